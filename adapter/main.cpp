@@ -4,14 +4,14 @@
 #include "AdapterError.h"
 #include "CommandLine.h"
 #include "ContentInstaller.h"
+#include "HostedInstance.h"
+#include "LiveEdit.h"
 #include "Module.h"
+#include "Nearest.h"
 #include "OfflineRender.h"
 #include "ParamTable.h"
 #include "PresetFile.h"
 #include "ProgressLine.h"
-#include "HostedInstance.h"
-#include "LiveEdit.h"
-#include "Nearest.h"
 
 #include <CLI/CLI.hpp>
 
@@ -19,11 +19,11 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <sstream>
-#include <utility>
 #include <iostream>
 #include <new>
+#include <sstream>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -60,31 +60,32 @@ void listParams(const Adapter::Module& module, const std::vector<std::string>& w
         for (const std::string& word : words)
             text += (text.empty() ? "" : " ") + word;
         if (!everything && !params.filter(words, true).empty())
-            throw Adapter::AdapterError("only settings of meters, displays and the module's own match \"" + text +
-                                        "\"; tessaly params --all lists them");
+            throw Adapter::AdapterError("only settings of meters, displays and the module's own match \"" + text
+                + "\"; tessaly params --all lists them");
         if (words.size() == 1) {
             // A search word is most often a misspelled word of the names, not a whole name.
             std::vector<std::string> nameWords;
             for (const Adapter::ParamInfo* param : params.filter({}, everything)) {
                 std::string spaced = param->name;
                 for (char& c : spaced)
-                    c = std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '#' ? char(std::tolower(c)) : ' ';
+                    c = std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '#' ? char(std::tolower(c))
+                                                                                            : ' ';
                 std::istringstream split(spaced);
                 for (std::string word; split >> word;)
                     if (std::find(nameWords.begin(), nameWords.end(), word) == nameWords.end())
                         nameWords.push_back(word);
             }
-            throw Adapter::AdapterError("no parameter matches \"" + text + "\"; did you mean " +
-                                        Adapter::Nearest::QuotedList(Adapter::Nearest::Names(text, nameWords, 3)) + "?");
+            throw Adapter::AdapterError("no parameter matches \"" + text + "\"; did you mean "
+                + Adapter::Nearest::QuotedList(Adapter::Nearest::Names(text, nameWords, 3)) + "?");
         }
         // Each word on its own shows which of them narrowed the list to nothing.
         std::string alone;
         for (const std::string& word : words) {
             const auto matches = params.filter({word}, everything);
-            alone += (alone.empty() ? "" : "; ") + ("\"" + word + "\"") +
-                     (matches.empty() ? " matches none"
-                                      : " alone matches " + std::to_string(matches.size()) + ", such as \"" +
-                                            matches.front()->name + "\"");
+            alone += (alone.empty() ? "" : "; ") + ("\"" + word + "\"")
+                + (matches.empty() ? " matches none"
+                                   : " alone matches " + std::to_string(matches.size()) + ", such as \""
+                            + matches.front()->name + "\"");
         }
         throw Adapter::AdapterError("no parameter matches every word of \"" + text + "\": " + alone);
     }
@@ -112,7 +113,8 @@ void listPresets(const Adapter::Module& module)
 {
     // The factory's presets are listed from the module's own content where they could not be installed.
     installContent(module, "; listing the presets there are");
-    const std::vector<Adapter::PresetFile::Entry> presets = Adapter::PresetFile::List(Adapter::OfflineRender::PresetFolders(module));
+    const std::vector<Adapter::PresetFile::Entry> presets
+        = Adapter::PresetFile::List(Adapter::OfflineRender::PresetFolders(module));
     if (presets.empty())
         throw Adapter::AdapterError("there are no presets yet in " + Adapter::ContentInstaller::UserPresetFolder());
     for (const Adapter::PresetFile::Entry& preset : presets)
@@ -131,7 +133,8 @@ int main(int argc, char** argv)
         try {
             const Adapter::Module module(Adapter::Module::defaultPath());
             const TessalyDescription description = Adapter::HostedInstance::Describe(module);
-            text += "\n" + std::string(description.productName, strnlen(description.productName, sizeof description.productName))
+            text += "\n"
+                + std::string(description.productName, strnlen(description.productName, sizeof description.productName))
                 + " " + Adapter::HostedInstance::VersionText(description) + " (the module " + module.path() + ")";
         } catch (const Adapter::AdapterError& error) {
             text += "\n" + std::string(error.what());
@@ -141,8 +144,9 @@ int main(int argc, char** argv)
 
     // Mistakes that the parser would report in its own terms are caught first, in ours.
     const std::vector<std::string> arguments(argv + 1, argv + argc);
-    for (const std::string& mistake : {Adapter::CommandLine::UnknownCommand(arguments, {"render", "params", "presets", "edit"}),
-                                       Adapter::CommandLine::UnquotedSetting(arguments)}) {
+    for (const std::string& mistake :
+        {Adapter::CommandLine::UnknownCommand(arguments, {"render", "params", "presets", "edit"}),
+            Adapter::CommandLine::UnquotedSetting(arguments)}) {
         if (!mistake.empty()) {
             std::cerr << "tessaly: " << mistake << "\n";
             return 2;
@@ -153,8 +157,8 @@ int main(int argc, char** argv)
     CLI::App* renderCommand = app.add_subcommand("render", "Render IN through Tessaly into OUT");
     renderCommand->add_option("IN", render.input, "Voice file (mono or stereo)")->required();
     renderCommand->add_option("OUT", render.output, "Output file; written only once complete")->required();
-    renderCommand->add_option("--midi", render.midiFile,
-                              "MIDI file whose notes play the voice modes, with \"Loomcraft MIDI Mode=1\"");
+    renderCommand->add_option(
+        "--midi", render.midiFile, "MIDI file whose notes play the voice modes, with \"Loomcraft MIDI Mode=1\"");
     renderCommand->add_option("--sidechain", render.sidechainFile, "Side-chain file");
     renderCommand->add_option("--set", render.assignments, "NAME=VALUE: a parameter (see tessaly params)");
     renderCommand->add_option("--state", render.stateFile, "State file to start from");
@@ -166,16 +170,18 @@ int main(int argc, char** argv)
     renderCommand->add_option("--tempo", renderNumbers[0].second, "Tempo in beats per minute (default 120)");
     renderCommand->add_option("--block", renderNumbers[1].second, "Frames per block (default 512)");
     renderCommand->add_option("--tail", renderNumbers[2].second, "Seconds rendered after the input ends (default 0)");
-    renderCommand->add_flag("--mono", render.mono, "Render in mono (a stereo input gives its left channel); stereo otherwise");
+    renderCommand->add_flag(
+        "--mono", render.mono, "Render in mono (a stereo input gives its left channel); stereo otherwise");
 
     Adapter::EditOptions edit;
-    CLI::App* editCommand = app.add_subcommand("edit", "Play Tessaly live with its editor (a JACK client when a server runs)");
+    CLI::App* editCommand
+        = app.add_subcommand("edit", "Play Tessaly live with its editor (a JACK client when a server runs)");
     editCommand->add_option("IN", edit.input, "Voice file looped as the voice");
     editCommand->add_option("--set", edit.assignments, "NAME=VALUE: a parameter (see tessaly params)");
     editCommand->add_option("--state", edit.stateFile, "State file to start from");
     editCommand->add_option("--save-state", edit.saveStateFile, "Where to save the state on closing");
     editCommand->add_flag("--block-times", edit.blockTimes,
-                          "On closing, say how long the blocks took against their period (worst, 99.9th percentile, median)");
+        "On closing, say how long the blocks took against their period (worst, 99.9th percentile, median)");
 
     std::vector<std::string> words;
     bool everything = false;
@@ -198,7 +204,8 @@ int main(int argc, char** argv)
             for (const std::string& name : option->get_snames())
                 options.push_back("-" + name);
         }
-        if (const std::string mistake = Adapter::CommandLine::UnknownOption(arguments, command, options); !mistake.empty()) {
+        if (const std::string mistake = Adapter::CommandLine::UnknownOption(arguments, command, options);
+            !mistake.empty()) {
             std::cerr << "tessaly: " << mistake << "\n";
             return 2;
         }

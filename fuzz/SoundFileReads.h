@@ -51,12 +51,24 @@ inline void ExerciseStream(Audio::Decode::Stream& stream)
         uint32_t got = 0;
         bool ok = false;
         switch (kind) {
-        case 0: ok = stream.ReadFloatInterleaved(kFramesPerRead, floats.data(), &got).IsOk(); break;
-        case 1: ok = stream.ReadFloatInterleaved(kFramesPerRead, doubles.data(), &got).IsOk(); break;
-        case 2: ok = stream.ReadFloatDeinterleaved(kFramesPerRead, floatPlanes.data(), &got).IsOk(); break;
-        case 3: ok = stream.ReadInt16Interleaved(kFramesPerRead, shorts.data(), &got).IsOk(); break;
-        case 4: ok = stream.ReadInt16Deinterleaved(kFramesPerRead, shortPlanes.data(), &got).IsOk(); break;
-        default: ok = stream.ReadRawInterleaved(kFramesPerRead, raw.data(), &got).IsOk(); break;
+        case 0:
+            ok = stream.ReadFloatInterleaved(kFramesPerRead, floats.data(), &got).IsOk();
+            break;
+        case 1:
+            ok = stream.ReadFloatInterleaved(kFramesPerRead, doubles.data(), &got).IsOk();
+            break;
+        case 2:
+            ok = stream.ReadFloatDeinterleaved(kFramesPerRead, floatPlanes.data(), &got).IsOk();
+            break;
+        case 3:
+            ok = stream.ReadInt16Interleaved(kFramesPerRead, shorts.data(), &got).IsOk();
+            break;
+        case 4:
+            ok = stream.ReadInt16Deinterleaved(kFramesPerRead, shortPlanes.data(), &got).IsOk();
+            break;
+        default:
+            ok = stream.ReadRawInterleaved(kFramesPerRead, raw.data(), &got).IsOk();
+            break;
         }
         if (!ok || got == 0)
             break;

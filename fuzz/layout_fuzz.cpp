@@ -14,7 +14,8 @@ namespace {
 /// A window with a property of each common kind for layouts to set.
 class Target : public UI::Window {
 public:
-    Target(UI::Frame* frame, UI::Window* parent, const String& name) : Window(frame, parent, name)
+    Target(UI::Frame* frame, UI::Window* parent, const String& name)
+        : Window(frame, parent, name)
     {
         AddProperty<int>("Count", UI::PropertyType::kInt, 0);
         AddProperty<String>("Text", UI::PropertyType::kString, String());
@@ -28,9 +29,8 @@ struct Environment {
     {
         UI::registerStandardPropertyTypes(serializer);
         UI::registerCanvasWindowTypes(&factory);
-        factory.registerType<Target>("Target", [](UI::Frame* frame, UI::Window* parent, const String& name) {
-            return new Target(frame, parent, name);
-        });
+        factory.registerType<Target>("Target",
+            [](UI::Frame* frame, UI::Window* parent, const String& name) { return new Target(frame, parent, name); });
     }
     Util::PropertySerializer serializer;
     UI::WindowFactory factory;

@@ -21,7 +21,10 @@ constexpr float kRate = 48000.0f;
 
 class Set final : public DSP::DSPSetImpl {
 public:
-    explicit Set(DSP::ElementHost* host) : DSPSetImpl(host) {}
+    explicit Set(DSP::ElementHost* host)
+        : DSPSetImpl(host)
+    {
+    }
     void SetAudioConfiguration(float sampleRate, DSP::ChannelConfig config) override
     {
         if (!GetElement(String("Shaper")))

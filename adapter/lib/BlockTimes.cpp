@@ -55,7 +55,8 @@ double BlockTimes::Histogram::percentilePercent(double fraction, std::uint64_t b
         seen += steps_[step];
         // The last step holds every longer block, so the worst stands for it.
         if (seen >= wanted)
-            return step + 1 == steps_.size() ? worstPercent() : std::min(100.0 * double(step) / kStepsPerPeriod, worstPercent());
+            return step + 1 == steps_.size() ? worstPercent()
+                                             : std::min(100.0 * double(step) / kStepsPerPeriod, worstPercent());
     }
     return worstPercent();
 }
@@ -97,28 +98,26 @@ void BlockTimes::record(std::uint32_t frames, double sampleRate, const BlockCost
 std::string BlockTimes::summary(const char* unit, const char* units) const
 {
     const double periodSeconds = lastRate_ > 0.0 ? lastFrames_ / lastRate_ : 0.0;
-    const auto counted = [unit, units](std::uint64_t count) {
-        return std::to_string(count) + " " + (count == 1 ? unit : units);
-    };
+    const auto counted
+        = [unit, units](std::uint64_t count) { return std::to_string(count) + " " + (count == 1 ? unit : units); };
     char line[512];
     std::snprintf(line, sizeof line,
-                  "%s of %u frames (%.2f ms each): worst %.1f %% of the period, 99.9th percentile %.1f %%, "
-                  "median %.1f %%; in the thread's own processor time worst %.1f %%, 99.9th percentile %.1f %%, "
-                  "median %.1f %%; %s took page faults, %s waited, %s %s preempted; the worst lay "
-                  "%.2f ms beyond the median",
-                  counted(blocks_).c_str(), lastFrames_, 1000.0 * periodSeconds, worstPercent(),
-                  percentilePercent(0.999), percentilePercent(0.5), processorWorstPercent(),
-                  processorPercentilePercent(0.999), processorPercentilePercent(0.5), counted(faulted_).c_str(),
-                  counted(waited_).c_str(), counted(preempted_).c_str(), preempted_ == 1 ? "was" : "were",
-                  (worstPercent() - percentilePercent(0.5)) / 100.0 * 1000.0 * periodSeconds);
+        "%s of %u frames (%.2f ms each): worst %.1f %% of the period, 99.9th percentile %.1f %%, "
+        "median %.1f %%; in the thread's own processor time worst %.1f %%, 99.9th percentile %.1f %%, "
+        "median %.1f %%; %s took page faults, %s waited, %s %s preempted; the worst lay "
+        "%.2f ms beyond the median",
+        counted(blocks_).c_str(), lastFrames_, 1000.0 * periodSeconds, worstPercent(), percentilePercent(0.999),
+        percentilePercent(0.5), processorWorstPercent(), processorPercentilePercent(0.999),
+        processorPercentilePercent(0.5), counted(faulted_).c_str(), counted(waited_).c_str(),
+        counted(preempted_).c_str(), preempted_ == 1 ? "was" : "were",
+        (worstPercent() - percentilePercent(0.5)) / 100.0 * 1000.0 * periodSeconds);
     std::string text = line;
     if (watched_ > 0) {
         std::snprintf(line, sizeof line,
-                      "; with the time the thread was charged for but not seen running left out (in %llu of the "
-                      "%s watched, the longest %.2f ms): worst %.1f %%, 99.9th percentile %.1f %%, median %.1f %%",
-                      static_cast<unsigned long long>(withUnseen_), counted(watched_).c_str(),
-                      1000.0 * longestUnseen_, seenWorstPercent(), seenPercentilePercent(0.999),
-                      seenPercentilePercent(0.5));
+            "; with the time the thread was charged for but not seen running left out (in %llu of the "
+            "%s watched, the longest %.2f ms): worst %.1f %%, 99.9th percentile %.1f %%, median %.1f %%",
+            static_cast<unsigned long long>(withUnseen_), counted(watched_).c_str(), 1000.0 * longestUnseen_,
+            seenWorstPercent(), seenPercentilePercent(0.999), seenPercentilePercent(0.5));
         text += line;
     }
     return text;
@@ -127,9 +126,8 @@ std::string BlockTimes::summary(const char* unit, const char* units) const
 std::string BlockTimes::slowestSummary() const
 {
     const double periodSeconds = lastRate_ > 0.0 ? lastFrames_ / lastRate_ : 0.0;
-    const auto percentOfPeriod = [periodSeconds](double seconds) {
-        return periodSeconds > 0.0 ? 100.0 * seconds / periodSeconds : 0.0;
-    };
+    const auto percentOfPeriod
+        = [periodSeconds](double seconds) { return periodSeconds > 0.0 ? 100.0 * seconds / periodSeconds : 0.0; };
     std::string text = "block number: on the clock, in processor time, not seen running (- where the block was not "
                        "watched), page faults, waits, preemptions";
     for (std::size_t i = 0; i < slowestCount_; ++i) {
@@ -139,9 +137,9 @@ std::string BlockTimes::slowestSummary() const
             std::snprintf(unseen, sizeof unseen, "%.1f %%", percentOfPeriod(cost.unseenSeconds));
         char entry[160];
         std::snprintf(entry, sizeof entry, "; %llu: %.1f %%, %.1f %%, %s, %u, %u, %u",
-                      static_cast<unsigned long long>(slowest_[i].block), percentOfPeriod(cost.wallSeconds),
-                      percentOfPeriod(cost.processorSeconds), unseen, cost.minorFaults + cost.majorFaults,
-                      cost.waits, cost.preemptions);
+            static_cast<unsigned long long>(slowest_[i].block), percentOfPeriod(cost.wallSeconds),
+            percentOfPeriod(cost.processorSeconds), unseen, cost.minorFaults + cost.majorFaults, cost.waits,
+            cost.preemptions);
         text += entry;
     }
     return text;

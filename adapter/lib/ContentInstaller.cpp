@@ -226,22 +226,20 @@ std::string ContentInstaller::UserPresetFolder()
     if (documents.empty()) {
         const std::string home = Platform::Desktop::homeFolder();
         if (home.empty())
-            throw AdapterError("neither XDG_DOCUMENTS_DIR nor HOME is set; set one so that Tessaly can keep its presets");
+            throw AdapterError(
+                "neither XDG_DOCUMENTS_DIR nor HOME is set; set one so that Tessaly can keep its presets");
         documents = home + "/Documents";
     }
     return (fs::path(documents) / "Halvorn" / "Tessaly" / "Global Presets").string() + "/";
 }
 
-std::vector<std::string> ContentInstaller::InstallForUser(const std::string& factoryFolder,
-                                                          std::string* notInstalled)
+std::vector<std::string> ContentInstaller::InstallForUser(const std::string& factoryFolder, std::string* notInstalled)
 {
     return InstallMissing(factoryFolder, UserContentFolder(), UserPresetFolder(), notInstalled);
 }
 
 std::vector<std::string> ContentInstaller::InstallMissing(const std::string& factoryFolder,
-                                                          const std::string& userFolder,
-                                                          const std::string& presetFolder,
-                                                          std::string* notInstalled)
+    const std::string& userFolder, const std::string& presetFolder, std::string* notInstalled)
 {
     std::vector<std::string> copied;
     Failures failures(factoryFolder, notInstalled);
@@ -277,8 +275,8 @@ std::vector<std::string> ContentInstaller::InstallMissing(const std::string& fac
             bool any = false;
             for (const fs::path& file : filesBelow(entry.path()))
                 for (const fs::path& destination : {documents, fs::path(userFolder)})
-                    any = refreshFile(entry.path() / file, destination / file.filename(), keyOf(destination / file.filename()),
-                              record, true, adopting, failures)
+                    any = refreshFile(entry.path() / file, destination / file.filename(),
+                              keyOf(destination / file.filename()), record, true, adopting, failures)
                         || any;
             if (any)
                 copied.push_back(name);
@@ -291,7 +289,9 @@ std::vector<std::string> ContentInstaller::InstallMissing(const std::string& fac
             // factory's new files; what the user changed or removed stays so.
             bool any = false;
             for (const fs::path& file : filesBelow(entry.path()))
-                any = refreshFile(entry.path() / file, target / file, keyOf(target / file), record, false, adopting, failures) || any;
+                any = refreshFile(
+                          entry.path() / file, target / file, keyOf(target / file), record, false, adopting, failures)
+                    || any;
             if (any)
                 copied.push_back(name);
             continue;

@@ -37,12 +37,11 @@ public:
     /// copy that failed is said there in one line instead (empty when none did), for a command that can do
     /// its work without them.
     static std::vector<std::string> InstallMissing(const std::string& factoryFolder, const std::string& userFolder,
-                                                   const std::string& presetFolder,
-                                                   std::string* notInstalled = nullptr);
+        const std::string& presetFolder, std::string* notInstalled = nullptr);
 
     /// `InstallMissing` into the current user's folders.
-    static std::vector<std::string> InstallForUser(const std::string& factoryFolder,
-                                                   std::string* notInstalled = nullptr);
+    static std::vector<std::string> InstallForUser(
+        const std::string& factoryFolder, std::string* notInstalled = nullptr);
 };
 
 } // namespace Adapter

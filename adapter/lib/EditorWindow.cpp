@@ -50,8 +50,7 @@ std::unique_ptr<EditorWindow> EditorWindow::Open(const std::string& title, int w
     attributes.background_pixel = BlackPixel(display, screen);
     attributes.event_mask = StructureNotifyMask;
     const Window window = XCreateWindow(display, RootWindow(display, screen), 0, 0, unsigned(width), unsigned(height),
-                                        0, CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWEventMask,
-                                        &attributes);
+        0, CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &attributes);
 
     // The editor has one size: the window manager is asked to keep it.
     XSizeHints* hints = XAllocSizeHints();
@@ -64,7 +63,7 @@ std::unique_ptr<EditorWindow> EditorWindow::Open(const std::string& title, int w
     XStoreName(display, window, title.c_str());
     const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
     XChangeProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False), utf8, 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(title.c_str()), int(title.size()));
+        reinterpret_cast<const unsigned char*>(title.c_str()), int(title.size()));
     XClassHint classHint{};
     std::string resourceName = "tessaly", resourceClass = title;
     classHint.res_name = resourceName.data();
@@ -126,8 +125,8 @@ bool EditorWindow::dispatch()
     while (XPending(display) > 0) {
         XEvent event;
         XNextEvent(display, &event);
-        if (event.type == ClientMessage && event.xclient.message_type == connection_->protocols &&
-            Atom(event.xclient.data.l[0]) == connection_->deleteWindow)
+        if (event.type == ClientMessage && event.xclient.message_type == connection_->protocols
+            && Atom(event.xclient.data.l[0]) == connection_->deleteWindow)
             closeRequested_ = true;
         else if (event.type == DestroyNotify && event.xdestroywindow.window == Window(window_))
             closeRequested_ = true;

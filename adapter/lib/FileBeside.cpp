@@ -56,11 +56,11 @@ constexpr int kEndingSignals[]
 void removeUnfinishedOnInterrupt()
 {
     for (const int signalNumber : kEndingSignals) {
-        struct sigaction current {};
+        struct sigaction current { };
         ::sigaction(signalNumber, nullptr, &current);
         if (current.sa_handler == SIG_IGN || current.sa_handler == &removeUnfinishedAndStop)
             continue;
-        struct sigaction action {};
+        struct sigaction action { };
         action.sa_handler = &removeUnfinishedAndStop;
         sigemptyset(&action.sa_mask);
         ::sigaction(signalNumber, &action, nullptr);
@@ -126,8 +126,7 @@ bool isHiddenNameOfOurs(const std::string& name)
     if (name.size() < 2 || name[0] != '.' || mark == std::string::npos || mark < 2)
         return false;
     const std::string suffix = name.substr(mark + std::strlen(FileBeside::kHiddenMark));
-    return suffix.size() == kSuffixLetters &&
-           suffix.find_first_not_of(kLetters) == std::string::npos;
+    return suffix.size() == kSuffixLetters && suffix.find_first_not_of(kLetters) == std::string::npos;
 }
 
 /// Removes the hidden files of ours in `folder` that are a day old: a render stopped by SIGKILL or a power
@@ -144,7 +143,7 @@ void removeStaleBeside(const fs::path& folder)
         const std::string name = entry.path().filename().string();
         if (!isHiddenNameOfOurs(name))
             continue;
-        struct stat info {};
+        struct stat info { };
         if (::lstat(entry.path().c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::getuid())
             continue;
         if (now - std::chrono::system_clock::from_time_t(info.st_mtime) >= kStaleAge)
@@ -168,7 +167,7 @@ std::string createBeside(const fs::path& target)
 /// user gets (mkstemp's 0600 would hide the output from everyone else).
 mode_t modeToKeep(const fs::path& target)
 {
-    struct stat replaced {};
+    struct stat replaced { };
     if (::stat(target.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode))
         return replaced.st_mode & 07777;
     const mode_t mask = ::umask(0);
@@ -180,7 +179,7 @@ mode_t modeToKeep(const fs::path& target)
 /// replaced; empty when there is no file there or the folder's file system takes no second names.
 std::string linkBeside(const fs::path& target)
 {
-    struct stat existing {};
+    struct stat existing { };
     if (::lstat(target.c_str(), &existing) != 0 || !S_ISREG(existing.st_mode))
         return {};
     for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
@@ -229,10 +228,7 @@ void FileBeside::forget()
     unfinished_ = -1;
 }
 
-void FileBeside::keep()
-{
-    KeepAll({this});
-}
+void FileBeside::keep() { KeepAll({this}); }
 
 void FileBeside::KeepAll(std::initializer_list<FileBeside*> files)
 {
@@ -287,24 +283,27 @@ void FileBeside::CheckWritable(const std::string& target, const char* role)
     const fs::path folder = fs::absolute(target).parent_path();
     std::error_code error;
     if (!fs::is_directory(folder, error) || ::access(folder.c_str(), W_OK) != 0)
-        throw AdapterError("cannot write the " + std::string(role) + " " + target + ": its folder " +
-                           folder.string() + " is missing or not writable; give another place");
-    struct stat existing {};
+        throw AdapterError("cannot write the " + std::string(role) + " " + target + ": its folder " + folder.string()
+            + " is missing or not writable; give another place");
+    struct stat existing { };
     if (::stat(target.c_str(), &existing) != 0)
         return;
     if (S_ISDIR(existing.st_mode))
         throw AdapterError("the " + std::string(role) + " " + target + " is a folder; give a file name");
     if (!S_ISREG(existing.st_mode))
-        throw AdapterError("the " + std::string(role) + " " + target + " is no plain file (a device or a pipe); give a file name");
+        throw AdapterError(
+            "the " + std::string(role) + " " + target + " is no plain file (a device or a pipe); give a file name");
     // Replacing by rename would get past a read-only mode; a file the user may not write is left alone.
     if (::access(target.c_str(), W_OK) != 0)
-        throw AdapterError("the " + std::string(role) + " " + target + " is read-only; make it writable or give another name");
+        throw AdapterError(
+            "the " + std::string(role) + " " + target + " is read-only; make it writable or give another name");
     // In a sticky folder (like /tmp) only a file's owner, the folder's owner or root may replace it.
-    struct stat inFolder {};
+    struct stat inFolder { };
     const uid_t us = ::geteuid();
-    if (::stat(folder.c_str(), &inFolder) == 0 && (inFolder.st_mode & S_ISVTX) != 0 && us != 0 &&
-        existing.st_uid != us && inFolder.st_uid != us)
-        throw AdapterError("the " + std::string(role) + " " + target + " belongs to another user in a folder where only its owner may replace it; give another name");
+    if (::stat(folder.c_str(), &inFolder) == 0 && (inFolder.st_mode & S_ISVTX) != 0 && us != 0 && existing.st_uid != us
+        && inFolder.st_uid != us)
+        throw AdapterError("the " + std::string(role) + " " + target
+            + " belongs to another user in a folder where only its owner may replace it; give another name");
 }
 
 std::vector<std::uint8_t> FileBeside::ReadAll(const std::string& path, const char* role, std::size_t maxBytes)
@@ -313,18 +312,18 @@ std::vector<std::uint8_t> FileBeside::ReadAll(const std::string& path, const cha
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         const bool missing = errno == ENOENT;
-        throw AdapterError("cannot read the " + std::string(role) + " " + path +
-                           (missing ? ": it does not exist; check the name" : "; check the name and its permissions"));
+        throw AdapterError("cannot read the " + std::string(role) + " " + path
+            + (missing ? ": it does not exist; check the name" : "; check the name and its permissions"));
     }
-    struct stat info {};
+    struct stat info { };
     const bool plain = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     if (!plain || std::uint64_t(info.st_size) > maxBytes) {
         ::close(fd);
         if (!plain)
-            throw AdapterError("cannot read the " + std::string(role) + " " + path +
-                               ": it is no plain file (a folder, a device or a pipe); give a file");
-        throw AdapterError("cannot read the " + std::string(role) + " " + path + ": it is larger than " +
-                           std::to_string(maxBytes >> 20) + " MB, more than any " + role + " holds");
+            throw AdapterError("cannot read the " + std::string(role) + " " + path
+                + ": it is no plain file (a folder, a device or a pipe); give a file");
+        throw AdapterError("cannot read the " + std::string(role) + " " + path + ": it is larger than "
+            + std::to_string(maxBytes >> 20) + " MB, more than any " + role + " holds");
     }
     // A file that grows while it is read is cut off one byte past the bound, and refused for it.
     std::vector<std::uint8_t> bytes(std::size_t(info.st_size) + 1);
@@ -341,14 +340,16 @@ std::vector<std::uint8_t> FileBeside::ReadAll(const std::string& path, const cha
     }
     ::close(fd);
     if (failed || got > maxBytes)
-        throw AdapterError("cannot read the " + std::string(role) + " " + path + "; check the name and its permissions");
+        throw AdapterError(
+            "cannot read the " + std::string(role) + " " + path + "; check the name and its permissions");
     bytes.resize(got);
     return bytes;
 }
 
 bool FileBeside::SameFile(const std::string& first, const std::string& second)
 {
-    struct stat a {}, b {};
+    struct stat a {
+    }, b{};
     const bool firstExists = ::stat(first.c_str(), &a) == 0;
     const bool secondExists = ::stat(second.c_str(), &b) == 0;
     if (firstExists && secondExists)

@@ -9,8 +9,7 @@ namespace Adapter {
 
 namespace {
 
-template <std::size_t N>
-void putText(char (&field)[N], const std::string& text)
+template <std::size_t N> void putText(char (&field)[N], const std::string& text)
 {
     const std::size_t length = std::min(text.size(), N - 1);
     std::memcpy(field, text.data(), length);
@@ -71,8 +70,8 @@ HostedInstance::HostedInstance(const Module& module, const InstanceOptions& opti
     create->channelConfig = options_.channelConfig;
     const std::int32_t status = module_.call(TESSALY_OP_CREATE, 0, nullptr, create.get());
     if (status != TESSALY_OK || !instance_)
-        throw AdapterError(module_.path() + " could not make an instance (status " + std::to_string(status) +
-                           "); it may have been built without its sound: rebuild it with ./run build");
+        throw AdapterError(module_.path() + " could not make an instance (status " + std::to_string(status)
+            + "); it may have been built without its sound: rebuild it with ./run build");
 
     // The destructor does not run for an object that is not finished: the instance goes here instead.
     try {
@@ -95,8 +94,8 @@ HostedInstance::~HostedInstance()
     module_.call(TESSALY_OP_DESTROY, 0, instance_, nullptr);
 }
 
-void HostedInstance::startWith(const std::vector<std::uint8_t>& state, const std::string& stateFile,
-                               const std::vector<std::string>& assignments)
+void HostedInstance::startWith(
+    const std::vector<std::uint8_t>& state, const std::string& stateFile, const std::vector<std::string>& assignments)
 {
     const auto settings = params().resolveAssignments(assignments);
     // A state file that was named is restored or refused, whatever it holds: an empty one is damaged too.
@@ -188,8 +187,8 @@ bool HostedInstance::restoreState(const std::vector<std::uint8_t>& chunk) const
 }
 
 void HostedInstance::process(std::uint32_t frames, float** channels, float** sideBus, std::uint32_t sideChannels,
-                      const TessalyTimeInfo& time, const std::int32_t* messages, const std::int32_t* offsets,
-                      std::uint32_t eventCount) const
+    const TessalyTimeInfo& time, const std::int32_t* messages, const std::int32_t* offsets,
+    std::uint32_t eventCount) const
 {
     TessalyEventsBlock events{};
     events.count = messages && offsets ? eventCount : 0;
@@ -201,9 +200,8 @@ void HostedInstance::process(std::uint32_t frames, float** channels, float** sid
 }
 
 std::int32_t HostedInstance::processInPlace(std::uint32_t frames, float** channels, float** sideBus,
-                                            std::uint32_t sideChannels, const TessalyTimeInfo& time,
-                                            const std::int32_t* messages, const std::int32_t* offsets,
-                                            std::uint32_t eventCount) const noexcept
+    std::uint32_t sideChannels, const TessalyTimeInfo& time, const std::int32_t* messages, const std::int32_t* offsets,
+    std::uint32_t eventCount) const noexcept
 {
     TessalyEventsBlock events{};
     events.count = messages && offsets ? eventCount : 0;
@@ -216,7 +214,7 @@ std::int32_t HostedInstance::processInPlace(std::uint32_t frames, float** channe
 }
 
 TessalyProcessBlock HostedInstance::processBlock(std::uint32_t frames, float** channels, float** sideBus,
-                                                 std::uint32_t sideChannels, const TessalyTimeInfo& time) noexcept
+    std::uint32_t sideChannels, const TessalyTimeInfo& time) noexcept
 {
     TessalyProcessBlock block{};
     block.frames = frames;
@@ -234,8 +232,8 @@ void HostedInstance::request(std::int32_t operation, std::uint32_t context, void
 {
     const std::int32_t status = module_.call(operation, context, instance_, block);
     if (status != TESSALY_OK)
-        throw AdapterError(std::string("the module refused ") + what + " (operation " + std::to_string(operation) +
-                           ", status " + std::to_string(status) + ")");
+        throw AdapterError(std::string("the module refused ") + what + " (operation " + std::to_string(operation)
+            + ", status " + std::to_string(status) + ")");
 }
 
 HostedInstance::Notices HostedInstance::notices() const
@@ -244,8 +242,8 @@ HostedInstance::Notices HostedInstance::notices() const
     return notices_;
 }
 
-std::int32_t HostedInstance::hostCallback(std::int32_t version, std::int32_t operation, std::int32_t context, void* handle,
-                                   void* argument)
+std::int32_t HostedInstance::hostCallback(
+    std::int32_t version, std::int32_t operation, std::int32_t context, void* handle, void* argument)
 {
     constexpr std::int32_t kRefused = TESSALY_BAD_OPERATION;
     if (version != TESSALY_INTERFACE_VERSION || !handle)
@@ -260,10 +258,10 @@ std::int32_t HostedInstance::hostCallback(std::int32_t version, std::int32_t ope
     }
     // The processing context is the audio thread of a live host: it takes no lock and keeps nothing.
     if (context == 0)
-        return operation == TESSALY_HOST_PARAM || operation == TESSALY_HOST_MESSAGE ||
-                       operation == TESSALY_HOST_UI_END || operation == TESSALY_HOST_UI_BEGIN
-                   ? TESSALY_OK
-                   : kRefused;
+        return operation == TESSALY_HOST_PARAM || operation == TESSALY_HOST_MESSAGE || operation == TESSALY_HOST_UI_END
+                || operation == TESSALY_HOST_UI_BEGIN
+            ? TESSALY_OK
+            : kRefused;
     // Only the notices are kept; the lock is never held while the module runs, so the module may call
     // here from inside any request.
     std::lock_guard<std::mutex> lock(hosted.noticesMutex_);

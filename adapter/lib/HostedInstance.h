@@ -42,7 +42,7 @@ public:
     /// starts. The assignments are resolved first, so a mistyped name is reported before anything changes;
     /// a state the module refuses, or an empty one, throws AdapterError naming `stateFile`.
     void startWith(const std::vector<std::uint8_t>& state, const std::string& stateFile,
-                   const std::vector<std::string>& assignments);
+        const std::vector<std::string>& assignments);
 
     const TessalyDescription& description() const { return *description_; }
     /// The module's description (operation 0), which needs no instance.
@@ -74,13 +74,13 @@ public:
 
     /// The events of the next block (23), then the block itself (22), in place. `sideBus` may be null.
     void process(std::uint32_t frames, float** channels, float** sideBus, std::uint32_t sideChannels,
-                 const TessalyTimeInfo& time, const std::int32_t* messages = nullptr,
-                 const std::int32_t* offsets = nullptr, std::uint32_t eventCount = 0) const;
+        const TessalyTimeInfo& time, const std::int32_t* messages = nullptr, const std::int32_t* offsets = nullptr,
+        std::uint32_t eventCount = 0) const;
     /// The same for an audio thread: it neither throws nor allocates, and gives the first status that is
     /// not 0 (TESSALY_OK when both requests went through).
     std::int32_t processInPlace(std::uint32_t frames, float** channels, float** sideBus, std::uint32_t sideChannels,
-                                const TessalyTimeInfo& time, const std::int32_t* messages,
-                                const std::int32_t* offsets, std::uint32_t eventCount) const noexcept;
+        const TessalyTimeInfo& time, const std::int32_t* messages, const std::int32_t* offsets,
+        std::uint32_t eventCount) const noexcept;
 
     /// Runs the module's due timers after moving its clock `milliseconds` ahead.
     void pump(std::uint32_t milliseconds) const { module_.pumpRunLoop(milliseconds); }
@@ -100,9 +100,9 @@ public:
 
 private:
     static TessalyProcessBlock processBlock(std::uint32_t frames, float** channels, float** sideBus,
-                                            std::uint32_t sideChannels, const TessalyTimeInfo& time) noexcept;
-    static std::int32_t hostCallback(std::int32_t version, std::int32_t operation, std::int32_t context,
-                                     void* handle, void* argument);
+        std::uint32_t sideChannels, const TessalyTimeInfo& time) noexcept;
+    static std::int32_t hostCallback(
+        std::int32_t version, std::int32_t operation, std::int32_t context, void* handle, void* argument);
 
     const Module& module_;
     InstanceOptions options_;

@@ -16,7 +16,7 @@ namespace {
 
 // The library reports a missing server on standard error in several lines of its own; our one line says it
 // better, and says what to do.
-void quiet(const char*) {}
+void quiet(const char*) { }
 
 } // namespace
 
@@ -27,8 +27,8 @@ std::unique_ptr<JackDriver> JackDriver::Connect(const std::string& clientName, s
     jack_status_t status{};
     jack_client_t* client = jack_client_open(clientName.c_str(), JackNoStartServer, &status);
     if (!client) {
-        whyNot = (status & JackServerFailed) != 0 ? "no JACK server is running"
-                                                  : "the JACK server refused a new client";
+        whyNot
+            = (status & JackServerFailed) != 0 ? "no JACK server is running" : "the JACK server refused a new client";
         return nullptr;
     }
     std::unique_ptr<JackDriver> driver(new JackDriver);
@@ -40,8 +40,8 @@ std::unique_ptr<JackDriver> JackDriver::Connect(const std::string& clientName, s
     driver->midi_ = jack_port_register(client, kMidiPort, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
     driver->left_ = jack_port_register(client, kLeftPort, JACK_DEFAULT_AUDIO_TYPE, audioOut, 0);
     driver->right_ = jack_port_register(client, kRightPort, JACK_DEFAULT_AUDIO_TYPE, audioOut, 0);
-    if (!driver->voice_ || !driver->sidechain_ || !driver->midi_ || !driver->left_ || !driver->right_ ||
-        driver->shutdownEvent_ < 0) {
+    if (!driver->voice_ || !driver->sidechain_ || !driver->midi_ || !driver->left_ || !driver->right_
+        || driver->shutdownEvent_ < 0) {
         whyNot = "the JACK server refused Tessaly's ports";
         return nullptr;
     }
@@ -71,8 +71,8 @@ void JackDriver::start(LiveProcessor& processor)
     if (jack_activate(client_) != 0)
         throw AdapterError("the JACK server would not start Tessaly's client; check the server's messages");
     active_ = true;
-    if (const char** playback = jack_get_ports(client_, nullptr, JACK_DEFAULT_AUDIO_TYPE,
-                                               JackPortIsPhysical | JackPortIsInput)) {
+    if (const char** playback
+        = jack_get_ports(client_, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsPhysical | JackPortIsInput)) {
         if (playback[0]) {
             jack_connect(client_, jack_port_name(left_), playback[0]);
             jack_connect(client_, jack_port_name(right_), playback[1] ? playback[1] : playback[0]);
@@ -108,9 +108,9 @@ int JackDriver::processCallback(std::uint32_t frames, void* self)
             driver.processor_->addMidi(event.time, event.buffer, event.size);
     }
     driver.processor_->process(frames, static_cast<const float*>(jack_port_get_buffer(driver.voice_, frames)),
-                               static_cast<const float*>(jack_port_get_buffer(driver.sidechain_, frames)),
-                               static_cast<float*>(jack_port_get_buffer(driver.left_, frames)),
-                               static_cast<float*>(jack_port_get_buffer(driver.right_, frames)));
+        static_cast<const float*>(jack_port_get_buffer(driver.sidechain_, frames)),
+        static_cast<float*>(jack_port_get_buffer(driver.left_, frames)),
+        static_cast<float*>(jack_port_get_buffer(driver.right_, frames)));
     pthread_setcancelstate(cancelState, nullptr);
     return 0;
 }

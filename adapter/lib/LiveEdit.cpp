@@ -13,9 +13,9 @@
 #include "SilentDriver.h"
 #include "VoiceLoop.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -137,7 +137,7 @@ public:
         if (::pipe2(pipe_, O_CLOEXEC | O_NONBLOCK) != 0)
             throw AdapterError("cannot watch for Ctrl-C; the system refused a pipe");
         writeEnd_ = pipe_[1];
-        struct sigaction action {};
+        struct sigaction action { };
         action.sa_handler = &StopSignals::handle;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;
@@ -168,8 +168,8 @@ private:
     {
         const int saved = errno;
         const char byte = 1;
-        if (writeEnd_ >= 0)
-            [[maybe_unused]] const ssize_t written = ::write(writeEnd_, &byte, 1);
+        if (writeEnd_ >= 0) [[maybe_unused]]
+            const ssize_t written = ::write(writeEnd_, &byte, 1);
         if (const TessalyRunLoopEndNestedLoopsFunction end = endNestedLoops_)
             end();
         errno = saved;
@@ -179,8 +179,8 @@ private:
     static inline std::atomic<TessalyRunLoopEndNestedLoopsFunction> endNestedLoops_{nullptr};
     static_assert(std::atomic<TessalyRunLoopEndNestedLoopsFunction>::is_always_lock_free, "read by the handler");
     int pipe_[2] = {-1, -1};
-    struct sigaction previousInterrupt_ {};
-    struct sigaction previousTerminate_ {};
+    struct sigaction previousInterrupt_ { };
+    struct sigaction previousTerminate_ { };
     struct sigaction previousHangUp_ { };
 };
 
@@ -197,8 +197,8 @@ void LiveEdit::Run(const Module& module, const EditOptions& options)
     if (!options.saveStateFile.empty()) {
         FileBeside::CheckWritable(options.saveStateFile, "state file");
         if (!options.input.empty() && FileBeside::SameFile(options.saveStateFile, options.input))
-            throw AdapterError("--save-state " + options.saveStateFile +
-                               " is the voice file; save the state under a name of its own");
+            throw AdapterError(
+                "--save-state " + options.saveStateFile + " is the voice file; save the state under a name of its own");
     }
 
     // Before anything the blocks touch is mapped: the server's threads, the module's code and the instance.
@@ -234,8 +234,7 @@ void LiveEdit::Run(const Module& module, const EditOptions& options)
     std::optional<SilentDriver> silent;
     std::optional<MachineYardstick> yardstick;
     if (options.blockTimes)
-        yardstick.emplace(jack ? jack->blockFrames() : SilentDriver::kBlockFrames, sampleRate,
-                          kYardstickShareOfPeriod);
+        yardstick.emplace(jack ? jack->blockFrames() : SilentDriver::kBlockFrames, sampleRate, kYardstickShareOfPeriod);
     // However the session ends, no block may run once the instance is going.
     struct BlocksStop {
         JackDriver* jack;
@@ -248,8 +247,8 @@ void LiveEdit::Run(const Module& module, const EditOptions& options)
     if (jack) {
         jack->start(processor);
         const std::string client = jack->clientName();
-        note("playing as JACK client \"" + client + "\": connect a voice to " + client + ":" +
-             JackDriver::kVoicePort + " and notes to " + client + ":" + JackDriver::kMidiPort);
+        note("playing as JACK client \"" + client + "\": connect a voice to " + client + ":" + JackDriver::kVoicePort
+            + " and notes to " + client + ":" + JackDriver::kMidiPort);
     } else {
         note(noServer + "; processing silently in real time (start a JACK server, or PipeWire's, to hear it)");
         silent.emplace(sampleRate);
@@ -260,8 +259,8 @@ void LiveEdit::Run(const Module& module, const EditOptions& options)
     resident.bringInLaterMappingsWhole(false);
     std::string noWindow;
     const TessalyDescription& description = hosted.description();
-    std::unique_ptr<EditorWindow> window =
-        EditorWindow::Open(kWindowTitle, int(description.editorWidth), int(description.editorHeight), noWindow);
+    std::unique_ptr<EditorWindow> window
+        = EditorWindow::Open(kWindowTitle, int(description.editorWidth), int(description.editorHeight), noWindow);
     std::optional<OpenEditor> editor;
     if (window) {
         editor.emplace(hosted, *window);
@@ -352,8 +351,8 @@ void LiveEdit::Run(const Module& module, const EditOptions& options)
         silent->stop();
     if (options.blockTimes) {
         yardstick->stop();
-        note("block times: " + processor.blockTimes().summary() + "; " +
-             (resident.locked() ? std::string("memory locked") : "memory not locked: " + resident.whyNot()));
+        note("block times: " + processor.blockTimes().summary() + "; "
+            + (resident.locked() ? std::string("memory locked") : "memory not locked: " + resident.whyNot()));
         note("slowest blocks: " + processor.blockTimes().slowestSummary());
         if (!processor.whyNotWatched().empty())
             note("the blocks were not watched for time the machine took: " + processor.whyNotWatched());

@@ -46,8 +46,8 @@ void LiveProcessor::addMidi(std::uint32_t offset, const std::uint8_t* bytes, std
     addEvent(offset, TESSALY_MIDI_MESSAGE(bytes[0], size > 1 ? bytes[1] : 0, size > 2 ? bytes[2] : 0));
 }
 
-void LiveProcessor::process(std::uint32_t frames, const float* voice, const float* side, float* left,
-                            float* right) noexcept
+void LiveProcessor::process(
+    std::uint32_t frames, const float* voice, const float* side, float* left, float* right) noexcept
 {
     const ThreadReading began = timedRate_ > 0.0 ? ThreadReading::now() : ThreadReading{};
     std::uint32_t nextEvent = 0;
@@ -79,7 +79,8 @@ void LiveProcessor::process(std::uint32_t frames, const float* voice, const floa
         float* sideBus[1] = {side_.data()};
         time_.samplePosition = double(position_.load(std::memory_order_relaxed));
         if (hosted_.processInPlace(piece, channels, sideBus, 1, time_, messages_.data() + firstEvent,
-                                   pieceOffsets_.data() + firstEvent, nextEvent - firstEvent) != TESSALY_OK) {
+                pieceOffsets_.data() + firstEvent, nextEvent - firstEvent)
+            != TESSALY_OK) {
             failures_.fetch_add(1, std::memory_order_relaxed);
             std::fill_n(left_.data(), piece, 0.0f);
             std::fill_n(right_.data(), piece, 0.0f);

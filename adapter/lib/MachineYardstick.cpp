@@ -122,9 +122,9 @@ std::string MachineYardstick::summary() const
         // The kernel counts it in ticks of its user clock, so a count of none may still be some milliseconds.
         char line[192];
         std::snprintf(line, sizeof line,
-                      "; meanwhile the kernel counted %.0f ms (in steps of %.0f ms) taken by the host over all "
-                      "processors",
-                      *steal, 1000.0 / double(std::max(1L, ::sysconf(_SC_CLK_TCK))));
+            "; meanwhile the kernel counted %.0f ms (in steps of %.0f ms) taken by the host over all "
+            "processors",
+            *steal, 1000.0 / double(std::max(1L, ::sysconf(_SC_CLK_TCK))));
         text += line;
     } else {
         text += "; the kernel does not say what the host took";

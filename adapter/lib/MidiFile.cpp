@@ -8,7 +8,7 @@ namespace Adapter {
 namespace {
 
 constexpr std::uint32_t kDefaultMicrosecondsPerBeat = 500000; // 120 beats a minute until a tempo says otherwise
-constexpr std::size_t kMaxQuantityBytes = 4;                  // a variable-length quantity holds 28 bits
+constexpr std::size_t kMaxQuantityBytes = 4; // a variable-length quantity holds 28 bits
 constexpr std::uint8_t kMeta = 0xFF;
 constexpr std::uint8_t kEndOfTrack = 0x2F;
 constexpr std::uint8_t kTempo = 0x51;
@@ -27,7 +27,8 @@ struct TrackEvent {
 class Bytes {
 public:
     Bytes(std::span<const std::uint8_t> bytes, const std::string& where)
-        : bytes_(bytes), where_(where)
+        : bytes_(bytes)
+        , where_(where)
     {
     }
     bool atEnd() const { return position_ == bytes_.size(); }
@@ -64,8 +65,8 @@ public:
     std::span<const std::uint8_t> take(std::uint64_t count)
     {
         if (count > left())
-            throw MidiFile::Damaged(where_ + " has an event of " + std::to_string(count) + " bytes where only " +
-                                    std::to_string(left()) + " are left");
+            throw MidiFile::Damaged(where_ + " has an event of " + std::to_string(count) + " bytes where only "
+                + std::to_string(left()) + " are left");
         const std::span<const std::uint8_t> taken = bytes_.subspan(position_, std::size_t(count));
         position_ += std::size_t(count);
         return taken;
@@ -99,7 +100,7 @@ std::size_t dataBytesOf(std::uint8_t status)
 /// One track's events in their order, at their tick counts from the track's start. `eventCount` counts the
 /// events of every track so far, of every kind.
 void readTrack(std::span<const std::uint8_t> bytes, std::size_t trackNumber, std::vector<TrackEvent>& events,
-               std::size_t& eventCount)
+    std::size_t& eventCount)
 {
     const std::string where = "its track " + std::to_string(trackNumber);
     Bytes track(bytes, where);
@@ -121,8 +122,8 @@ void readTrack(std::span<const std::uint8_t> bytes, std::size_t trackNumber, std
                 return; // whatever follows in the chunk is no part of the track
             if (type == kTempo) {
                 if (data.size() != 3)
-                    throw MidiFile::Damaged(where + " has a tempo change of " + std::to_string(data.size()) +
-                                            " bytes, not 3");
+                    throw MidiFile::Damaged(
+                        where + " has a tempo change of " + std::to_string(data.size()) + " bytes, not 3");
                 const std::uint32_t microseconds = std::uint32_t(data[0]) << 16 | std::uint32_t(data[1]) << 8 | data[2];
                 if (microseconds == 0)
                     throw MidiFile::Damaged(where + " has a tempo change to 0 microseconds a beat");
@@ -138,12 +139,14 @@ void readTrack(std::span<const std::uint8_t> bytes, std::size_t trackNumber, std
             continue;
         }
         if (lead > 0xF0u)
-            throw MidiFile::Damaged(where + " has a system message (status " + hex(lead) + "), which no track may hold");
+            throw MidiFile::Damaged(
+                where + " has a system message (status " + hex(lead) + "), which no track may hold");
         if (lead & 0x80u) {
             runningStatus = track.byte();
         } else if (runningStatus == 0) {
-            throw MidiFile::Damaged(where + " has a data byte with no status before it (a meta event or system "
-                                          "exclusive message ends a running status)");
+            throw MidiFile::Damaged(where
+                + " has a data byte with no status before it (a meta event or system "
+                  "exclusive message ends a running status)");
         }
         std::uint8_t data[2] = {0, 0};
         for (std::size_t i = 0; i < dataBytesOf(runningStatus); ++i) {
@@ -151,8 +154,8 @@ void readTrack(std::span<const std::uint8_t> bytes, std::size_t trackNumber, std
             if (data[i] & 0x80u)
                 throw MidiFile::Damaged(where + " has a status byte where a message's data belong");
         }
-        const std::uint32_t message = std::uint32_t(runningStatus) << 24 | std::uint32_t(data[0]) << 16 |
-                                      std::uint32_t(data[1]) << 8;
+        const std::uint32_t message
+            = std::uint32_t(runningStatus) << 24 | std::uint32_t(data[0]) << 16 | std::uint32_t(data[1]) << 8;
         events.push_back({ticks, Kind::Channel, message});
     }
     throw MidiFile::Damaged(where + " ends without its End-of-Track event");
@@ -174,9 +177,11 @@ public:
     {
         if (ticks == 0)
             return 0.0;
-        const Stretch& stretch = stretches_.back().startTicks < ticks ? stretches_.back() : stretches_[stretches_.size() - 2];
-        return stretch.startSeconds + double(ticks - stretch.startTicks) *
-                                          (double(stretch.microsecondsPerBeat) / (double(ticksPerBeat_) * 1000000.0));
+        const Stretch& stretch
+            = stretches_.back().startTicks < ticks ? stretches_.back() : stretches_[stretches_.size() - 2];
+        return stretch.startSeconds
+            + double(ticks - stretch.startTicks)
+            * (double(stretch.microsecondsPerBeat) / (double(ticksPerBeat_) * 1000000.0));
     }
 
     /// The stretch that starts at `ticks`, made with the tempo before it if none does yet.
@@ -233,13 +238,13 @@ std::vector<MidiFile::TimedEvent> MidiFile::Parse(std::span<const std::uint8_t> 
     std::size_t eventCount = 0;
     for (std::size_t track = 1; track <= trackCount;) {
         if (file.left() < 8)
-            throw Damaged("it ends after " + std::to_string(track - 1) + " of the " + std::to_string(trackCount) +
-                          " tracks its header gives");
+            throw Damaged("it ends after " + std::to_string(track - 1) + " of the " + std::to_string(trackCount)
+                + " tracks its header gives");
         const std::span<const std::uint8_t> id = file.take(4);
         const std::uint32_t length = file.bigEndian(4);
         if (length > file.left())
-            throw Damaged("it has a chunk of " + std::to_string(length) + " bytes where only " +
-                          std::to_string(file.left()) + " are left");
+            throw Damaged("it has a chunk of " + std::to_string(length) + " bytes where only "
+                + std::to_string(file.left()) + " are left");
         const std::span<const std::uint8_t> body = file.take(length);
         if (std::string(id.begin(), id.end()) != "MTrk")
             continue; // a chunk of a kind this reader need not know
@@ -247,7 +252,8 @@ std::vector<MidiFile::TimedEvent> MidiFile::Parse(std::span<const std::uint8_t> 
     }
 
     // All tracks as one: by tick count, and where counts are equal the earlier track first.
-    std::stable_sort(events.begin(), events.end(), [](const TrackEvent& a, const TrackEvent& b) { return a.ticks < b.ticks; });
+    std::stable_sort(
+        events.begin(), events.end(), [](const TrackEvent& a, const TrackEvent& b) { return a.ticks < b.ticks; });
     TempoMap tempo(division);
     std::vector<TimedEvent> timed;
     for (const TrackEvent& event : events) {
@@ -259,10 +265,12 @@ std::vector<MidiFile::TimedEvent> MidiFile::Parse(std::span<const std::uint8_t> 
             const double seconds = tempo.secondsAt(event.ticks);
             if (seconds > kMaxSeconds)
                 throw Damaged("it has notes beyond " + std::to_string(int(kMaxSeconds / 3600.0)) + " hours");
-            timed.push_back({std::uint64_t(std::llround(std::max(0.0, seconds) * sampleRate)), std::int32_t(event.value)});
+            timed.push_back(
+                {std::uint64_t(std::llround(std::max(0.0, seconds) * sampleRate)), std::int32_t(event.value)});
         }
     }
-    std::stable_sort(timed.begin(), timed.end(), [](const TimedEvent& a, const TimedEvent& b) { return a.frame < b.frame; });
+    std::stable_sort(
+        timed.begin(), timed.end(), [](const TimedEvent& a, const TimedEvent& b) { return a.frame < b.frame; });
     return timed;
 }
 

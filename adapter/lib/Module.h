@@ -21,8 +21,8 @@ public:
         return entry_(TESSALY_INTERFACE_VERSION, operation, context, instance, argument);
     }
     /// A call with any version, for checking how the module refuses requests.
-    std::int32_t callWithVersion(std::int32_t version, std::int32_t operation, std::uint32_t context, void* instance,
-                                 void* argument) const
+    std::int32_t callWithVersion(
+        std::int32_t version, std::int32_t operation, std::uint32_t context, void* instance, void* argument) const
     {
         return entry_(version, operation, context, instance, argument);
     }

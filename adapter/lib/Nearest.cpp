@@ -86,7 +86,8 @@ std::vector<std::string> Names(const std::string& word, const std::vector<std::s
         if (!wanted.empty() && candidate.find(wanted) != std::string::npos)
             rank = candidate.size() - wanted.size();
         else if (exact)
-            rank = kWordsBeginRank + std::min(candidate.size() - std::min(candidate.size(), wanted.size()), kWordsBeginRank - 1);
+            rank = kWordsBeginRank
+                + std::min(candidate.size() - std::min(candidate.size(), wanted.size()), kWordsBeginRank - 1);
         else
             rank = kMisspelledRank + edits * kWholeNameWeight + EditDistance(wanted, candidate);
         ranked.emplace_back(rank, &name);

@@ -14,8 +14,8 @@
 #include "WavHeader.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -98,8 +98,8 @@ std::vector<OfflineRender::TimedEvent> OfflineRender::ReadMidiFile(const std::st
     try {
         return MidiFile::Parse(bytes, sampleRate);
     } catch (const MidiFile::Damaged& damage) {
-        throw AdapterError("cannot read the MIDI file " + path + ": " + damage.what() +
-                           "; give a standard MIDI file (.mid)");
+        throw AdapterError(
+            "cannot read the MIDI file " + path + ": " + damage.what() + "; give a standard MIDI file (.mid)");
     }
 }
 
@@ -122,8 +122,8 @@ int OfflineRender::OutputFormat(const std::string& path, int inputFormat, int ch
         major = SF_FORMAT_OGG;
         fallback = SF_FORMAT_VORBIS;
     } else
-        throw AdapterError("cannot tell the format of " + path
-            + "; end its name in .wav, .aif or .aiff, .flac, .ogg, .caf or .w64");
+        throw AdapterError(
+            "cannot tell the format of " + path + "; end its name in .wav, .aif or .aiff, .flac, .ogg, .caf or .w64");
 
     SF_INFO check{};
     check.channels = channels;
@@ -133,12 +133,12 @@ int OfflineRender::OutputFormat(const std::string& path, int inputFormat, int ch
         if (sf_format_check(&check))
             return check.format;
     }
-    throw AdapterError("cannot write " + path + " in its format at " + std::to_string(sampleRate) +
-                       " Hz; try a .wav name");
+    throw AdapterError(
+        "cannot write " + path + " in its format at " + std::to_string(sampleRate) + " Hz; try a .wav name");
 }
 
-void OfflineRender::KeepOutputs(FileBeside& output, FileBeside* savedState,
-                                const std::function<std::vector<std::uint8_t>()>& stateBytes)
+void OfflineRender::KeepOutputs(
+    FileBeside& output, FileBeside* savedState, const std::function<std::vector<std::uint8_t>()>& stateBytes)
 {
     // OUT is kept only with the state, so that a state that cannot be written leaves OUT as it was too.
     if (savedState) {
@@ -151,7 +151,8 @@ void OfflineRender::KeepOutputs(FileBeside& output, FileBeside* savedState,
 
 std::vector<std::string> OfflineRender::PresetFolders(const Module& module)
 {
-    return {ContentInstaller::UserPresetFolder(), module.folder() + "Content/" + ContentInstaller::kFactoryPresetFolderName};
+    return {ContentInstaller::UserPresetFolder(),
+        module.folder() + "Content/" + ContentInstaller::kFactoryPresetFolderName};
 }
 
 std::string OfflineRender::ReadNumberOption(const std::string& option, const std::string& text, RenderOptions& options)
@@ -176,8 +177,8 @@ std::string OfflineRender::ReadNumberOption(const std::string& option, const std
     return {};
 }
 
-void OfflineRender::Run(const Module& module, const RenderOptions& options, const RenderProgress& progress,
-                        const RenderNotice& notice)
+void OfflineRender::Run(
+    const Module& module, const RenderOptions& options, const RenderProgress& progress, const RenderNotice& notice)
 {
     for (const auto& [option, value] : {std::pair{"--block", double(options.blockFrames)},
              {"--tail", options.tailSeconds}, {"--tempo", options.tempoBpm}})
@@ -196,8 +197,8 @@ void OfflineRender::Run(const Module& module, const RenderOptions& options, cons
         sidechain = std::make_unique<SoundSource>(options.sidechainFile, "side-chain");
         sideInfo = sidechain->info();
         if (sideInfo.samplerate != sampleRate)
-            throw AdapterError("the side-chain runs at " + std::to_string(sideInfo.samplerate) + " Hz and the input at " +
-                               std::to_string(sampleRate) + " Hz; convert one to the other's rate");
+            throw AdapterError("the side-chain runs at " + std::to_string(sideInfo.samplerate) + " Hz and the input at "
+                + std::to_string(sampleRate) + " Hz; convert one to the other's rate");
     }
 
     std::vector<TimedEvent> events;
@@ -220,19 +221,20 @@ void OfflineRender::Run(const Module& module, const RenderOptions& options, cons
 
     // Both targets are checked and their hidden files made before the render, which may take minutes.
     FileBeside::CheckWritable(options.output, "output");
-    const std::pair<const std::string*, const char*> read[] = {
-        {&options.input, "the input"}, {&options.sidechainFile, "the side-chain"}, {&options.midiFile, "the MIDI file"}};
+    const std::pair<const std::string*, const char*> read[] = {{&options.input, "the input"},
+        {&options.sidechainFile, "the side-chain"}, {&options.midiFile, "the MIDI file"}};
     for (const auto& [path, role] : read)
         if (!path->empty() && FileBeside::SameFile(options.output, *path))
-            throw AdapterError("OUT " + options.output + " is " + role + ", which the render reads; give OUT a name of its own");
+            throw AdapterError(
+                "OUT " + options.output + " is " + role + ", which the render reads; give OUT a name of its own");
     if (!options.saveStateFile.empty()) {
         FileBeside::CheckWritable(options.saveStateFile, "state file");
         const std::pair<const std::string*, const char*> kept[] = {{&options.input, "the input"},
             {&options.sidechainFile, "the side-chain"}, {&options.midiFile, "the MIDI file"}, {&options.output, "OUT"}};
         for (const auto& [path, role] : kept)
             if (!path->empty() && FileBeside::SameFile(options.saveStateFile, *path))
-                throw AdapterError("--save-state " + options.saveStateFile + " is " + role +
-                                   "; save the state under a name of its own");
+                throw AdapterError("--save-state " + options.saveStateFile + " is " + role
+                    + "; save the state under a name of its own");
     }
     FileBeside output(options.output);
     std::unique_ptr<FileBeside> savedState;
@@ -273,13 +275,15 @@ void OfflineRender::Run(const Module& module, const RenderOptions& options, cons
         const bool notes = std::any_of(events.begin(), events.end(), [](const TimedEvent& event) {
             return (std::uint32_t(event.message) >> 28) == 0x9; // a note on
         });
-        for (const std::string& line : RenderAdvice::Unheard(
-                 params, valueOf, given, notes ? options.midiFile : "", options.sidechainFile))
+        for (const std::string& line :
+            RenderAdvice::Unheard(params, valueOf, given, notes ? options.midiFile : "", options.sidechainFile))
             notice(line);
         if (!presetFound.othersOfTheName.empty())
             notice("--preset " + options.preset + " plays " + presetFound.path + "; "
-                + Nearest::QuotedList(presetFound.othersOfTheName) + (presetFound.othersOfTheName.size() > 1 ? " have" : " has")
-                + " the same name: give --preset the whole name for " + (presetFound.othersOfTheName.size() > 1 ? "one of those" : "that one"));
+                + Nearest::QuotedList(presetFound.othersOfTheName)
+                + (presetFound.othersOfTheName.size() > 1 ? " have" : " has")
+                + " the same name: give --preset the whole name for "
+                + (presetFound.othersOfTheName.size() > 1 ? "one of those" : "that one"));
         if (preset && !preset->choicesBeyondParameters().empty()) {
             // Choices the same as those the instance holds already change nothing, as an editor saves them all.
             const std::map<std::string, std::string> held = SavedState::ElementExtraBytes(hosted.saveState());
@@ -360,8 +364,8 @@ void OfflineRender::Run(const Module& module, const RenderOptions& options, cons
         }
 
         time.samplePosition = double(fed);
-        hosted.process(frames, channelPointers.data(), sideChannels ? sidePointers.data() : nullptr, sideChannels,
-                        time, messages.data(), offsets.data(), std::uint32_t(messages.size()));
+        hosted.process(frames, channelPointers.data(), sideChannels ? sidePointers.data() : nullptr, sideChannels, time,
+            messages.data(), offsets.data(), std::uint32_t(messages.size()));
 
         // The first `latency` frames are the instance's delay, not the input's start.
         const std::uint64_t skip = fed < latency ? std::min<std::uint64_t>(latency - fed, frames) : 0;
@@ -390,7 +394,8 @@ void OfflineRender::Run(const Module& module, const RenderOptions& options, cons
         throw AdapterError("could not finish writing the output; check the free space and try again");
 
     KeepOutputs(output, savedState.get(), [&hosted] { return hosted.saveState(); });
-    if (const std::string warning = RenderAdvice::ClipWarning(options.output, clips, params, valueOf); notice && !warning.empty())
+    if (const std::string warning = RenderAdvice::ClipWarning(options.output, clips, params, valueOf);
+        notice && !warning.empty())
         notice(warning);
 }
 

@@ -45,7 +45,7 @@ class OfflineRender {
 public:
     /// A preset is applied over the state (or the defaults), and the `--set` values over both.
     static void Run(const Module& module, const RenderOptions& options, const RenderProgress& progress = {},
-                    const RenderNotice& notice = {});
+        const RenderNotice& notice = {});
 
     /// Reads the text given to `--tempo`, `--block` or `--tail` into `options`. Gives the mistake, saying what
     /// the option takes, when the text is no number in the option's range; empty when it is one.
@@ -65,8 +65,8 @@ public:
     /// The last step of a render: writes the state (when there is one to save) from `stateBytes`, then keeps
     /// OUT and the state together. Throws AdapterError, with OUT and the state as they were, when either
     /// cannot be written or kept.
-    static void KeepOutputs(FileBeside& output, FileBeside* savedState,
-                            const std::function<std::vector<std::uint8_t>()>& stateBytes);
+    static void KeepOutputs(
+        FileBeside& output, FileBeside* savedState, const std::function<std::vector<std::uint8_t>()>& stateBytes);
 };
 
 } // namespace Adapter

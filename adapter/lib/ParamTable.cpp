@@ -32,8 +32,7 @@ std::string trimmed(const std::string& text)
     return text.substr(first, last - first + 1);
 }
 
-template <std::size_t N>
-std::string fieldText(const char (&field)[N])
+template <std::size_t N> std::string fieldText(const char (&field)[N])
 {
     std::size_t length = 0;
     while (length < N && field[length])
@@ -64,10 +63,7 @@ std::string number(float value)
     return text.str();
 }
 
-std::string quoted(const std::string& text)
-{
-    return "\"" + text + "\"";
-}
+std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
 } // namespace
 
@@ -79,7 +75,8 @@ ParamTable::ParamTable(std::vector<ParamInfo> params)
 std::vector<std::string> ParamTable::ShownLabels(const ParamInfo& param)
 {
     for (const char* target : UI::kXYPadTargetParams)
-        if (param.name == target && param.kind == TESSALY_PARAM_CHOICE && param.labels.size() == UI::kXYPadShownTargetCount)
+        if (param.name == target && param.kind == TESSALY_PARAM_CHOICE
+            && param.labels.size() == UI::kXYPadShownTargetCount)
             return {std::begin(UI::kXYPadShownTargets), std::end(UI::kXYPadShownTargets)};
     return {};
 }
@@ -194,7 +191,7 @@ std::vector<const ParamInfo*> ParamTable::filter(const std::vector<std::string>&
         for (const std::string& label : param.labels)
             text += "\t" + lower(label);
         const bool all = std::all_of(words.begin(), words.end(),
-                                     [&text](const std::string& word) { return text.find(lower(word)) != std::string::npos; });
+            [&text](const std::string& word) { return text.find(lower(word)) != std::string::npos; });
         if (all)
             found.push_back(&param);
     }
@@ -234,8 +231,8 @@ float ParamTable::ParseValue(const ParamInfo& param, const std::string& text)
         throw AdapterError(quoted(param.name) + " takes one of: " + choices + "; not " + quoted(value));
     }
 
-    const std::string range = "a number from " + number(param.minimum) + " to " + number(param.maximum) +
-                              (param.units.empty() ? "" : " " + param.units);
+    const std::string range = "a number from " + number(param.minimum) + " to " + number(param.maximum)
+        + (param.units.empty() ? "" : " " + param.units);
     char* end = nullptr;
     errno = 0;
     const double parsed = std::strtod(value.c_str(), &end);
@@ -246,9 +243,10 @@ float ParamTable::ParseValue(const ParamInfo& param, const std::string& text)
     if (!unit.empty()) {
         const std::optional<double> factor = UnitFactor(unit, param.units);
         if (!factor)
-            throw AdapterError(quoted(param.name) + " takes " + range + "; " +
-                               (param.units.empty() ? "it has no unit, so give " + quoted(value.substr(0, std::size_t(end - value.c_str())))
-                                                    : "give it in " + param.units + ", not " + quoted(unit)));
+            throw AdapterError(quoted(param.name) + " takes " + range + "; "
+                + (param.units.empty()
+                        ? "it has no unit, so give " + quoted(value.substr(0, std::size_t(end - value.c_str())))
+                        : "give it in " + param.units + ", not " + quoted(unit)));
         scale = *factor;
     }
     const float plain = float(parsed * scale);
@@ -260,8 +258,8 @@ float ParamTable::ParseValue(const ParamInfo& param, const std::string& text)
 std::string ParamTable::SharpForFlat(const std::string& note)
 {
     // The note choices are named with sharps; a flat is the sharp of the note below it.
-    static constexpr const char* kFlats[][2] = {
-        {"db", "c#"}, {"eb", "d#"}, {"gb", "f#"}, {"ab", "g#"}, {"bb", "a#"}, {"cb", "b"}, {"fb", "e"}};
+    static constexpr const char* kFlats[][2]
+        = {{"db", "c#"}, {"eb", "d#"}, {"gb", "f#"}, {"ab", "g#"}, {"bb", "a#"}, {"cb", "b"}, {"fb", "e"}};
     const std::string wanted = lower(note);
     for (const auto& [flat, sharp] : kFlats)
         if (wanted == flat)
@@ -283,9 +281,9 @@ std::optional<double> ParamTable::UnitFactor(const std::string& typed, const std
         const char* typed;
         double factor;
     };
-    static constexpr Alias kAliases[] = {{"hz", "khz", 1000.0}, {"ms", "s", 1000.0},       {"ms", "sec", 1000.0},
-                                         {"seconds", "s", 1.0},  {"seconds", "ms", 0.001}, {"seconds", "sec", 1.0},
-                                         {"semitones", "st", 1.0}, {"cents", "ct", 1.0},  {"%", "percent", 1.0}};
+    static constexpr Alias kAliases[] = {{"hz", "khz", 1000.0}, {"ms", "s", 1000.0}, {"ms", "sec", 1000.0},
+        {"seconds", "s", 1.0}, {"seconds", "ms", 0.001}, {"seconds", "sec", 1.0}, {"semitones", "st", 1.0},
+        {"cents", "ct", 1.0}, {"%", "percent", 1.0}};
     for (const Alias& alias : kAliases)
         if (own == alias.own && given == alias.typed)
             return alias.factor;
@@ -307,8 +305,8 @@ std::string ParamTable::FormatValue(const ParamInfo& param, float value)
 std::pair<std::string, std::string> ParamTable::SplitAssignment(const std::string& assignment)
 {
     const auto equals = assignment.find('=');
-    if (equals == std::string::npos || trimmed(assignment.substr(0, equals)).empty() ||
-        trimmed(assignment.substr(equals + 1)).empty())
+    if (equals == std::string::npos || trimmed(assignment.substr(0, equals)).empty()
+        || trimmed(assignment.substr(equals + 1)).empty())
         throw AdapterError("--set needs NAME=VALUE, not " + quoted(assignment) + " (see tessaly params)");
     return {trimmed(assignment.substr(0, equals)), trimmed(assignment.substr(equals + 1))};
 }

@@ -70,7 +70,8 @@ public:
     static std::pair<std::string, std::string> SplitAssignment(const std::string& assignment);
     /// Each "NAME=VALUE" as its parameter and plain value, in order. Throws AdapterError at the first that
     /// names no parameter (the message offers the nearest names) or gives a value the parameter cannot take.
-    std::vector<std::pair<const ParamInfo*, float>> resolveAssignments(const std::vector<std::string>& assignments) const;
+    std::vector<std::pair<const ParamInfo*, float>> resolveAssignments(
+        const std::vector<std::string>& assignments) const;
 
 private:
     /// The sharp note ("a#") of a flat one ("Bb"), lower case; empty for anything else.

@@ -172,8 +172,9 @@ PresetFile::Located PresetFile::Locate(const std::string& nameOrPath, const std:
         throw AdapterError("\"" + nameOrPath + "\" names " + std::to_string(same.size()) + " presets, "
             + Nearest::QuotedList(same) + "; give --preset one of those names");
 
-    const bool looksLikePath = nameOrPath.empty() || lower(fs::path(nameOrPath).extension().string()) == kPresetExtension
-        || nameOrPath.front() == '/' || nameOrPath.rfind("./", 0) == 0 || nameOrPath.rfind("../", 0) == 0;
+    const bool looksLikePath = nameOrPath.empty()
+        || lower(fs::path(nameOrPath).extension().string()) == kPresetExtension || nameOrPath.front() == '/'
+        || nameOrPath.rfind("./", 0) == 0 || nameOrPath.rfind("../", 0) == 0;
     if (looksLikePath)
         throw AdapterError("the preset file " + nameOrPath + " does not exist");
     if (entries.empty())
@@ -188,8 +189,9 @@ PresetFile::Located PresetFile::Locate(const std::string& nameOrPath, const std:
             && std::find(names.begin(), names.end(), bare) == names.end())
             names.push_back(bare);
     }
-    throw AdapterError("no preset is named \"" + nameOrPath + "\"; nearest: "
-        + Nearest::QuotedList(Nearest::Names(nameOrPath, names)) + " (tessaly presets lists them all, or give a preset file's path)");
+    throw AdapterError("no preset is named \"" + nameOrPath
+        + "\"; nearest: " + Nearest::QuotedList(Nearest::Names(nameOrPath, names))
+        + " (tessaly presets lists them all, or give a preset file's path)");
 }
 
 } // namespace Adapter

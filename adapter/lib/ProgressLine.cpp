@@ -16,7 +16,8 @@ constexpr const char* kEraseLine = "\r\033[K";
 /// "hh:mm:ss.cc", or "hh:mm:ss" without the hundredths.
 std::string clockTime(double seconds, bool hundredths)
 {
-    const auto centiseconds = static_cast<long long>(std::max(0.0, hundredths ? seconds * 100.0 : std::ceil(seconds) * 100.0));
+    const auto centiseconds
+        = static_cast<long long>(std::max(0.0, hundredths ? seconds * 100.0 : std::ceil(seconds) * 100.0));
     char text[32];
     const long long whole = centiseconds / 100;
     if (hundredths)

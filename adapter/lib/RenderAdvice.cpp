@@ -153,7 +153,8 @@ std::vector<std::string> Unheard(const ParamTable& params, const ValueOf& valueO
         std::vector<std::string> effectsOn;
         for (const std::string effect : kEffects) {
             const ParamInfo* enabled = params.find(effect + " Enabled");
-            if (enabled && enabled->name == effect + " Enabled" && wasGiven(given, enabled) && valueOf(*enabled) >= 0.5f)
+            if (enabled && enabled->name == effect + " Enabled" && wasGiven(given, enabled)
+                && valueOf(*enabled) >= 0.5f)
                 effectsOn.push_back(enabled->name);
         }
         std::string why;
@@ -177,8 +178,8 @@ std::vector<std::string> Unheard(const ParamTable& params, const ValueOf& valueO
 
     if (const ParamInfo* sidechain = voice.param("Sidechain Enabled");
         !sidechainFile.empty() && sidechain && valueOf(*sidechain) < 0.5f)
-        notices.push_back("the side-chain " + sidechainFile + " is not used while " + quoted(sidechain->name) + " is off; add --set "
-            + quoted(sidechain->name + "=1"));
+        notices.push_back("the side-chain " + sidechainFile + " is not used while " + quoted(sidechain->name)
+            + " is off; add --set " + quoted(sidechain->name + "=1"));
     return notices;
 }
 

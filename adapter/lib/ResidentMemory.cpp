@@ -18,8 +18,8 @@ ResidentMemory::ResidentMemory()
     rlimit limit{};
     ::getrlimit(RLIMIT_MEMLOCK, &limit);
     if ((error == ENOMEM || error == EPERM) && limit.rlim_cur != RLIM_INFINITY)
-        whyNot_ = "the limit of locked memory is " + std::to_string(limit.rlim_cur / 1024) +
-                  " kB (ulimit -l; the audio group's limits usually raise it)";
+        whyNot_ = "the limit of locked memory is " + std::to_string(limit.rlim_cur / 1024)
+            + " kB (ulimit -l; the audio group's limits usually raise it)";
     else
         whyNot_ = std::strerror(error);
     // A refusal may leave part of the memory locked.

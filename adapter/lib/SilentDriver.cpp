@@ -30,7 +30,8 @@ void SilentDriver::stop()
 void SilentDriver::run(LiveProcessor& processor)
 {
     using Clock = std::chrono::steady_clock;
-    const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kBlockFrames / sampleRate_));
+    const auto period
+        = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kBlockFrames / sampleRate_));
     auto deadline = Clock::now();
     while (running_.load(std::memory_order_acquire)) {
         processor.process(kBlockFrames, nullptr, nullptr, left_.data(), right_.data());

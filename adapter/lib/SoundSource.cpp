@@ -60,8 +60,9 @@ sf_count_t headerFrames(SoundFile& file, const SF_INFO& info)
             // Scaled by the bytes there, a cut inside the last frame would give back the frames there.
             if (const sf_count_t frameBytes = bytesPerFrame(info); frameBytes > 0)
                 return std::max<sf_count_t>(given / frameBytes, frames + 1);
-            return there == 0 ? std::max<sf_count_t>(frames, 1)
-                              : std::max<sf_count_t>(sf_count_t(double(frames) * double(given) / double(there)), frames + 1);
+            return there == 0
+                ? std::max<sf_count_t>(frames, 1)
+                : std::max<sf_count_t>(sf_count_t(double(frames) * double(given) / double(there)), frames + 1);
         }
     }
     return frames;

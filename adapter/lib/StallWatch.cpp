@@ -24,7 +24,11 @@ std::uint64_t nanosecondsOf(const timespec& at)
 /// The gaps of one block as its samples come in, in order.
 class Gaps {
 public:
-    Gaps(std::uint64_t from, std::uint64_t to) : to_(to), last_(from) {}
+    Gaps(std::uint64_t from, std::uint64_t to)
+        : to_(to)
+        , last_(from)
+    {
+    }
 
     void sample(std::uint64_t at) noexcept
     {
@@ -141,8 +145,8 @@ double StallWatch::unseenSecondsBetween(const timespec& from, const timespec& to
             std::uint64_t at = 0;
             copyOut(data, size, tail + sizeof header, &at, sizeof at);
             gaps.sample(at);
-        } else if (header.type == PERF_RECORD_LOST || header.type == PERF_RECORD_THROTTLE ||
-                   header.type == PERF_RECORD_UNTHROTTLE) {
+        } else if (header.type == PERF_RECORD_LOST || header.type == PERF_RECORD_THROTTLE
+            || header.type == PERF_RECORD_UNTHROTTLE) {
             unsure = true;
         }
         tail += header.size;
@@ -152,8 +156,8 @@ double StallWatch::unseenSecondsBetween(const timespec& from, const timespec& to
     return unsure ? -1.0 : 1e-9 * double(unseen);
 }
 
-std::uint64_t StallWatch::UnseenNanoseconds(std::uint64_t from, std::uint64_t to, const std::uint64_t* samples,
-                                            std::size_t count) noexcept
+std::uint64_t StallWatch::UnseenNanoseconds(
+    std::uint64_t from, std::uint64_t to, const std::uint64_t* samples, std::size_t count) noexcept
 {
     Gaps gaps(from, to);
     for (std::size_t i = 0; i < count; ++i)

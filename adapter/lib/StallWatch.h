@@ -46,8 +46,8 @@ public:
 
     /// The reckoning itself, over `count` sample times in nanoseconds, in order: the gaps between `from`,
     /// the samples that lie from `from` to `to`, and `to`, each beyond the allowance adding what lies beyond.
-    static std::uint64_t UnseenNanoseconds(std::uint64_t from, std::uint64_t to, const std::uint64_t* samples,
-                                           std::size_t count) noexcept;
+    static std::uint64_t UnseenNanoseconds(
+        std::uint64_t from, std::uint64_t to, const std::uint64_t* samples, std::size_t count) noexcept;
 
 private:
     StallWatch(int descriptor, void* mapping, std::size_t mappingBytes, bool samplesTheKernel);

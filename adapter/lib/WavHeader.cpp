@@ -28,7 +28,7 @@ void put32(std::vector<std::uint8_t>& out, std::uint32_t value)
 
 struct Chunk {
     std::size_t offset; // of its header
-    std::size_t bytes;  // header, body and pad byte
+    std::size_t bytes; // header, body and pad byte
 };
 
 struct FileCloser {
@@ -92,8 +92,7 @@ bool AddFormatExtension(const std::string& path)
         rebuilt.resize(room, 0);
     }
     return std::fseek(file.get(), long(kRiffHeaderBytes), SEEK_SET) == 0
-        && std::fwrite(rebuilt.data(), 1, rebuilt.size(), file.get()) == rebuilt.size()
-        && std::fflush(file.get()) == 0;
+        && std::fwrite(rebuilt.data(), 1, rebuilt.size(), file.get()) == rebuilt.size() && std::fflush(file.get()) == 0;
 }
 
 } // namespace Adapter::WavHeader

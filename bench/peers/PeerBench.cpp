@@ -75,7 +75,10 @@ public:
         uris_.emplace_back(uri);
         return LV2_URID(uris_.size());
     }
-    static LV2_URID mapCallback(LV2_URID_Map_Handle handle, const char* uri) { return static_cast<UridMap*>(handle)->map(uri); }
+    static LV2_URID mapCallback(LV2_URID_Map_Handle handle, const char* uri)
+    {
+        return static_cast<UridMap*>(handle)->map(uri);
+    }
 
 private:
     std::vector<std::string> uris_;
@@ -106,7 +109,8 @@ public:
         plugin_ = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world()), node);
         lilv_node_free(node);
         if (plugin_ == nullptr)
-            throw std::runtime_error(std::string("the plug-in ") + uri + " is not installed (x42-plugins, calf-plugins, mda-lv2)");
+            throw std::runtime_error(
+                std::string("the plug-in ") + uri + " is not installed (x42-plugins, calf-plugins, mda-lv2)");
         instance_ = lilv_plugin_instantiate(plugin_, Bench::kSampleRate, features);
         if (instance_ == nullptr)
             throw std::runtime_error(std::string("the plug-in ") + uri + " would not start");
@@ -129,7 +133,8 @@ public:
                 buffers_[index].assign(kMaxBlockFrames, 0.0f);
                 lilv_instance_connect_port(instance_, index, buffers_[index].data());
             } else if (lilv_port_is_a(plugin_, port, control)) {
-                controls_[index] = std::isnan(defaults[index]) ? (std::isnan(minimums[index]) ? 0.0f : minimums[index]) : defaults[index];
+                controls_[index] = std::isnan(defaults[index]) ? (std::isnan(minimums[index]) ? 0.0f : minimums[index])
+                                                               : defaults[index];
                 lilv_instance_connect_port(instance_, index, &controls_[index]);
             } else if (lilv_port_is_a(plugin_, port, atom)) {
                 atoms_[index] = std::make_unique<AtomBuffer>();
@@ -151,7 +156,10 @@ public:
 
     void set(const char* symbol, float value) { controls_[portIndex(symbol)] = value; }
     /// Joins an audio port to the caller's buffer of at least a block.
-    void connect(const char* symbol, float* buffer) { lilv_instance_connect_port(instance_, portIndex(symbol), buffer); }
+    void connect(const char* symbol, float* buffer)
+    {
+        lilv_instance_connect_port(instance_, portIndex(symbol), buffer);
+    }
     float* buffer(const char* symbol) { return buffers_[portIndex(symbol)].data(); }
     /// Notes to go in with the next block, on every atom input.
     void noteOn(std::uint8_t note) { notes_.push_back(note); }
@@ -391,7 +399,8 @@ private:
     Peer filter_{"http://calf.sourceforge.net/plugins/Filter"};
     Peer delay_{"http://calf.sourceforge.net/plugins/VintageDelay"};
     std::vector<float> input_ = std::vector<float>(kMaxBlockFrames);
-    std::vector<float> carrierLeft_ = std::vector<float>(kMaxBlockFrames), carrierRight_ = std::vector<float>(kMaxBlockFrames);
+    std::vector<float> carrierLeft_ = std::vector<float>(kMaxBlockFrames),
+                       carrierRight_ = std::vector<float>(kMaxBlockFrames);
     std::vector<float> mixLeft_ = std::vector<float>(kMaxBlockFrames), mixRight_ = std::vector<float>(kMaxBlockFrames);
     std::vector<float> chord_;
     VoiceFeed voice_;
@@ -435,7 +444,6 @@ struct Case {
     std::unique_ptr<Side> ours, peer;
     std::vector<double> oursMs, peerMs, ratios;
 };
-
 
 /// A paced run: each side plays blocks of the period's length on a thread of its own, woken at the period's
 /// pace as an audio server's client would be, and every block's time is kept. The two sides' threads wake half a
@@ -488,7 +496,7 @@ int runPaced(std::vector<Case>& cases, double seconds, bool withEditor)
     const bool locked = mlockall(MCL_CURRENT | MCL_FUTURE) == 0;
     std::printf("%.0f s of the voice %s at 48 kHz in blocks of %u (%.2f ms), each side on a thread of its own woken at"
                 " the period's pace, half a period apart%s; each block's time as a share of the period\n",
-                seconds, cases.front().input.c_str(), frames, 1e-6 * double(periodNs), locked ? ", memory locked" : "");
+        seconds, cases.front().input.c_str(), frames, 1e-6 * double(periodNs), locked ? ", memory locked" : "");
     constexpr double kMark = 50.0;
     bool allRealtime = true;
     for (Case& c : cases) {
@@ -539,15 +547,18 @@ int runPaced(std::vector<Case>& cases, double seconds, bool withEditor)
         peerThread.join();
         allRealtime = allRealtime && ours.realtime && peer.realtime;
         std::printf("%s:\n", c.name);
-        for (const auto& [who, times, side] : {std::tuple{"ours", &ours, c.ours.get()}, std::tuple{c.peerName, &peer, c.peer.get()}}) {
-            const auto over = std::count_if(times->shares.begin(), times->shares.end(), [](double v) { return v > kMark; });
+        for (const auto& [who, times, side] :
+            {std::tuple{"ours", &ours, c.ours.get()}, std::tuple{c.peerName, &peer, c.peer.get()}}) {
+            const auto over
+                = std::count_if(times->shares.begin(), times->shares.end(), [](double v) { return v > kMark; });
             // The median in microseconds as well: a change of a few percent in a light case is below a tenth of
             // a point of the period.
             const double medianShare = percentile(times->shares, 50.0);
-            std::printf("  %-9s worst %5.1f %%, 99.9th percentile %5.1f %%, median %5.1f %% (%.1f µs); %ld of %u blocks over"
-                        " %.0f %%; output %.1f dBFS\n",
-                        who, percentile(times->shares, 100.0), percentile(times->shares, 99.9), medianShare,
-                        1e-5 * medianShare * double(periodNs), long(over), blocks, kMark, side->levelDb());
+            std::printf(
+                "  %-9s worst %5.1f %%, 99.9th percentile %5.1f %%, median %5.1f %% (%.1f µs); %ld of %u blocks over"
+                " %.0f %%; output %.1f dBFS\n",
+                who, percentile(times->shares, 100.0), percentile(times->shares, 99.9), medianShare,
+                1e-5 * medianShare * double(periodNs), long(over), blocks, kMark, side->levelDb());
         }
     }
     if (!allRealtime)
@@ -558,10 +569,13 @@ int runPaced(std::vector<Case>& cases, double seconds, bool withEditor)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: tessaly-peer-bench [--rounds N] [--frames N]... [--input NAME|FILE]... [--case lead|everything]\n"
-                         "       tessaly-peer-bench --side ours|peer --seconds S [--frames N] [--input NAME|FILE] [--case lead|everything]\n"
-                         "       tessaly-peer-bench --paced SECONDS [--frames N] [--input NAME|FILE] [--editor] [--case lead|everything]\n"
-                         "NAME is female, male, sung or speech (tools/bench-voices); FILE any sound file sox reads\n");
+    std::fprintf(stderr,
+        "usage: tessaly-peer-bench [--rounds N] [--frames N]... [--input NAME|FILE]... [--case lead|everything]\n"
+        "       tessaly-peer-bench --side ours|peer --seconds S [--frames N] [--input NAME|FILE] [--case "
+        "lead|everything]\n"
+        "       tessaly-peer-bench --paced SECONDS [--frames N] [--input NAME|FILE] [--editor] [--case "
+        "lead|everything]\n"
+        "NAME is female, male, sung or speech (tools/bench-voices); FILE any sound file sox reads\n");
     return 2;
 }
 
@@ -586,7 +600,7 @@ int runRounds(std::vector<Case>& cases, int rounds)
     }
     std::printf("%d rounds, each playing every case below for the length of its voice (ten seconds); ms of a core for"
                 " each second of audio, ours and the peer's, and the ratio of the two\n",
-                rounds);
+        rounds);
     for (int round = 0; round < rounds; ++round) {
         for (Case& c : cases) {
             const auto blocks = std::uint32_t(Bench::voice(c.input).size() / c.frames);
@@ -604,8 +618,8 @@ int runRounds(std::vector<Case>& cases, int rounds)
         }
         std::fprintf(stderr, "round %d of %d played\n", round + 1, rounds);
     }
-    std::printf("%-11s %-10s %6s %9s %9s  %-*s %8s\n", "case", "voice", "frames", "ours", "peer", 6 * rounds, "rounds' ratios",
-                "median");
+    std::printf("%-11s %-10s %6s %9s %9s  %-*s %8s\n", "case", "voice", "frames", "ours", "peer", 6 * rounds,
+        "rounds' ratios", "median");
     int notMet = 0, judged = 0;
     for (Case& c : cases) {
         const double ratio = median(c.ratios);
@@ -616,7 +630,7 @@ int runRounds(std::vector<Case>& cases, int rounds)
             each += figure;
         }
         std::printf("%-11s %-10s %6u %9.2f %9.2f  %-*s %6.2f x", c.name, c.input.c_str(), c.frames, median(c.oursMs),
-                    median(c.peerMs), 6 * rounds, each.c_str(), ratio);
+            median(c.peerMs), 6 * rounds, each.c_str(), ratio);
         if (c.limit > 0.0) {
             ++judged;
             notMet += ratio > c.limit;
@@ -625,7 +639,8 @@ int runRounds(std::vector<Case>& cases, int rounds)
         // A side that fell silent would be cheap: both levels show that each made sound.
         std::printf("   (output %.1f / %.1f dBFS)\n", c.ours->levelDb(), c.peer->levelDb());
     }
-    std::printf("peers: fat1 for the lead, the chain for everything; %d of %d marked cases met\n", judged - notMet, judged);
+    std::printf(
+        "peers: fat1 for the lead, the chain for everything; %d of %d marked cases met\n", judged - notMet, judged);
     return 0;
 }
 
@@ -662,19 +677,22 @@ int main(int argc, char** argv)
             return usage();
     }
     const bool single = pacedSeconds > 0.0 || !side.empty();
-    if (rounds < 1 || !(only.empty() || only == "lead" || only == "everything") || !(side.empty() || side == "ours" || side == "peer")
-        || pacedSeconds < 0.0 || (pacedSeconds > 0.0 && !side.empty()) || (withEditor && !(pacedSeconds > 0.0))
-        || std::any_of(framesList.begin(), framesList.end(), [](std::uint32_t f) { return f == 0 || f > kMaxBlockFrames; })
+    if (rounds < 1 || !(only.empty() || only == "lead" || only == "everything")
+        || !(side.empty() || side == "ours" || side == "peer") || pacedSeconds < 0.0
+        || (pacedSeconds > 0.0 && !side.empty()) || (withEditor && !(pacedSeconds > 0.0))
+        || std::any_of(
+            framesList.begin(), framesList.end(), [](std::uint32_t f) { return f == 0 || f > kMaxBlockFrames; })
         || (single && (framesList.size() > 1 || inputs.size() > 1)))
         return usage();
     // A paced run plays what a musician plays live, 64 frames a block unless asked otherwise; a side alone 256;
     // the rounds 256 and 64, on the recorded voices and the synthetic phrase.
     if (framesList.empty())
         framesList = pacedSeconds > 0.0 ? std::vector<std::uint32_t>{64}
-                     : single           ? std::vector<std::uint32_t>{kMaxBlockFrames}
+            : single                    ? std::vector<std::uint32_t>{kMaxBlockFrames}
                                         : std::vector<std::uint32_t>{kMaxBlockFrames, 64};
     if (inputs.empty())
-        inputs = single ? std::vector<std::string>{"female"} : std::vector<std::string>{"female", "male", "sung", "speech"};
+        inputs = single ? std::vector<std::string>{"female"}
+                        : std::vector<std::string>{"female", "male", "sung", "speech"};
     std::vector<Case> cases;
     try {
         for (std::uint32_t frames : framesList)
@@ -697,7 +715,8 @@ int main(int argc, char** argv)
         return runPaced(cases, pacedSeconds, withEditor);
     if (!side.empty()) {
         for (Case& c : cases)
-            (side == "ours" ? playOurs : playPeer)(side == "ours" ? *c.ours : *c.peer, std::uint32_t(seconds * Bench::kSampleRate / c.frames));
+            (side == "ours" ? playOurs : playPeer)(
+                side == "ours" ? *c.ours : *c.peer, std::uint32_t(seconds * Bench::kSampleRate / c.frames));
         return 0;
     }
     return runRounds(cases, rounds);

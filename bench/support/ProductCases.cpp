@@ -20,8 +20,8 @@ const Adapter::Module& productModule()
     // One home for each process, so that benchmarks running side by side (one under callgrind, say) do not
     // clear each other's; it goes when the process ends.
     struct ScratchHome {
-        std::string folder = std::filesystem::temp_directory_path().string() + "/tessaly-bench-home-" +
-                             std::to_string(::getpid());
+        std::string folder
+            = std::filesystem::temp_directory_path().string() + "/tessaly-bench-home-" + std::to_string(::getpid());
         ScratchHome()
         {
             std::filesystem::remove_all(folder);
@@ -41,8 +41,9 @@ const Adapter::Module& productModule()
     static const Adapter::Module module(other != nullptr && *other != '\0' ? other : TESSALY_PRODUCT_MODULE);
     static const bool installed = [] {
         // The presets go beside the content in the scratch home, never into the real documents folder.
-        Adapter::ContentInstaller::InstallMissing(module.folder() + "Content", Adapter::ContentInstaller::UserContentFolder(),
-                                                  std::string(std::getenv("XDG_DATA_HOME")) + "/Global Presets/");
+        Adapter::ContentInstaller::InstallMissing(module.folder() + "Content",
+            Adapter::ContentInstaller::UserContentFolder(),
+            std::string(std::getenv("XDG_DATA_HOME")) + "/Global Presets/");
         return true;
     }();
     (void)installed;
@@ -54,9 +55,11 @@ const std::vector<float>& speech()
     static const std::vector<float> samples = [] {
         const std::string folder = std::filesystem::temp_directory_path().string();
         const std::string spoken = folder + "/tessaly-bench-speech.wav";
-        const std::string command = "espeak-ng -s 130 -w '" + folder + "/tessaly-bench-raw.wav' "
-            "'Every voice can sing a different song tonight, and the band plays on until the morning light' "
-            "&& sox -q '" + folder + "/tessaly-bench-raw.wav' -r 48000 -c 1 '" + spoken + "' norm -3 repeat 3 trim 0 10";
+        const std::string command = "espeak-ng -s 130 -w '" + folder
+            + "/tessaly-bench-raw.wav' "
+              "'Every voice can sing a different song tonight, and the band plays on until the morning light' "
+              "&& sox -q '"
+            + folder + "/tessaly-bench-raw.wav' -r 48000 -c 1 '" + spoken + "' norm -3 repeat 3 trim 0 10";
         std::vector<float> result;
         if (std::system(command.c_str()) == 0) {
             SF_INFO info{};
@@ -69,7 +72,8 @@ const std::vector<float>& speech()
         if (result.empty()) {
             result.resize(480000);
             for (std::size_t i = 0; i < result.size(); ++i)
-                result[i] = 0.3f * float(std::sin(2.0 * M_PI * (150.0 + 100.0 * double(i) / 480000.0) * double(i) / 48000.0));
+                result[i]
+                    = 0.3f * float(std::sin(2.0 * M_PI * (150.0 + 100.0 * double(i) / 480000.0) * double(i) / 48000.0));
         }
         return result;
     }();
@@ -106,7 +110,8 @@ const std::vector<float>& voice(const std::string& name)
         sf_close(file);
     }
     if (samples.empty())
-        throw std::runtime_error("the voice " + name + " could not be made with tools/bench-voices (its packages are in packages.txt)");
+        throw std::runtime_error(
+            "the voice " + name + " could not be made with tools/bench-voices (its packages are in packages.txt)");
     return made.emplace(name, std::move(samples)).first->second;
 }
 
@@ -114,8 +119,8 @@ const std::vector<Setting>& leadOnly()
 {
     static const std::vector<Setting> settings = {
         {"Loomcraft Lead Voice Wet Gain (how much of lead voice goes to wet signal)", 100},
-        {"Loomcraft Harmonizer Mode Enabled", 0}, {"Loomcraft Vocoder Mode Enabled", 0}, {"Loomcraft Talkbox Mode Enabled", 0},
-        {"Loomcraft CompuSpeak Mode Enabled", 0}, {"Loomcraft Scale Type", 1}};
+        {"Loomcraft Harmonizer Mode Enabled", 0}, {"Loomcraft Vocoder Mode Enabled", 0},
+        {"Loomcraft Talkbox Mode Enabled", 0}, {"Loomcraft CompuSpeak Mode Enabled", 0}, {"Loomcraft Scale Type", 1}};
     return settings;
 }
 
@@ -123,22 +128,23 @@ const std::vector<Setting>& leadAndHarmony()
 {
     static const std::vector<Setting> settings = {
         {"Loomcraft Lead Voice Wet Gain (how much of lead voice goes to wet signal)", 100},
-        {"Loomcraft Harmonizer Mode Enabled", 1}, {"Loomcraft Vocoder Mode Enabled", 0}, {"Loomcraft Talkbox Mode Enabled", 0},
-        {"Loomcraft CompuSpeak Mode Enabled", 0}, {"Loomcraft Scale Type", 1}, {"Loomcraft Auto-Harmony Voice 2 Gain", 100},
-        {"Loomcraft Auto-Harmony Voice 3 Gain", 100}};
+        {"Loomcraft Harmonizer Mode Enabled", 1}, {"Loomcraft Vocoder Mode Enabled", 0},
+        {"Loomcraft Talkbox Mode Enabled", 0}, {"Loomcraft CompuSpeak Mode Enabled", 0}, {"Loomcraft Scale Type", 1},
+        {"Loomcraft Auto-Harmony Voice 2 Gain", 100}, {"Loomcraft Auto-Harmony Voice 3 Gain", 100}};
     return settings;
 }
 
 const std::vector<Setting>& everything()
 {
-    static const std::vector<Setting> settings = {
-        {"Loomcraft Lead Voice Wet Gain (how much of lead voice goes to wet signal)", 100},
-        {"Loomcraft Harmonizer Mode Enabled", 1}, {"Loomcraft Vocoder Mode Enabled", 1},
-        {"Loomcraft Talkbox Mode Enabled", 1}, {"Loomcraft CompuSpeak Mode Enabled", 1},
-        {"Loomcraft Vocoder Mode Gain", 100}, {"Loomcraft Talkbox Mode Gain", 100}, {"Loomcraft CompuSpeak Mode Gain", 100},
-        {"Loomcraft MIDI Mode", 1}, {"Loomcraft Scale Type", 1}, {"Loomcraft Auto-Harmony Voice 2 Gain", 100},
-        {"Loomcraft Auto-Harmony Voice 3 Gain", 100}, {"Convolve Enabled", 1}, {"Delay Enabled", 1}, {"Shred Enabled", 1},
-        {"Distort Enabled", 1}, {"Filter Enabled", 1}};
+    static const std::vector<Setting> settings
+        = {{"Loomcraft Lead Voice Wet Gain (how much of lead voice goes to wet signal)", 100},
+            {"Loomcraft Harmonizer Mode Enabled", 1}, {"Loomcraft Vocoder Mode Enabled", 1},
+            {"Loomcraft Talkbox Mode Enabled", 1}, {"Loomcraft CompuSpeak Mode Enabled", 1},
+            {"Loomcraft Vocoder Mode Gain", 100}, {"Loomcraft Talkbox Mode Gain", 100},
+            {"Loomcraft CompuSpeak Mode Gain", 100}, {"Loomcraft MIDI Mode", 1}, {"Loomcraft Scale Type", 1},
+            {"Loomcraft Auto-Harmony Voice 2 Gain", 100}, {"Loomcraft Auto-Harmony Voice 3 Gain", 100},
+            {"Convolve Enabled", 1}, {"Delay Enabled", 1}, {"Shred Enabled", 1}, {"Distort Enabled", 1},
+            {"Filter Enabled", 1}};
     return settings;
 }
 

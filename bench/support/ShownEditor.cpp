@@ -21,8 +21,8 @@ bool ShownEditor::show(Adapter::HostedInstance& hosted, std::string& whyNot)
         return false;
     }
     hosted_ = &hosted;
-    window_ = Adapter::EditorWindow::Open("Tessaly", int(hosted.description().editorWidth),
-                                          int(hosted.description().editorHeight), whyNot);
+    window_ = Adapter::EditorWindow::Open(
+        "Tessaly", int(hosted.description().editorWidth), int(hosted.description().editorHeight), whyNot);
     if (!window_)
         return false;
     if (!open()) {

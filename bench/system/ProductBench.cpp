@@ -151,8 +151,8 @@ double reportMilliseconds(benchmark::State& state, double totalMs, double budget
 enum class Feed { Voice, SilenceAfterVoice };
 
 /// Plays `settings` in blocks of `blockFrames` and gives the share of a core on the reference machine.
-double Processing(benchmark::State& state, const std::vector<Setting>& settings, std::uint32_t blockFrames, Feed feed,
-                  double budget)
+double Processing(
+    benchmark::State& state, const std::vector<Setting>& settings, std::uint32_t blockFrames, Feed feed, double budget)
 {
     auto hosted = makeInstance(settings, state);
     Player player(*hosted, blockFrames);
@@ -186,8 +186,14 @@ void LeadAndThreeHarmonies(benchmark::State& state)
 {
     Processing(state, Bench::leadAndHarmony(), 256, Feed::Voice, kLeadAndHarmonyBudget);
 }
-void VocoderFromMIDI(benchmark::State& state) { Processing(state, oneMode("Vocoder"), 256, Feed::Voice, kOneModeBudget); }
-void TalkboxFromMIDI(benchmark::State& state) { Processing(state, oneMode("Talkbox"), 256, Feed::Voice, kOneModeBudget); }
+void VocoderFromMIDI(benchmark::State& state)
+{
+    Processing(state, oneMode("Vocoder"), 256, Feed::Voice, kOneModeBudget);
+}
+void TalkboxFromMIDI(benchmark::State& state)
+{
+    Processing(state, oneMode("Talkbox"), 256, Feed::Voice, kOneModeBudget);
+}
 void ComputerVoiceFromMIDI(benchmark::State& state)
 {
     Processing(state, oneMode("CompuSpeak"), 256, Feed::Voice, kOneModeBudget);
@@ -270,10 +276,10 @@ BENCHMARK(EverythingWorstBlocksOf64)->MinTime(3.0);
 
 /// The slowest block of 64 frames with everything on while one parameter keeps changing: each change is
 /// followed by a quarter of a second of playing, with the module's main thread given its turn between
-/// blocks (outside the block's time), so that work it hands back to the audio thread lands in a timed block. Reports the
-/// worst block of all, the mean of each change's worst block, the worst block of as long a stretch
-/// without a change, and the worst of each block's least time over the changes ("least worst"), as
-/// shares of the block's duration.
+/// blocks (outside the block's time), so that work it hands back to the audio thread lands in a timed block. Reports
+/// the worst block of all, the mean of each change's worst block, the worst block of as long a stretch without a
+/// change, and the worst of each block's least time over the changes ("least worst"), as shares of the block's
+/// duration.
 void WorstBlockWhileChanging(benchmark::State& state, const char* name, const std::vector<float>& values)
 {
     auto hosted = makeInstance(everything(), state);
@@ -326,7 +332,8 @@ void WorstBlockWhileChanging(benchmark::State& state, const char* name, const st
     state.counters["ref worst block%"] = onReference(share);
     state.counters["ref mean worst block%"] = onReference(meanShare);
     state.counters["ref unchanged worst block%"] = onReference(100.0 * steady / blockSeconds);
-    state.counters["ref least worst block%"] = onReference(100.0 * *std::max_element(least.begin(), least.end()) / blockSeconds);
+    state.counters["ref least worst block%"]
+        = onReference(100.0 * *std::max_element(least.begin(), least.end()) / blockSeconds);
     state.counters["at most %"] = kWorstBlockBudget;
     state.counters["fft2048 us"] = fftMicroseconds();
 }
@@ -408,7 +415,8 @@ void EverythingWorstBlockWithTheLongestImpulses(benchmark::State& state)
         for (std::size_t i = 0; i < kTimedBlocks; ++i) {
             const auto start = std::chrono::steady_clock::now();
             player.block(false);
-            least[i] = std::min(least[i], std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            least[i]
+                = std::min(least[i], std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
             hosted->pump(0);
         }
     }

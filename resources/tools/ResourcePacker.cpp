@@ -76,7 +76,8 @@ bool isValidUtf8(const std::string& text)
             codePoint = (codePoint << 6) | (next & 0x3F);
         }
         static constexpr std::uint32_t kSmallestOfLength[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (codePoint < kSmallestOfLength[length] || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
+        if (codePoint < kSmallestOfLength[length] || codePoint > 0x10FFFF
+            || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
             return false;
         i += length;
     }
@@ -143,8 +144,8 @@ std::string buildArchive(const std::vector<Entry>& entries)
         dataBytes += entry.size;
     }
     if (indexBytes + dataBytes > kMaxArchiveBytes)
-        throw PackError("the archive would hold " + std::to_string(indexBytes + dataBytes) + " bytes, more than " +
-                        std::to_string(kMaxArchiveBytes));
+        throw PackError("the archive would hold " + std::to_string(indexBytes + dataBytes) + " bytes, more than "
+            + std::to_string(kMaxArchiveBytes));
 
     std::string archive;
     archive.reserve(static_cast<std::size_t>(indexBytes + dataBytes));

@@ -11,35 +11,27 @@ namespace Atomic {
 template <class T>
 concept Counter = std::integral<T> && sizeof(T) == 4;
 
-template <Counter T>
-inline T Load(const T* counter) noexcept
-{
-    return __atomic_load_n(counter, __ATOMIC_ACQUIRE);
-}
+template <Counter T> inline T Load(const T* counter) noexcept { return __atomic_load_n(counter, __ATOMIC_ACQUIRE); }
 
-template <Counter T>
-inline void Store(T* counter, T value) noexcept
+template <Counter T> inline void Store(T* counter, T value) noexcept
 {
     __atomic_store_n(counter, value, __ATOMIC_RELEASE);
 }
 
 /// Replaces the value with `newValue` when it equals `expected`; true when it did.
-template <Counter T>
-inline bool CompareAndSwap(T* counter, T newValue, T expected) noexcept
+template <Counter T> inline bool CompareAndSwap(T* counter, T newValue, T expected) noexcept
 {
     return __atomic_compare_exchange_n(counter, &expected, newValue, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);
 }
 
 /// Adds one and returns the new value; the largest value wraps to the smallest.
-template <Counter T>
-inline T Increment(T* counter) noexcept
+template <Counter T> inline T Increment(T* counter) noexcept
 {
     return __atomic_add_fetch(counter, T(1), __ATOMIC_SEQ_CST);
 }
 
 /// Subtracts one and returns the new value.
-template <Counter T>
-inline T Decrement(T* counter) noexcept
+template <Counter T> inline T Decrement(T* counter) noexcept
 {
     return __atomic_sub_fetch(counter, T(1), __ATOMIC_SEQ_CST);
 }

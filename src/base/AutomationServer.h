@@ -41,15 +41,15 @@ public:
     virtual ~AutomationServer() = default;
     /// 0 when the server now listens on `port`.
     virtual int start(const char* clientName, int port) = 0;
-    virtual void reserved1() {}
+    virtual void reserved1() { }
     /// The server's periodic turn, in which it runs the handlers of pending requests.
     virtual void onIdle() = 0;
-    virtual void reserved2() {}
+    virtual void reserved2() { }
     virtual void registerHandler(const char* requestName, AutomationRequestHandler handler) = 0;
-    virtual void reserved3() {}
+    virtual void reserved3() { }
     virtual void reportDialog(const char* title, const char* text, const char* buttons) = 0;
     virtual void logMessage(const char* category, const char* text, int code) = 0;
-    virtual void reserved4() {}
+    virtual void reserved4() { }
     virtual void logWindowEvent(const char* firstText, const char* secondText, const char* eventName) = 0;
 };
 

@@ -14,7 +14,7 @@ constexpr unsigned kGroupBytes = 3;
 
 constexpr std::array<std::int8_t, 256> makeDecodeTable()
 {
-    std::array<std::int8_t, 256> table {};
+    std::array<std::int8_t, 256> table{};
     for (auto& entry : table)
         entry = kNotInAlphabet;
     for (int i = 0; i < 64; ++i)
@@ -88,7 +88,8 @@ void Decode(const String& text, std::vector<std::uint8_t>& out)
     }
     if (groupChars > 0 && (padding == 1 || padding == 2)) {
         group <<= 6 * (kGroupChars - groupChars);
-        const std::uint8_t last[kGroupBytes] = {std::uint8_t(group >> 16), std::uint8_t(group >> 8), std::uint8_t(group)};
+        const std::uint8_t last[kGroupBytes]
+            = {std::uint8_t(group >> 16), std::uint8_t(group >> 8), std::uint8_t(group)};
         out.insert(out.end(), last, last + (kGroupBytes - padding));
     }
 }

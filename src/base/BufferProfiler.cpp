@@ -13,10 +13,7 @@ constexpr const char* kThresholdKey = "DropoutThreshold";
 constexpr const char* kAlertsKey = "DropoutAlerts";
 constexpr float kPercent = 0.01f;
 
-String comparableName(const String& name)
-{
-    return name.Trimmed().ToLower();
-}
+String comparableName(const String& name) { return name.Trimmed().ToLower(); }
 } // namespace
 
 // Settings ---------------------------------------------------------------------------------------------------
@@ -27,7 +24,8 @@ BufferProfiler::Settings& BufferProfiler::Settings::Instance()
     return settings;
 }
 
-BufferProfiler::Settings::Settings(const String& domain) : domain_(domain)
+BufferProfiler::Settings::Settings(const String& domain)
+    : domain_(domain)
 {
     const Util::ConfigFile stored(domain_);
     enabled_ = stored.GetBool(kEnabledKey, false);
@@ -37,10 +35,7 @@ BufferProfiler::Settings::Settings(const String& domain) : domain_(domain)
 
 BufferProfiler::Settings::~Settings() = default;
 
-void BufferProfiler::Settings::SetEnabled(bool enabled)
-{
-    Util::ConfigFile(domain_).SetBool(kEnabledKey, enabled);
-}
+void BufferProfiler::Settings::SetEnabled(bool enabled) { Util::ConfigFile(domain_).SetBool(kEnabledKey, enabled); }
 
 void BufferProfiler::Settings::SetPaused(bool paused)
 {
@@ -126,8 +121,11 @@ void BufferProfiler::Settings::Unregister(BufferProfiler* profiler)
 // Profiler ---------------------------------------------------------------------------------------------------
 
 BufferProfiler::BufferProfiler(const String& name, checked_value<int> group, checked_value<float> sampleRate,
-                               checked_value<String> parent, Settings& settings)
-    : name_(name), group_(group), parent_(parent), settings_(settings)
+    checked_value<String> parent, Settings& settings)
+    : name_(name)
+    , group_(group)
+    , parent_(parent)
+    , settings_(settings)
 {
     // The history never grows past this, so the audio thread never allocates for it.
     if (settings_.IsEnabled()) {
@@ -142,10 +140,7 @@ BufferProfiler::BufferProfiler(const String& name, checked_value<int> group, che
     UpdateActive();
 }
 
-BufferProfiler::~BufferProfiler()
-{
-    settings_.Unregister(this);
-}
+BufferProfiler::~BufferProfiler() { settings_.Unregister(this); }
 
 void BufferProfiler::FollowSettings()
 {
@@ -201,8 +196,8 @@ void BufferProfiler::EndBlock()
         historyCount_.store(0, std::memory_order_release);
 
     if (sampleRateValid_.load(std::memory_order_relaxed) && blockFrames_ != 0) {
-        const float budgetSeconds = static_cast<float>(blockFrames_) * secondsPerFrame_.load(std::memory_order_relaxed) *
-                                    threshold_.load(std::memory_order_relaxed) * kPercent;
+        const float budgetSeconds = static_cast<float>(blockFrames_) * secondsPerFrame_.load(std::memory_order_relaxed)
+            * threshold_.load(std::memory_order_relaxed) * kPercent;
         if (current_.seconds >= budgetSeconds && !dropoutRecorded_.load(std::memory_order_relaxed)) {
             dropoutSeconds_.store(current_.seconds, std::memory_order_relaxed);
             dropoutFrames_.store(current_.frames, std::memory_order_relaxed);

@@ -86,7 +86,7 @@ public:
     /// Profilers with a `group` keep their own threshold and alerts; the others follow the settings. `parent`
     /// names the profiler this one is listed under.
     BufferProfiler(const String& name, checked_value<int> group, checked_value<float> sampleRate,
-                   checked_value<String> parent, Settings& settings = Settings::Instance());
+        checked_value<String> parent, Settings& settings = Settings::Instance());
     ~BufferProfiler();
     BufferProfiler(const BufferProfiler&) = delete;
     BufferProfiler& operator=(const BufferProfiler&) = delete;

@@ -8,14 +8,10 @@
 namespace Util {
 
 /// The byte-order modes of streams and files: 0 and 1 store values little-endian, any other mode big-endian.
-constexpr bool IsLittleEndianMode(int mode) noexcept
-{
-    return mode == 0 || mode == 1;
-}
+constexpr bool IsLittleEndianMode(int mode) noexcept { return mode == 0 || mode == 1; }
 
 /// The value with its bytes in the opposite order.
-template <typename T>
-T ReverseBytes(T value) noexcept
+template <typename T> T ReverseBytes(T value) noexcept
 {
     static_assert(std::is_trivially_copyable_v<T>);
     unsigned char bytes[sizeof(T)];
@@ -26,8 +22,7 @@ T ReverseBytes(T value) noexcept
 }
 
 /// Puts a value's bytes in the order `mode` stores, from this machine's order, or takes them back: the same step.
-template <typename T>
-T ToStoredOrder(T value, int mode) noexcept
+template <typename T> T ToStoredOrder(T value, int mode) noexcept
 {
     const bool storesBig = !IsLittleEndianMode(mode);
     if (sizeof(T) > 1 && storesBig != (std::endian::native == std::endian::big))

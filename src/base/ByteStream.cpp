@@ -17,24 +17,27 @@ ByteStream::ByteStream(unsigned reserveBytes)
         content_.reserve(reserveBytes);
 }
 
-ByteStream::ByteStream(std::vector<std::uint8_t>&& bytes) noexcept : content_(std::move(bytes)) {}
+ByteStream::ByteStream(std::vector<std::uint8_t>&& bytes) noexcept
+    : content_(std::move(bytes))
+{
+}
 
 ByteStream::ByteStream(unsigned count, const void* bytes)
     : content_(static_cast<const std::uint8_t*>(bytes), static_cast<const std::uint8_t*>(bytes) + (bytes ? count : 0))
 {
 }
 
-ByteStream::ByteStream(array_ref<unsigned char> bytes) : content_(bytes.begin(), bytes.end()) {}
+ByteStream::ByteStream(array_ref<unsigned char> bytes)
+    : content_(bytes.begin(), bytes.end())
+{
+}
 
-template <typename T>
-void ByteStream::ExtractValue(T& value)
+template <typename T> void ByteStream::ExtractValue(T& value)
 {
     constexpr std::uint32_t width = sizeof(T);
     if (!Holds(width))
-        TESSALY_THROW(Exception::DataStreamIO, String("Can't extract %1 bytes at position %2, total size %3")
-                                                   .Arg(width)
-                                                   .Arg(position_)
-                                                   .Arg(GetSize()));
+        TESSALY_THROW(Exception::DataStreamIO,
+            String("Can't extract %1 bytes at position %2, total size %3").Arg(width).Arg(position_).Arg(GetSize()));
     if constexpr (std::is_same_v<T, bool>) {
         value = content_[position_] != 0;
     } else {
@@ -45,8 +48,7 @@ void ByteStream::ExtractValue(T& value)
     position_ += width;
 }
 
-template <typename T>
-void ByteStream::InsertValue(T value)
+template <typename T> void ByteStream::InsertValue(T value)
 {
     if constexpr (std::is_same_v<T, bool>) {
         const std::uint8_t byte = value ? 1 : 0;
@@ -64,10 +66,10 @@ void ByteStream::Put(const void* source, std::uint32_t count)
     const std::uint64_t end = std::uint64_t(position_) + count;
     if (end > kPositionLimit)
         TESSALY_THROW(Exception::DataStreamIO,
-                      String("Can't write %1 bytes at position %2: a stream holds at most %3 bytes")
-                          .Arg(count)
-                          .Arg(position_)
-                          .Arg(kPositionLimit));
+            String("Can't write %1 bytes at position %2: a stream holds at most %3 bytes")
+                .Arg(count)
+                .Arg(position_)
+                .Arg(kPositionLimit));
     if (content_.size() < end)
         content_.resize(std::size_t(end)); // geometric growth, zero-filled
     std::memcpy(content_.data() + position_, source, count);
@@ -137,25 +139,13 @@ DataStream& ByteStream::InsertBytes(const std::vector<std::uint8_t>& bytes)
     return *this;
 }
 
-void ByteStream::Write(std::uint32_t count, const void* source)
-{
-    Put(source, count);
-}
+void ByteStream::Write(std::uint32_t count, const void* source) { Put(source, count); }
 
-bool ByteStream::AtEnd() const
-{
-    return position_ >= content_.size();
-}
+bool ByteStream::AtEnd() const { return position_ >= content_.size(); }
 
-std::uint32_t ByteStream::GetPosition() const
-{
-    return position_;
-}
+std::uint32_t ByteStream::GetPosition() const { return position_; }
 
-std::uint32_t ByteStream::GetSize() const
-{
-    return std::uint32_t(content_.size());
-}
+std::uint32_t ByteStream::GetSize() const { return std::uint32_t(content_.size()); }
 
 std::uint32_t ByteStream::GetRemaining() const
 {

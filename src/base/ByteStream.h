@@ -26,10 +26,8 @@ public:
     TESSALY_DATA_STREAM_OVERRIDES
 
 private:
-    template <typename T>
-    void ExtractValue(T& value);
-    template <typename T>
-    void InsertValue(T value);
+    template <typename T> void ExtractValue(T& value);
+    template <typename T> void InsertValue(T value);
     /// Copies `count` bytes to the position, growing the content as needed, and moves past them.
     void Put(const void* source, std::uint32_t count);
     bool Holds(std::uint64_t count) const noexcept { return std::uint64_t(position_) + count <= content_.size(); }

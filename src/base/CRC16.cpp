@@ -11,7 +11,7 @@ constexpr std::uint16_t kReflectedPolynomial = 0xA001;
 // Entry i is the checksum of the single byte i.
 constexpr std::array<std::uint16_t, 256> makeTable()
 {
-    std::array<std::uint16_t, 256> table {};
+    std::array<std::uint16_t, 256> table{};
     for (unsigned i = 0; i < 256; ++i) {
         std::uint16_t crc = std::uint16_t(i);
         for (int bit = 0; bit < 8; ++bit)

@@ -33,9 +33,9 @@ public:
 
 protected:
     /// Runs at the outermost enter.
-    virtual void onFirstEnter() {}
+    virtual void onFirstEnter() { }
     /// Runs at the leave that brings the count back to zero.
-    virtual void onLastLeave() {}
+    virtual void onLastLeave() { }
 
 private:
     std::int32_t nesting_ = 0;

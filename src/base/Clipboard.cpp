@@ -31,15 +31,9 @@ const ClipboardContents& current(Store& s)
 
 } // namespace
 
-unsigned Clipboard::MakeTypeId(const String& typeName, unsigned code)
-{
-    return code;
-}
+unsigned Clipboard::MakeTypeId(const String& typeName, unsigned code) { return code; }
 
-String Clipboard::TypeName(unsigned type)
-{
-    return String::Number(type);
-}
+String Clipboard::TypeName(unsigned type) { return String::Number(type); }
 
 void Clipboard::SetData(checked_value<unsigned> type, const std::vector<std::uint8_t>& data, const String& text)
 {

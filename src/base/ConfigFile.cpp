@@ -47,10 +47,7 @@ std::string foldPath(const String& path)
     return folded;
 }
 
-char asciiLower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool equalIgnoringAsciiCase(std::string_view a, std::string_view b)
 {
@@ -73,8 +70,7 @@ std::pair<std::string_view, std::string_view> splitKey(std::string_view key)
 }
 
 // A stored number, when it is one and converts exactly to an integer of type T.
-template <typename T>
-std::optional<T> exactNumber(const std::optional<SettingValue>& value)
+template <typename T> std::optional<T> exactNumber(const std::optional<SettingValue>& value)
 {
     if (!value)
         return std::nullopt;
@@ -107,7 +103,8 @@ std::optional<SettingBytes> acceptedData(std::optional<SettingValue> value)
 } // namespace
 
 ConfigFile::ConfigFile(const String& domain)
-    : domain_(domain), store_(SettingsStore::forDomain(storedText(domain)))
+    : domain_(domain)
+    , store_(SettingsStore::forDomain(storedText(domain)))
 {
 }
 
@@ -120,10 +117,7 @@ ConfigFile::~ConfigFile()
     }
 }
 
-String ConfigFile::GetDomain() const
-{
-    return domain_;
-}
+String ConfigFile::GetDomain() const { return domain_; }
 
 void ConfigFile::GetGroups(std::vector<String>& out, const String& path) const
 {
@@ -133,8 +127,8 @@ void ConfigFile::GetGroups(std::vector<String>& out, const String& path) const
     for (const std::string& key : store_->keys()) {
         std::string_view candidate = splitKey(key).first;
         if (!prefix.empty()) {
-            if (candidate.size() <= prefix.size() || candidate[prefix.size()] != '/' ||
-                !equalIgnoringAsciiCase(candidate.substr(0, prefix.size()), prefix))
+            if (candidate.size() <= prefix.size() || candidate[prefix.size()] != '/'
+                || !equalIgnoringAsciiCase(candidate.substr(0, prefix.size()), prefix))
                 continue;
             candidate.remove_prefix(prefix.size() + 1);
         }
@@ -236,10 +230,7 @@ void ConfigFile::SetStringForHost(const String& key, const String& value)
     store_->set(SettingsLayer::ThisHost, foldKey(key), storedText(value));
 }
 
-void ConfigFile::RemoveKeyForHost(const String& key)
-{
-    store_->remove(SettingsLayer::ThisHost, foldKey(key));
-}
+void ConfigFile::RemoveKeyForHost(const String& key) { store_->remove(SettingsLayer::ThisHost, foldKey(key)); }
 
 std::int32_t ConfigFile::GetInt64(const String& key, std::int32_t defaultValue) const
 {
@@ -286,10 +277,7 @@ void ConfigFile::SetData(const String& key, const std::vector<std::uint8_t>& byt
     SetData(key, bytes.empty() ? nullptr : bytes.data(), static_cast<std::uint32_t>(bytes.size()));
 }
 
-void ConfigFile::RemoveKey(const String& key)
-{
-    store_->remove(SettingsLayer::AllHosts, foldKey(key));
-}
+void ConfigFile::RemoveKey(const String& key) { store_->remove(SettingsLayer::AllHosts, foldKey(key)); }
 
 void ConfigFile::CopyKeyFromDomain(const String& key, const String& sourceDomain)
 {
@@ -299,13 +287,12 @@ void ConfigFile::CopyKeyFromDomain(const String& key, const String& sourceDomain
         store_->set(SettingsLayer::AllHosts, name, std::move(*value));
 }
 
-void ConfigFile::Synchronize()
-{
-    store_->synchronize();
-}
+void ConfigFile::Synchronize() { store_->synchronize(); }
 
 ConfigFileKey::ConfigFileKey(ConfigFile* settings, const String& key, const String& defaultValue)
-    : settings_(settings), key_(key), value_(settings ? settings->GetString(key, defaultValue) : defaultValue)
+    : settings_(settings)
+    , key_(key)
+    , value_(settings ? settings->GetString(key, defaultValue) : defaultValue)
 {
 }
 

@@ -7,19 +7,13 @@ namespace Util::DataMux {
 
 namespace {
 
-std::atomic<EntryPoint> boundEntryPoint {nullptr};
+std::atomic<EntryPoint> boundEntryPoint{nullptr};
 
-void* allocateForLibrary(std::size_t bytes)
-{
-    return std::malloc(bytes);
-}
+void* allocateForLibrary(std::size_t bytes) { return std::malloc(bytes); }
 
 } // namespace
 
-void SetEntryPoint(EntryPoint entryPoint)
-{
-    boundEntryPoint.store(entryPoint);
-}
+void SetEntryPoint(EntryPoint entryPoint) { boundEntryPoint.store(entryPoint); }
 
 std::vector<std::uint32_t> GetIds(const Connection& connection, double first, double second)
 {

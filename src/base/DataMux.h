@@ -20,8 +20,8 @@ struct Connection {
 };
 
 /// The library's entry point: fills an array it allocates with `allocate` and reports its length in `count`.
-using EntryPoint = std::uint32_t* (*)(void* handle, void* (*allocate)(std::size_t), std::uint32_t* count,
-                                      double first, double second);
+using EntryPoint = std::uint32_t* (*)(void* handle, void* (*allocate)(std::size_t), std::uint32_t* count, double first,
+    double second);
 
 /// Binds (or, with null, unbinds) the entry point.
 void SetEntryPoint(EntryPoint entryPoint);

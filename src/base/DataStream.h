@@ -12,7 +12,7 @@ namespace Util {
 
 // The fourteen value types every stream reads and writes, in the order of the stream's operations, with the
 // name part of their by-value extractor.
-#define TESSALY_DATA_STREAM_TYPES(X)                                                                                  \
+#define TESSALY_DATA_STREAM_TYPES(X)                                                                                   \
     X(bool, Bool)                                                                                                      \
     X(char, Char)                                                                                                      \
     X(signed char, SignedChar)                                                                                         \
@@ -58,7 +58,7 @@ namespace Util {
     }                                                                                                                  \
     Type Class::Extract##Name()                                                                                        \
     {                                                                                                                  \
-        Type value {};                                                                                                 \
+        Type value{};                                                                                                  \
         static_cast<DataStream&>(*this).Extract(value);                                                                \
         return value;                                                                                                  \
     }                                                                                                                  \
@@ -126,19 +126,13 @@ public:
     virtual void Skip(std::uint32_t count) = 0;
 
     /// Fills every element of `values` (4-byte elements, such as floats) from the stream.
-    template <typename T>
-    void ExtractArray(std::vector<T>& values);
+    template <typename T> void ExtractArray(std::vector<T>& values);
 
     /// Puts the bytes of a value in the order that `mode` stores, or takes them back out: the same step.
-    template <typename T>
-    static T Reorder(T value, int mode) noexcept
-    {
-        return ToStoredOrder(value, mode);
-    }
+    template <typename T> static T Reorder(T value, int mode) noexcept { return ToStoredOrder(value, mode); }
 };
 
-template <typename T>
-void DataStream::ExtractArray(std::vector<T>& values)
+template <typename T> void DataStream::ExtractArray(std::vector<T>& values)
 {
     static_assert(sizeof(T) == 4 && std::is_trivially_copyable_v<T>, "arrays are read in 4-byte elements");
     if (values.empty())
@@ -147,7 +141,7 @@ void DataStream::ExtractArray(std::vector<T>& values)
         Read(std::uint32_t(values.size() * sizeof(T)), values.data());
     } catch (const Exception::DataStreamIO& failure) {
         TESSALY_THROW(Exception::DataStreamIO,
-                      String("Can't extract %1 elements: %2").Arg(std::uint64_t(values.size())).Arg(failure.Describe()));
+            String("Can't extract %1 elements: %2").Arg(std::uint64_t(values.size())).Arg(failure.Describe()));
     }
     const int mode = GetByteOrder();
     for (T& value : values)

@@ -5,8 +5,12 @@ namespace Util {
 // ---- DictionaryBox ----
 
 DictionaryBox::DictionaryBox() noexcept = default;
-DictionaryBox::DictionaryBox(const Dictionary& dictionary) : m_dictionary(std::make_unique<Dictionary>(dictionary)) {}
-DictionaryBox::DictionaryBox(Dictionary&& dictionary) : m_dictionary(std::make_unique<Dictionary>(std::move(dictionary)))
+DictionaryBox::DictionaryBox(const Dictionary& dictionary)
+    : m_dictionary(std::make_unique<Dictionary>(dictionary))
+{
+}
+DictionaryBox::DictionaryBox(Dictionary&& dictionary)
+    : m_dictionary(std::make_unique<Dictionary>(std::move(dictionary)))
 {
 }
 DictionaryBox::DictionaryBox(const DictionaryBox& other)
@@ -54,15 +58,18 @@ Dictionary DictionaryBox::Take() noexcept
     return taken;
 }
 
-bool operator==(const DictionaryBox& a, const DictionaryBox& b)
-{
-    return a.Get() == b.Get();
-}
+bool operator==(const DictionaryBox& a, const DictionaryBox& b) { return a.Get() == b.Get(); }
 
 // ---- DictionaryValue ----
 
-DictionaryValue::DictionaryValue(const Dictionary& value) : m_content(std::in_place_index<6>, value) {}
-DictionaryValue::DictionaryValue(Dictionary&& value) : m_content(std::in_place_index<6>, std::move(value)) {}
+DictionaryValue::DictionaryValue(const Dictionary& value)
+    : m_content(std::in_place_index<6>, value)
+{
+}
+DictionaryValue::DictionaryValue(Dictionary&& value)
+    : m_content(std::in_place_index<6>, std::move(value))
+{
+}
 
 DictionaryValue& DictionaryValue::operator=(uint32_t value)
 {
@@ -152,10 +159,7 @@ Dictionary* DictionaryValue::EditDictionary()
 
 // ---- Dictionary ----
 
-DictionaryValue& Dictionary::Find(const ::String& key)
-{
-    return m_entries.try_emplace(key).first->second;
-}
+DictionaryValue& Dictionary::Find(const ::String& key) { return m_entries.try_emplace(key).first->second; }
 
 checked_value<DictionaryValue> Dictionary::Lookup(const ::String& key) const
 {
@@ -191,8 +195,7 @@ const std::type_info& Dictionary::ValueTypeInfo(const DictionaryValue& value) no
 
 namespace {
 
-template <size_t Index, typename T, typename Content>
-checked_value<T> copyAlternative(const Content& content)
+template <size_t Index, typename T, typename Content> checked_value<T> copyAlternative(const Content& content)
 {
     const auto* held = std::get_if<Index>(&content);
     return held ? checked_value<T>(*held, true) : checked_value<T>();

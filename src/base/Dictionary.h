@@ -53,19 +53,42 @@ public:
     enum class Type : unsigned { UInt = 0, Int = 1, Float = 2, Bool = 3, String = 4, Bytes = 5, Dictionary = 6 };
 
     DictionaryValue() = default;
-    DictionaryValue(uint32_t value) : m_content(std::in_place_index<0>, value) {}
-    DictionaryValue(int32_t value) : m_content(std::in_place_index<1>, value) {}
-    DictionaryValue(float value) : m_content(std::in_place_index<2>, value) {}
-    DictionaryValue(bool value) : m_content(std::in_place_index<3>, value) {}
-    DictionaryValue(const ::String& value) : m_content(std::in_place_index<4>, value) {}
-    DictionaryValue(const DictionaryBytes& value) : m_content(std::in_place_index<5>, value) {}
-    DictionaryValue(DictionaryBytes&& value) noexcept : m_content(std::in_place_index<5>, std::move(value)) {}
-    DictionaryValue(const char* value) : m_content(std::in_place_index<4>, ::String(value)) {}
+    DictionaryValue(uint32_t value)
+        : m_content(std::in_place_index<0>, value)
+    {
+    }
+    DictionaryValue(int32_t value)
+        : m_content(std::in_place_index<1>, value)
+    {
+    }
+    DictionaryValue(float value)
+        : m_content(std::in_place_index<2>, value)
+    {
+    }
+    DictionaryValue(bool value)
+        : m_content(std::in_place_index<3>, value)
+    {
+    }
+    DictionaryValue(const ::String& value)
+        : m_content(std::in_place_index<4>, value)
+    {
+    }
+    DictionaryValue(const DictionaryBytes& value)
+        : m_content(std::in_place_index<5>, value)
+    {
+    }
+    DictionaryValue(DictionaryBytes&& value) noexcept
+        : m_content(std::in_place_index<5>, std::move(value))
+    {
+    }
+    DictionaryValue(const char* value)
+        : m_content(std::in_place_index<4>, ::String(value))
+    {
+    }
     DictionaryValue(const Dictionary& value);
     DictionaryValue(Dictionary&& value);
     // Any other type would convert silently (a double to bool, a size_t to float): name the type instead.
-    template <typename T>
-    DictionaryValue(const T&) = delete;
+    template <typename T> DictionaryValue(const T&) = delete;
 
     DictionaryValue& operator=(uint32_t value);
     DictionaryValue& operator=(int32_t value);
@@ -79,8 +102,7 @@ public:
     DictionaryValue& operator=(const Dictionary& value);
     /// Takes the subtree over; the argument is left empty.
     DictionaryValue& operator=(Dictionary&& value);
-    template <typename T>
-    DictionaryValue& operator=(const T&) = delete;
+    template <typename T> DictionaryValue& operator=(const T&) = delete;
 
     Type GetType() const noexcept { return static_cast<Type>(m_content.index()); }
     unsigned GetTypeIndex() const noexcept { return static_cast<unsigned>(m_content.index()); }

@@ -90,7 +90,10 @@ bool fromJSON(const Json::Value& object, Dictionary& dictionary)
 /// The receiver that rebuilds a tree while a reader replays a document.
 class ReadDictionaryActions final : public DictionaryActions {
 public:
-    explicit ReadDictionaryActions(const String& key) : m_key(key) {}
+    explicit ReadDictionaryActions(const String& key)
+        : m_key(key)
+    {
+    }
 
     void SetFloat(const String& key, float value) override { m_dictionary.SetFloat(key, value); }
     void SetBool(const String& key, bool value) override { m_dictionary.SetBool(key, value); }
@@ -102,7 +105,7 @@ public:
     {
         return std::make_shared<ReadDictionaryActions>(key);
     }
-    void EndDictionary(const String&) override {}
+    void EndDictionary(const String&) override { }
     void AttachDictionary(const std::shared_ptr<DictionaryActions>& child) override
     {
         if (auto* built = dynamic_cast<ReadDictionaryActions*>(child.get()))

@@ -39,15 +39,9 @@ inline bool IsTypedEntry(const Json::Value& entry)
 }
 
 /// Text of a JSON string for a `String`: up to the first zero byte, as a `String` keeps it.
-inline String TextOf(const Json::Value& value)
-{
-    return String(value.asString().c_str());
-}
+inline String TextOf(const Json::Value& value) { return String(value.asString().c_str()); }
 
 /// A float widened to double: the stored form carries 17 significant digits of the double.
-inline Json::Value FloatContent(float value)
-{
-    return Json::Value(static_cast<double>(value));
-}
+inline Json::Value FloatContent(float value) { return Json::Value(static_cast<double>(value)); }
 
 } // namespace Util::DictionaryJSONFormat

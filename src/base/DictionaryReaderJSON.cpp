@@ -22,7 +22,8 @@ namespace {
 class StackDepthGuard {
 public:
     explicit StackDepthGuard(std::vector<std::shared_ptr<DictionaryActions>>& stack)
-        : m_stack(stack), m_depth(stack.size())
+        : m_stack(stack)
+        , m_depth(stack.size())
     {
     }
     ~StackDepthGuard()
@@ -58,7 +59,10 @@ bool HasWholeKeys(const Json::Value& value)
 
 } // namespace
 
-DictionaryReaderJSON::DictionaryReaderJSON() : m_impl(std::make_unique<Impl>()) {}
+DictionaryReaderJSON::DictionaryReaderJSON()
+    : m_impl(std::make_unique<Impl>())
+{
+}
 DictionaryReaderJSON::~DictionaryReaderJSON() = default;
 
 void DictionaryReaderJSON::Read(const std::shared_ptr<DictionaryActions>& actions, const char* begin, const char* end)

@@ -4,10 +4,7 @@
 
 namespace Util {
 
-DynamicLibrary::~DynamicLibrary()
-{
-    Unload();
-}
+DynamicLibrary::~DynamicLibrary() { Unload(); }
 
 bool DynamicLibrary::Load()
 {

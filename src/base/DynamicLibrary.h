@@ -8,7 +8,10 @@ namespace Util {
 /// at a time.
 class DynamicLibrary {
 public:
-    explicit DynamicLibrary(const String& path) : path_(path) {}
+    explicit DynamicLibrary(const String& path)
+        : path_(path)
+    {
+    }
     ~DynamicLibrary();
     DynamicLibrary(const DynamicLibrary&) = delete;
     DynamicLibrary& operator=(const DynamicLibrary&) = delete;

@@ -3,7 +3,9 @@
 namespace Util {
 
 BasicErrorBase::BasicErrorBase(const String& category, int code, const char* messageTemplate)
-    : category_(category), code_(code), messageTemplate_(messageTemplate)
+    : category_(category)
+    , code_(code)
+    , messageTemplate_(messageTemplate)
 {
 }
 
@@ -15,35 +17,17 @@ String BasicErrorBase::GetText() const
     return text;
 }
 
-BasicErrorBase& BasicErrorBase::AddArg(int value)
-{
-    return AddArg(String::Number(value));
-}
+BasicErrorBase& BasicErrorBase::AddArg(int value) { return AddArg(String::Number(value)); }
 
-BasicErrorBase& BasicErrorBase::AddArg(unsigned value)
-{
-    return AddArg(String::Number(value));
-}
+BasicErrorBase& BasicErrorBase::AddArg(unsigned value) { return AddArg(String::Number(value)); }
 
-BasicErrorBase& BasicErrorBase::AddArg(long value)
-{
-    return AddArg(String::Number(value));
-}
+BasicErrorBase& BasicErrorBase::AddArg(long value) { return AddArg(String::Number(value)); }
 
-BasicErrorBase& BasicErrorBase::AddArg(unsigned long value)
-{
-    return AddArg(String::Number(value));
-}
+BasicErrorBase& BasicErrorBase::AddArg(unsigned long value) { return AddArg(String::Number(value)); }
 
-BasicErrorBase& BasicErrorBase::AddArg(long long value)
-{
-    return AddArg(String::Number(value));
-}
+BasicErrorBase& BasicErrorBase::AddArg(long long value) { return AddArg(String::Number(value)); }
 
-BasicErrorBase& BasicErrorBase::AddArg(unsigned long long value)
-{
-    return AddArg(String::Number(value));
-}
+BasicErrorBase& BasicErrorBase::AddArg(unsigned long long value) { return AddArg(String::Number(value)); }
 
 BasicErrorBase& BasicErrorBase::AddArg(const String& text)
 {

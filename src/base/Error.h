@@ -64,19 +64,19 @@ private:
 
 /// The base of one concrete error kind `Kind`, which names its category with a static `Category()`. Its
 /// `AddArg` returns the concrete kind, so that a chained error can be returned as that kind.
-template <typename Kind>
-class BasicError : public BasicErrorBase {
+template <typename Kind> class BasicError : public BasicErrorBase {
 public:
-    BasicError(int code, const char* messageTemplate) : BasicErrorBase(Kind::Category(), code, messageTemplate) {}
+    BasicError(int code, const char* messageTemplate)
+        : BasicErrorBase(Kind::Category(), code, messageTemplate)
+    {
+    }
 
-    template <typename Value>
-    Kind& AddArg(const Value& value)
+    template <typename Value> Kind& AddArg(const Value& value)
     {
         BasicErrorBase::AddArg(value);
         return static_cast<Kind&>(*this);
     }
-    template <typename Value>
-    Kind& AppendMessage(const Value& value)
+    template <typename Value> Kind& AppendMessage(const Value& value)
     {
         BasicErrorBase::AddArg(value);
         return static_cast<Kind&>(*this);
@@ -84,11 +84,11 @@ public:
 };
 
 /// Exactly one error of one of the kinds `Kinds`, held by value; it answers as the error it holds.
-template <typename... Kinds>
-class ErrorVariant : public Error {
+template <typename... Kinds> class ErrorVariant : public Error {
 public:
     template <typename Kind, typename = std::enable_if_t<(std::is_same_v<std::decay_t<Kind>, Kinds> || ...)>>
-    ErrorVariant(Kind&& error) : error_(std::forward<Kind>(error))
+    ErrorVariant(Kind&& error)
+        : error_(std::forward<Kind>(error))
     {
     }
     ErrorVariant(const ErrorVariant&) = default;
@@ -102,17 +102,9 @@ public:
 
     /// The position of the held kind in `Kinds`.
     std::size_t GetIndex() const noexcept { return error_.index(); }
-    template <typename Kind>
-    bool Holds() const noexcept
-    {
-        return std::holds_alternative<Kind>(error_);
-    }
+    template <typename Kind> bool Holds() const noexcept { return std::holds_alternative<Kind>(error_); }
     /// The held error; the variant must hold a `Kind`.
-    template <typename Kind>
-    const Kind& Get() const
-    {
-        return std::get<Kind>(error_);
-    }
+    template <typename Kind> const Kind& Get() const { return std::get<Kind>(error_); }
 
 private:
     const Error& held() const

@@ -3,7 +3,9 @@
 namespace Exception {
 
 Base::Base(const String& message, const String& sourceFile, int line)
-    : message_(message), sourceFile_(sourceFile), line_(line)
+    : message_(message)
+    , sourceFile_(sourceFile)
+    , line_(line)
 {
 }
 
@@ -22,27 +24,18 @@ String Base::Describe() const
 
 namespace Util::Exception {
 
-String DataStreamIO::Describe() const
-{
-    return Base::Describe() + "\nDataStreamIO\n";
-}
+String DataStreamIO::Describe() const { return Base::Describe() + "\nDataStreamIO\n"; }
 
-String TabDelimitedValuesParse::Describe() const
-{
-    return Base::Describe() + "\nTabDelimitedValuesParse\n";
-}
+String TabDelimitedValuesParse::Describe() const { return Base::Describe() + "\nTabDelimitedValuesParse\n"; }
 
 namespace {
 
-String positionText(checked_value<int> value)
-{
-    return value.m_bValid ? String::Number(value.m_val) : String("?");
-}
+String positionText(checked_value<int> value) { return value.m_bValid ? String::Number(value.m_val) : String("?"); }
 
 } // namespace
 
-XMLReader::XMLReader(const String& errorText, const XMLSAXParser& /*parser*/, checked_value<int> lineNumber,
-                     checked_value<int> column)
+XMLReader::XMLReader(
+    const String& errorText, const XMLSAXParser& /*parser*/, checked_value<int> lineNumber, checked_value<int> column)
     : Base("xml parse error: " + errorText + " at " + positionText(lineNumber) + ":" + positionText(column))
 {
 }

@@ -63,7 +63,7 @@ public:
 class XMLReader : public ::Exception::Base {
 public:
     XMLReader(const String& errorText, const XMLSAXParser& parser, checked_value<int> lineNumber = {},
-              checked_value<int> column = {});
+        checked_value<int> column = {});
 };
 
 } // namespace Exception

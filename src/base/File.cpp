@@ -13,10 +13,7 @@ namespace fs = Platform::FileSystem;
 
 namespace {
 
-std::string systemPath(const String& path)
-{
-    return Path::NormalizeFile(path).ToStdString();
-}
+std::string systemPath(const String& path) { return Path::NormalizeFile(path).ToStdString(); }
 
 File::Error fileError(int code, const char* messageTemplate, const String& path, int systemError)
 {
@@ -25,7 +22,10 @@ File::Error fileError(int code, const char* messageTemplate, const String& path,
 
 } // namespace
 
-File::File(const String& path) : path_(path) {}
+File::File(const String& path)
+    : path_(path)
+{
+}
 
 File::~File()
 {
@@ -33,10 +33,7 @@ File::~File()
         Close();
 }
 
-String File::SystemPath() const
-{
-    return Path::NormalizeFile(path_);
-}
+String File::SystemPath() const { return Path::NormalizeFile(path_); }
 
 File::Result<> File::Open(std::uint32_t flags)
 {
@@ -187,10 +184,7 @@ checked_value<std::uint64_t> File::Remaining() const
     return checked_value<std::uint64_t>(position.m_val >= size.m_val ? 0 : size.m_val - position.m_val);
 }
 
-bool File::AtEnd() const
-{
-    return open_ && fs::streamAtEnd(stream_);
-}
+bool File::AtEnd() const { return open_ && fs::streamAtEnd(stream_); }
 
 File::Result<std::vector<std::uint8_t>> File::ReadAll()
 {
@@ -227,7 +221,7 @@ File::Result<File::Times> File::GetFileTime() const
     const auto entry = fs::status(SystemPath().ToStdString());
     if (!entry)
         return Error(Error::kCodeSeek, "Error getting file time", path_);
-    return Times {std::int32_t(entry->accessSeconds), std::int32_t(entry->modificationSeconds)};
+    return Times{std::int32_t(entry->accessSeconds), std::int32_t(entry->modificationSeconds)};
 }
 
 File::Result<> File::SetFileTime(const Times& times)
@@ -244,10 +238,7 @@ File::Result<> File::SetPermissions(std::uint16_t mode)
     return {};
 }
 
-bool File::Exists(const String& path)
-{
-    return fs::canAccess(systemPath(path), fs::Access::Exists);
-}
+bool File::Exists(const String& path) { return fs::canAccess(systemPath(path), fs::Access::Exists); }
 
 bool File::IsRegularFile(const String& path)
 {
@@ -255,15 +246,9 @@ bool File::IsRegularFile(const String& path)
     return entry && entry->kind == fs::EntryKind::RegularFile;
 }
 
-bool File::IsReadable(const String& path)
-{
-    return fs::canAccess(systemPath(path), fs::Access::Read);
-}
+bool File::IsReadable(const String& path) { return fs::canAccess(systemPath(path), fs::Access::Read); }
 
-bool File::IsWritable(const String& path)
-{
-    return fs::canAccess(systemPath(path), fs::Access::Write);
-}
+bool File::IsWritable(const String& path) { return fs::canAccess(systemPath(path), fs::Access::Write); }
 
 File::Result<std::vector<std::uint8_t>> File::ReadFile(const String& path)
 {

@@ -22,18 +22,17 @@ class File {
 public:
     class Error;
     /// The value of operations that give nothing back.
-    struct Nothing {};
-    template <typename T = Nothing>
-    class Result;
+    struct Nothing { };
+    template <typename T = Nothing> class Result;
 
     /// Bits of the flags given to `Open`.
     enum OpenFlags : std::uint32_t {
-        OpenRead = 2,      ///< read access; also chosen when no write flag is given
-        OpenWrite = 4,     ///< write access
+        OpenRead = 2, ///< read access; also chosen when no write flag is given
+        OpenWrite = 4, ///< write access
         OpenReadWrite = 8, ///< read and write access
-        OpenAppend = 16,   ///< writes go to the end of the file
+        OpenAppend = 16, ///< writes go to the end of the file
         OpenTruncate = 32, ///< with OpenRead and a write flag: create or truncate instead of opening in place
-        OpenText = 64,     ///< text mode; `Read` then counts by the position
+        OpenText = 64, ///< text mode; `Read` then counts by the position
         OpenExclusive = 128, ///< the file must not exist yet
     };
 
@@ -87,10 +86,8 @@ public:
     Result<> SetPermissions(std::uint16_t mode);
 
     /// One value's bytes through `Read` or `Write`, in the object's byte order.
-    template <typename T>
-    Result<T> ReadValue();
-    template <typename T>
-    Result<> WriteValue(T value);
+    template <typename T> Result<T> ReadValue();
+    template <typename T> Result<> WriteValue(T value);
 
     /// Any kind of entry exists at the path.
     static bool Exists(const String& path);
@@ -140,15 +137,15 @@ public:
     /// A file operation's error: the path is stored as a file path.
     Error(int code, const char* messageTemplate, const String& path, checked_value<int> systemError = {});
     /// A folder operation's error: the path is stored as a folder path, ending in '/'.
-    static Error ForFolder(int code, const char* messageTemplate, const String& path,
-                           checked_value<int> systemError = {});
+    static Error ForFolder(
+        int code, const char* messageTemplate, const String& path, checked_value<int> systemError = {});
 
     const String& GetPath() const noexcept { return path_; }
     /// The system's errno right after the failing call, where the operation recorded it.
     checked_value<int> GetSystemError() const noexcept { return systemError_; }
 
 private:
-    struct StoredPath {};
+    struct StoredPath { };
     Error(StoredPath, int code, const char* messageTemplate, const String& path, checked_value<int> systemError);
 
     String path_;
@@ -156,18 +153,22 @@ private:
 };
 
 /// Either the value of a successful operation or the error of a failed one. Copies whichever it holds.
-template <typename T>
-class File::Result {
+template <typename T> class File::Result {
 public:
     /// Success with nothing to give back.
-    Result()
-        requires std::is_same_v<T, Nothing>
-        : state_(std::in_place_index<0>)
+    Result() requires std::is_same_v<T, Nothing> : state_(std::in_place_index<0>) { }
+    Result(const T& value)
+        : state_(std::in_place_index<0>, value)
     {
     }
-    Result(const T& value) : state_(std::in_place_index<0>, value) {}
-    Result(T&& value) : state_(std::in_place_index<0>, std::move(value)) {}
-    Result(const File::Error& error) : state_(std::in_place_index<1>, error) {}
+    Result(T&& value)
+        : state_(std::in_place_index<0>, std::move(value))
+    {
+    }
+    Result(const File::Error& error)
+        : state_(std::in_place_index<1>, error)
+    {
+    }
 
     bool IsOk() const noexcept { return state_.index() == 0; }
     explicit operator bool() const noexcept { return IsOk(); }
@@ -182,17 +183,15 @@ private:
     std::variant<T, File::Error> state_;
 };
 
-template <typename T>
-File::Result<T> File::ReadValue()
+template <typename T> File::Result<T> File::ReadValue()
 {
-    T value {};
+    T value{};
     if (Result<> read = Read(&value, sizeof(T)); !read)
         return read.GetError();
     return IsLittleEndianMode(byteOrder_) ? value : ReverseBytes(value);
 }
 
-template <typename T>
-File::Result<> File::WriteValue(T value)
+template <typename T> File::Result<> File::WriteValue(T value)
 {
     const T stored = IsLittleEndianMode(byteOrder_) ? value : ReverseBytes(value);
     return Write(&stored, sizeof(T));

@@ -9,15 +9,17 @@ File::Error::Error(int code, const char* messageTemplate, const String& path, ch
 {
 }
 
-File::Error File::Error::ForFolder(int code, const char* messageTemplate, const String& path,
-                                   checked_value<int> systemError)
+File::Error File::Error::ForFolder(
+    int code, const char* messageTemplate, const String& path, checked_value<int> systemError)
 {
     return Error(StoredPath{}, code, messageTemplate, Path::Normalize(path), systemError);
 }
 
-File::Error::Error(StoredPath, int code, const char* messageTemplate, const String& path,
-                   checked_value<int> systemError)
-    : BasicError(code, messageTemplate), path_(path), systemError_(systemError)
+File::Error::Error(
+    StoredPath, int code, const char* messageTemplate, const String& path, checked_value<int> systemError)
+    : BasicError(code, messageTemplate)
+    , path_(path)
+    , systemError_(systemError)
 {
 }
 

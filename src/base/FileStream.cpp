@@ -11,8 +11,7 @@ namespace {
 constexpr std::uint64_t kPositionLimit = std::numeric_limits<std::uint32_t>::max();
 
 // How a value shows in a failure message: small integers as numbers, a char as itself.
-template <typename T>
-String shown(T value)
+template <typename T> String shown(T value)
 {
     const String placeholder("%1");
     if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, signed char>)
@@ -27,7 +26,8 @@ String shown(T value)
 
 } // namespace
 
-FileStream::FileStream(const String& path, std::uint32_t openFlags) : file_(std::make_unique<File>(path))
+FileStream::FileStream(const String& path, std::uint32_t openFlags)
+    : file_(std::make_unique<File>(path))
 {
     if (File::Result<> opened = file_->Open(openFlags); !opened) {
         file_.reset();
@@ -37,22 +37,20 @@ FileStream::FileStream(const String& path, std::uint32_t openFlags) : file_(std:
 
 FileStream::~FileStream() = default;
 
-template <typename T>
-void FileStream::ExtractValue(T& value)
+template <typename T> void FileStream::ExtractValue(T& value)
 {
     using Stored = std::conditional_t<std::is_same_v<T, bool>, unsigned char, T>;
     File::Result<Stored> read = file_->ReadValue<Stored>();
     if (!read)
-        TESSALY_THROW(Exception::DataStreamIO,
-                      String("Can't extract %1: %2").Arg(shown(value)).Arg(read.GetError().GetText()));
+        TESSALY_THROW(
+            Exception::DataStreamIO, String("Can't extract %1: %2").Arg(shown(value)).Arg(read.GetError().GetText()));
     if constexpr (std::is_same_v<T, bool>)
         value = read.Value() != 0;
     else
         value = Reorder(read.Value(), byteOrder_);
 }
 
-template <typename T>
-void FileStream::InsertValue(T value)
+template <typename T> void FileStream::InsertValue(T value)
 {
     File::Result<> written;
     if constexpr (std::is_same_v<T, bool>)
@@ -60,8 +58,8 @@ void FileStream::InsertValue(T value)
     else
         written = file_->WriteValue<T>(Reorder(value, byteOrder_));
     if (!written)
-        TESSALY_THROW(Exception::DataStreamIO,
-                      String("Can't insert %1: %2").Arg(shown(value)).Arg(written.GetError().GetText()));
+        TESSALY_THROW(
+            Exception::DataStreamIO, String("Can't insert %1: %2").Arg(shown(value)).Arg(written.GetError().GetText()));
 }
 
 #define TESSALY_DEFINE_TYPED(Type, Name) TESSALY_DATA_STREAM_DEFINE_TYPED_IN(FileStream, Type, Name)
@@ -92,8 +90,8 @@ DataStream& FileStream::ExtractBytes(std::vector<std::uint8_t>& bytes)
         return *this;
     const std::uint32_t count = std::uint32_t(bytes.size());
     if (File::Result<> read = file_->Read(bytes.data(), count); !read)
-        TESSALY_THROW(Exception::DataStreamIO,
-                      String("Can't extract %1 bytes: %2").Arg(count).Arg(read.GetError().GetText()));
+        TESSALY_THROW(
+            Exception::DataStreamIO, String("Can't extract %1 bytes: %2").Arg(count).Arg(read.GetError().GetText()));
     return *this;
 }
 
@@ -102,8 +100,8 @@ void FileStream::Read(std::uint32_t count, void* destination)
     if (count == 0)
         return;
     if (File::Result<> read = file_->Read(destination, count); !read)
-        TESSALY_THROW(Exception::DataStreamIO,
-                      String("Can't read %1 bytes: %2").Arg(count).Arg(read.GetError().GetText()));
+        TESSALY_THROW(
+            Exception::DataStreamIO, String("Can't read %1 bytes: %2").Arg(count).Arg(read.GetError().GetText()));
 }
 
 DataStream& FileStream::InsertString(const String& value)
@@ -114,8 +112,8 @@ DataStream& FileStream::InsertString(const String& value)
     if (length == 0)
         return *this;
     if (File::Result<> written = file_->Write(value.View().data(), length); !written)
-        TESSALY_THROW(Exception::DataStreamIO,
-                      String("Can't insert %1: %2").Arg(value).Arg(written.GetError().GetText()));
+        TESSALY_THROW(
+            Exception::DataStreamIO, String("Can't insert %1: %2").Arg(value).Arg(written.GetError().GetText()));
     return *this;
 }
 
@@ -125,8 +123,8 @@ DataStream& FileStream::InsertBytes(const std::vector<std::uint8_t>& bytes)
         return *this;
     const std::uint32_t count = std::uint32_t(bytes.size());
     if (File::Result<> written = file_->Write(bytes.data(), count); !written)
-        TESSALY_THROW(Exception::DataStreamIO,
-                      String("Can't insert %1 bytes: %2").Arg(count).Arg(written.GetError().GetText()));
+        TESSALY_THROW(
+            Exception::DataStreamIO, String("Can't insert %1 bytes: %2").Arg(count).Arg(written.GetError().GetText()));
     return *this;
 }
 
@@ -135,24 +133,15 @@ void FileStream::Write(std::uint32_t count, const void* source)
     if (count == 0)
         return;
     if (File::Result<> written = file_->Write(source, count); !written)
-        TESSALY_THROW(Exception::DataStreamIO,
-                      String("Can't write %1 bytes: %2").Arg(count).Arg(written.GetError().GetText()));
+        TESSALY_THROW(
+            Exception::DataStreamIO, String("Can't write %1 bytes: %2").Arg(count).Arg(written.GetError().GetText()));
 }
 
-bool FileStream::AtEnd() const
-{
-    return file_->AtEnd();
-}
+bool FileStream::AtEnd() const { return file_->AtEnd(); }
 
-std::uint32_t FileStream::GetPosition() const
-{
-    return std::uint32_t(file_->Tell().ValueOr(0));
-}
+std::uint32_t FileStream::GetPosition() const { return std::uint32_t(file_->Tell().ValueOr(0)); }
 
-std::uint32_t FileStream::GetSize() const
-{
-    return std::uint32_t(file_->Size().ValueOr(0));
-}
+std::uint32_t FileStream::GetSize() const { return std::uint32_t(file_->Size().ValueOr(0)); }
 
 std::uint32_t FileStream::GetRemaining() const
 {
@@ -163,8 +152,8 @@ std::uint32_t FileStream::GetRemaining() const
 void FileStream::SetPosition(std::uint64_t position)
 {
     if (File::Result<> moved = file_->Seek(position); !moved)
-        TESSALY_THROW(Exception::DataStreamIO,
-                      String("Can't seek to %1: %2").Arg(position).Arg(moved.GetError().GetText()));
+        TESSALY_THROW(
+            Exception::DataStreamIO, String("Can't seek to %1: %2").Arg(position).Arg(moved.GetError().GetText()));
 }
 
 void FileStream::Skip(std::uint32_t count)

@@ -24,10 +24,8 @@ public:
     TESSALY_DATA_STREAM_OVERRIDES
 
 private:
-    template <typename T>
-    void ExtractValue(T& value);
-    template <typename T>
-    void InsertValue(T value);
+    template <typename T> void ExtractValue(T& value);
+    template <typename T> void InsertValue(T value);
 
     std::unique_ptr<File> file_;
 };

@@ -41,8 +41,8 @@ std::string lowerAscii(std::string_view text)
 
 enum class Keep { RegularFiles, Everything, AllButRegularFiles };
 
-void list(const std::string& openPath, const std::string& entryPrefix, std::vector<String>& out,
-          const String& pattern, Keep keep)
+void list(const std::string& openPath, const std::string& entryPrefix, std::vector<String>& out, const String& pattern,
+    Keep keep)
 {
     bool opened = false;
     const std::vector<std::string> names = fs::folderEntries(openPath, opened);
@@ -104,8 +104,7 @@ File::Result<bool> Folder::Create(const String& path, bool recursive)
             return File::Error::ForFolder(File::Error::kCodeWrite, "Create() called on invalid path", path);
 
         // The folder form always ends in '/', so the last level is made like every other.
-        for (std::size_t slash = text.find('/', start); slash != std::string::npos;
-             slash = text.find('/', slash + 1)) {
+        for (std::size_t slash = text.find('/', start); slash != std::string::npos; slash = text.find('/', slash + 1)) {
             const String level = Path::ExpandHome(String(text.substr(0, slash)));
             if (Exists(level))
                 continue;
@@ -130,7 +129,7 @@ File::Result<File::Times> Folder::GetFolderTime(const String& path)
     const auto entry = fs::status(Path::Normalize(path).ToStdString());
     if (!entry)
         return File::Error::ForFolder(File::Error::kCodeSeek, "Error getting folder time", path);
-    return File::Times {std::int32_t(entry->accessSeconds), std::int32_t(entry->modificationSeconds)};
+    return File::Times{std::int32_t(entry->accessSeconds), std::int32_t(entry->modificationSeconds)};
 }
 
 File::Result<> Folder::SetFolderTime(const String& path, const File::Times& times)
@@ -148,12 +147,13 @@ bool Folder::MatchesPattern(const String& name, const String& pattern)
     const std::string suffix = star == std::string_view::npos ? std::string() : lowerAscii(whole.substr(star + 1));
     const std::string lower = lowerAscii(name.View());
     // Prefix and suffix may overlap: "a*a" matches "a".
-    return lower.size() >= prefix.size() && lower.size() >= suffix.size() && lower.compare(0, prefix.size(), prefix) == 0
-           && lower.compare(lower.size() - suffix.size(), suffix.size(), suffix) == 0;
+    return lower.size() >= prefix.size() && lower.size() >= suffix.size()
+        && lower.compare(0, prefix.size(), prefix) == 0
+        && lower.compare(lower.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-void Folder::ListFiles(const String& folder, std::vector<String>& out, const String& pattern, bool append,
-                       bool allEntries)
+void Folder::ListFiles(
+    const String& folder, std::vector<String>& out, const String& pattern, bool append, bool allEntries)
 {
     if (!append)
         out.clear();
@@ -166,8 +166,8 @@ void Folder::ListFiles(const String& folder, std::vector<String>& out, const Str
     sortNames(out);
 }
 
-void Folder::ListEntries(const String& folder, std::vector<String>& out, const String& pattern, bool append,
-                         bool allEntries)
+void Folder::ListEntries(
+    const String& folder, std::vector<String>& out, const String& pattern, bool append, bool allEntries)
 {
     if (!append)
         out.clear();

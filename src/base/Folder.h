@@ -28,11 +28,11 @@ public:
     /// A pattern holds at most one '*': the names that begin with what comes before it and end with what comes
     /// after it match, ignoring ASCII case. Without a '*' the names that begin with the pattern match; an empty
     /// pattern matches everything.
-    static void ListFiles(const String& folder, std::vector<String>& out, const String& pattern, bool append,
-                          bool allEntries);
+    static void ListFiles(
+        const String& folder, std::vector<String>& out, const String& pattern, bool append, bool allEntries);
     /// As `ListFiles`, for a folder path used as given.
-    static void ListEntries(const String& folder, std::vector<String>& out, const String& pattern, bool append,
-                            bool allEntries);
+    static void ListEntries(
+        const String& folder, std::vector<String>& out, const String& pattern, bool append, bool allEntries);
     /// The entries that are not regular files: folders, and whatever else a listing holds.
     static void ListFolders(const String& folder, std::vector<String>& out, const String& pattern, bool append);
 

@@ -41,14 +41,17 @@ private:
 };
 
 /// Standard-library adapter over a Util::Allocator, so that containers take their storage from it.
-template <typename T>
-class AllocatorAdapter {
+template <typename T> class AllocatorAdapter {
 public:
     using value_type = T;
 
-    explicit AllocatorAdapter(Allocator* allocator) noexcept : allocator_(allocator) {}
+    explicit AllocatorAdapter(Allocator* allocator) noexcept
+        : allocator_(allocator)
+    {
+    }
     template <typename U>
-    AllocatorAdapter(const AllocatorAdapter<U>& other) noexcept : allocator_(other.allocator())
+    AllocatorAdapter(const AllocatorAdapter<U>& other) noexcept
+        : allocator_(other.allocator())
     {
     }
 
@@ -64,8 +67,7 @@ public:
     void deallocate(T* block, std::size_t) noexcept { allocator_->Free(block); }
 
     Allocator* allocator() const noexcept { return allocator_; }
-    template <typename U>
-    bool operator==(const AllocatorAdapter<U>& other) const noexcept
+    template <typename U> bool operator==(const AllocatorAdapter<U>& other) const noexcept
     {
         return allocator_ == other.allocator();
     }

@@ -13,7 +13,10 @@ namespace {
 /// wherever the parser does; otherwise a tag hidden from the parser could close a level the parser is in.
 class DepthScan {
 public:
-    explicit DepthScan(std::string_view text) : text_(text) {}
+    explicit DepthScan(std::string_view text)
+        : text_(text)
+    {
+    }
 
     std::size_t deepest()
     {
@@ -26,7 +29,10 @@ private:
     /// The bytes the parser takes as one character in text and quoted values.
     static std::size_t sequenceLength(unsigned char lead)
     {
-        return lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 1;
+        return lead >= 0xC2 && lead <= 0xDF ? 2
+            : lead >= 0xE0 && lead <= 0xEF  ? 3
+            : lead >= 0xF0 && lead <= 0xF4  ? 4
+                                            : 1;
     }
     static bool isBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
     static bool isLetter(char c)
@@ -56,7 +62,9 @@ private:
     {
         while (at_ < text_.size()) {
             // Byte-order marks and their two look-alikes count as blanks.
-            if (peek() == '\xEF' && ((peek(1) == '\xBB' && peek(2) == '\xBF') || (peek(1) == '\xBF' && (peek(2) == '\xBE' || peek(2) == '\xBF'))))
+            if (peek() == '\xEF'
+                && ((peek(1) == '\xBB' && peek(2) == '\xBF')
+                    || (peek(1) == '\xBF' && (peek(2) == '\xBE' || peek(2) == '\xBF'))))
                 at_ += 3;
             else if (isBlank(peek()))
                 ++at_;
@@ -178,10 +186,7 @@ private:
 
 } // namespace
 
-std::size_t HvTiXmlDocument::ElementDepth(std::string_view text)
-{
-    return DepthScan(text).deepest();
-}
+std::size_t HvTiXmlDocument::ElementDepth(std::string_view text) { return DepthScan(text).deepest(); }
 
 bool HvTiXmlDocument::Parse(TiXmlDocument& document, const char* bytes, std::size_t size)
 {

@@ -1,8 +1,8 @@
 #include "base/HvTiXmlElement.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 #include <tinyxml.h>
 

@@ -31,5 +31,6 @@ struct HvTiXmlElement {
     /// The value of the first attribute whose name matches byte for byte; empty when there is none.
     /// When `leadingInteger` is given it receives the decimal integer at the start of the value
     /// (blanks, an optional sign, digits; 0 without digits), or 0 when the value is empty.
-    static std::string FindAttributeString(const TiXmlElement& element, const char* name, int* leadingInteger = nullptr);
+    static std::string FindAttributeString(
+        const TiXmlElement& element, const char* name, int* leadingInteger = nullptr);
 };

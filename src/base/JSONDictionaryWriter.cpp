@@ -31,7 +31,10 @@ struct JSONDictionaryWriter::Impl {
     }
 };
 
-JSONDictionaryWriter::JSONDictionaryWriter() : m_impl(std::make_unique<Impl>()) {}
+JSONDictionaryWriter::JSONDictionaryWriter()
+    : m_impl(std::make_unique<Impl>())
+{
+}
 JSONDictionaryWriter::~JSONDictionaryWriter() = default;
 
 void JSONDictionaryWriter::WriteBool(const String& name, bool value)
@@ -67,7 +70,8 @@ void JSONDictionaryWriter::WriteBase64(const String& name, array_ref<uint8_t> by
 
 void JSONDictionaryWriter::BeginDictionary(const String& name)
 {
-    Json::Value& members = Format::SetTyped(m_impl->Target(), name, Format::kDictionary, Json::Value(Json::objectValue));
+    Json::Value& members
+        = Format::SetTyped(m_impl->Target(), name, Format::kDictionary, Json::Value(Json::objectValue));
     m_impl->open.push_back({name, &members});
 }
 
@@ -78,9 +82,6 @@ void JSONDictionaryWriter::EndDictionary(const String& name)
         m_impl->open.pop_back();
 }
 
-std::string JSONDictionaryWriter::Finish()
-{
-    return JSONText::FormatStyled(m_impl->root);
-}
+std::string JSONDictionaryWriter::Finish() { return JSONText::FormatStyled(m_impl->root); }
 
 } // namespace Util

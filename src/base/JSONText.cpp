@@ -24,7 +24,11 @@ locale_t classicLocale()
 
 class Parser {
 public:
-    Parser(const char* begin, const char* end) : m_pos(begin), m_end(end) {}
+    Parser(const char* begin, const char* end)
+        : m_pos(begin)
+        , m_end(end)
+    {
+    }
 
     bool ParseDocument(Json::Value& root)
     {
@@ -520,9 +524,6 @@ const char* DocumentEnd(const char* begin, const char* end)
     return end;
 }
 
-std::string FormatStyled(const Json::Value& root)
-{
-    return Printer().Print(root);
-}
+std::string FormatStyled(const Json::Value& root) { return Printer().Print(root); }
 
 } // namespace Util::JSONText

@@ -11,7 +11,10 @@ namespace Util {
 /// wrong and not whatever failed after it. One thread at a time.
 class OperationStatus {
 public:
-    explicit OperationStatus(const String& label) : label_(label) {}
+    explicit OperationStatus(const String& label)
+        : label_(label)
+    {
+    }
 
     /// Records the failure unless one is recorded already.
     void SetFailure(const String& message, int code, int detail);

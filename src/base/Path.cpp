@@ -10,10 +10,7 @@ namespace {
 
 constexpr std::size_t kWorkingFolderBufferBytes = 1024;
 
-bool isBlank(char c)
-{
-    return c == ' ' || (c >= 9 && c <= 13);
-}
+bool isBlank(char c) { return c == ' ' || (c >= 9 && c <= 13); }
 
 bool isBlankPath(const String& path)
 {
@@ -24,21 +21,12 @@ bool isBlankPath(const String& path)
     return true;
 }
 
-bool isSeparator(char c)
-{
-    return c == '/' || c == '\\';
-}
+bool isSeparator(char c) { return c == '/' || c == '\\'; }
 
-bool hasDrivePrefix(std::string_view text)
-{
-    return text.size() >= 2 && text[1] == ':';
-}
+bool hasDrivePrefix(std::string_view text) { return text.size() >= 2 && text[1] == ':'; }
 
 /// A component that ".." may cancel: not the root's empty one, not "." and not another "..".
-bool isName(const std::string& component)
-{
-    return !component.empty() && component != "." && component != "..";
-}
+bool isName(const std::string& component) { return !component.empty() && component != "." && component != ".."; }
 
 String homeFolder()
 {
@@ -168,10 +156,7 @@ String FoldDots(const String& path)
     return String(std::move(text));
 }
 
-String Normalize(const String& path)
-{
-    return FoldDots(path.ReplaceChar('\\', '/'));
-}
+String Normalize(const String& path) { return FoldDots(path.ReplaceChar('\\', '/')); }
 
 String NormalizeFile(const String& path)
 {
@@ -273,19 +258,10 @@ bool Equals(const String& a, const String& b)
     return FoldDots(foldedA) == FoldDots(foldedB);
 }
 
-bool Less(const String& a, const String& b)
-{
-    return FoldDots(a) < FoldDots(b);
-}
+bool Less(const String& a, const String& b) { return FoldDots(a) < FoldDots(b); }
 
-String Join(const String& folder, const String& name)
-{
-    return MakeAbsolute(folder + name);
-}
+String Join(const String& folder, const String& name) { return MakeAbsolute(folder + name); }
 
-String JoinFolder(const String& folder, const String& name)
-{
-    return MakeFolder(folder + name);
-}
+String JoinFolder(const String& folder, const String& name) { return MakeFolder(folder + name); }
 
 } // namespace Util::Path

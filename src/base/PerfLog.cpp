@@ -37,16 +37,15 @@ const Level* GetLevel()
 }
 
 Scope::Scope(const Level* level, int minimumLevel, const char* label)
-    : level_(level), minimumLevel_(minimumLevel), label_(label)
+    : level_(level)
+    , minimumLevel_(minimumLevel)
+    , label_(label)
 {
     if (level_ && level_->has_value())
         startSeconds_ = Time::GetSeconds();
 }
 
-Scope::~Scope()
-{
-    Finish();
-}
+Scope::~Scope() { Finish(); }
 
 void Scope::Finish()
 {

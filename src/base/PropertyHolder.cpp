@@ -173,7 +173,8 @@ bool PropertyHolder::SerializeProperty(
     return record.specified;
 }
 
-bool PropertyHolder::SerializeProperties(const PropertySerializer& serializer, std::vector<SerializedProperty>& out) const
+bool PropertyHolder::SerializeProperties(
+    const PropertySerializer& serializer, std::vector<SerializedProperty>& out) const
 {
     for (const Entry& entry : m_properties) {
         if (!entry.second.specified)

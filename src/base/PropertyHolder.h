@@ -29,10 +29,10 @@ public:
 
     struct PropertyValue {
         checked_value<String> typeName; // the text-form type name; invalid when the property has none
-        std::any value;                 // what the owner reads
-        std::any specifiedValue;        // what a style sheet or layout text last gave
-        bool followsSpecified = true;   // while set, every specified value is also taken as the value
-        bool specified = false;         // set from a layout text, so written back by the designer
+        std::any value; // what the owner reads
+        std::any specifiedValue; // what a style sheet or layout text last gave
+        bool followsSpecified = true; // while set, every specified value is also taken as the value
+        bool specified = false; // set from a layout text, so written back by the designer
         SignalPointer changeSignal;
         std::shared_ptr<void> attachment; // the UI core's; stored, never interpreted
         bool attachmentFlag = false;
@@ -46,9 +46,14 @@ public:
     class PendingChange {
     public:
         PendingChange() = default;
-        PendingChange(SignalPointer* signal, int32_t orderIndex) : m_signal(signal), m_orderIndex(orderIndex) {}
+        PendingChange(SignalPointer* signal, int32_t orderIndex)
+            : m_signal(signal)
+            , m_orderIndex(orderIndex)
+        {
+        }
         PendingChange(PendingChange&& other) noexcept
-            : m_signal(std::exchange(other.m_signal, nullptr)), m_orderIndex(other.m_orderIndex)
+            : m_signal(std::exchange(other.m_signal, nullptr))
+            , m_orderIndex(other.m_orderIndex)
         {
         }
         PendingChange& operator=(PendingChange&& other) noexcept
@@ -97,8 +102,7 @@ public:
     {
         return AddPropertyValue(name, std::move(typeName), std::any(Stored<T>(defaultValue)));
     }
-    template <typename T>
-    PropertyValue* AddProperty(const String& name, const String& typeName, const T& defaultValue)
+    template <typename T> PropertyValue* AddProperty(const String& name, const String& typeName, const T& defaultValue)
     {
         return AddProperty(name, checked_value<String>(typeName, true), defaultValue);
     }
@@ -128,8 +132,7 @@ public:
     }
 
     /// The current value when the property exists and holds a T.
-    template <typename T>
-    checked_value<T> GetValue(const String& name) const
+    template <typename T> checked_value<T> GetValue(const String& name) const
     {
         const PropertyValue* record = FindRecord(name);
         const T* value = record ? std::any_cast<T>(&record->value) : nullptr;
@@ -140,8 +143,7 @@ public:
     /// style sheets and layout texts change only the specified value. False (and no signal) for an
     /// unknown name or a value of another type; the property stops following its specified value all
     /// the same.
-    template <typename T>
-    bool SetValue(const String& name, const T& value)
+    template <typename T> bool SetValue(const String& name, const T& value)
     {
         PropertyValue* record = FindRecord(name);
         if (record == nullptr)
@@ -189,8 +191,8 @@ public:
         const PropertySerializer& serializer, const String& name, const String& typeName, const String& text);
     /// The text of the entry's specified value. False, with the outputs untouched, when it cannot be
     /// written; otherwise the outputs are filled and the result is whether the property was set from text.
-    bool SerializeProperty(const PropertySerializer& serializer, const Entry& entry, String& name, String& typeName,
-        String& text) const;
+    bool SerializeProperty(
+        const PropertySerializer& serializer, const Entry& entry, String& name, String& typeName, String& text) const;
     /// Appends every property set from text that can be written. Always true.
     bool SerializeProperties(const PropertySerializer& serializer, std::vector<SerializedProperty>& out) const;
 
@@ -198,8 +200,7 @@ public:
 
 private:
     // Text literals are kept as String, so `AddProperty("Title", "String", "Untitled")` reads back as a String.
-    template <typename T>
-    using Stored = std::conditional_t<std::is_convertible_v<const T&, const char*>, String, T>;
+    template <typename T> using Stored = std::conditional_t<std::is_convertible_v<const T&, const char*>, String, T>;
 
     enum class SpecifiedResult { TypeMismatch, SpecifiedOnly, ValueToo };
 

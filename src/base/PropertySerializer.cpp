@@ -2,7 +2,8 @@
 
 namespace Util {
 
-bool PropertySerializer::RegisterType(const String& typeName, SerializeFunction serialize, DeserializeFunction deserialize)
+bool PropertySerializer::RegisterType(
+    const String& typeName, SerializeFunction serialize, DeserializeFunction deserialize)
 {
     if (m_serializers.count(typeName) != 0 || m_deserializers.count(typeName) != 0)
         return false;

@@ -38,9 +38,8 @@ public:
     bool RegisterType(const String& typeName, std::function<String(const T&)> serialize,
         std::function<checked_value<T>(const String&)> deserialize)
     {
-        return RegisterType(typeName, SerializeFunction([serialize](const std::any& value) {
-            return SerializeAny<T>(value, serialize);
-        }),
+        return RegisterType(typeName,
+            SerializeFunction([serialize](const std::any& value) { return SerializeAny<T>(value, serialize); }),
             DeserializeFunction([deserialize](const String& text) { return DeserializeAny<T>(text, deserialize); }));
     }
 
@@ -55,7 +54,8 @@ public:
     }
     /// A value holding the T that `deserialize` read; empty when it refused the text.
     template <typename T>
-    static std::any DeserializeAny(const String& text, const std::function<checked_value<T>(const String&)>& deserialize)
+    static std::any DeserializeAny(
+        const String& text, const std::function<checked_value<T>(const String&)>& deserialize)
     {
         checked_value<T> parsed = deserialize(text);
         if (!parsed.m_bValid)
@@ -68,7 +68,7 @@ public:
     /// around them are not forgiven. False, with nothing changed, when the list is empty or the type
     /// name is taken.
     template <typename Enum>
-        requires std::is_enum_v<Enum>
+    requires std::is_enum_v<Enum>
     bool RegisterNamedEnumType(const String& typeName, array_ref<const char* const> valueNames);
 
     /// The value of `text` read as `typeName`; empty for an unknown type name or unreadable text.
@@ -83,8 +83,7 @@ public:
     const std::vector<String>* GetEnumNames(const String& typeName) const;
 
 private:
-    template <typename Enum>
-    static size_t IndexOf(Enum value)
+    template <typename Enum> static size_t IndexOf(Enum value)
     {
         return static_cast<std::make_unsigned_t<std::underlying_type_t<Enum>>>(value);
     }
@@ -97,7 +96,7 @@ private:
 };
 
 template <typename Enum>
-    requires std::is_enum_v<Enum>
+requires std::is_enum_v<Enum>
 bool PropertySerializer::RegisterNamedEnumType(const String& typeName, array_ref<const char* const> valueNames)
 {
     if (valueNames.empty())
@@ -127,8 +126,7 @@ bool PropertySerializer::RegisterNamedEnumType(const String& typeName, array_ref
         }
         return checked_value<Enum>(static_cast<Enum>(0), false);
     };
-    DeserializeFunction deserialize
-        = [fromText](const String& text) { return DeserializeAny<Enum>(text, fromText); };
+    DeserializeFunction deserialize = [fromText](const String& text) { return DeserializeAny<Enum>(text, fromText); };
     if (!RegisterType(typeName, std::move(serialize), std::move(deserialize)))
         return false;
     SetEnumNames(typeName, std::move(names));

@@ -16,10 +16,7 @@ Random::Random(float min, float max, checked_value<int> seed)
 
 Random::~Random() = default;
 
-void Random::FreeState::operator()(IPP::RandUniformState* state) const noexcept
-{
-    IPP::RandUniformFree(state);
-}
+void Random::FreeState::operator()(IPP::RandUniformState* state) const noexcept { IPP::RandUniformFree(state); }
 
 float Random::NextFloat() noexcept
 {

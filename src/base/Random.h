@@ -18,7 +18,8 @@ public:
     Random(float min, float max, checked_value<int> seed = {});
     /// Takes any {min, max} range, such as a parameter's `value_range<float>`.
     template <typename Range>
-    explicit Random(const Range& range, checked_value<int> seed = {}) : Random(range.min, range.max, seed)
+    explicit Random(const Range& range, checked_value<int> seed = {})
+        : Random(range.min, range.max, seed)
     {
     }
     ~Random();

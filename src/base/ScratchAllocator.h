@@ -39,8 +39,7 @@ public:
     void Release(void* block, std::uint32_t bytes)
     {
         const std::uint64_t rounded = RoundedSize(bytes);
-        if (section_.IsHeldByCaller() && block != nullptr && InBuffer(block) && top_ <= capacity_
-            && top_ >= rounded) {
+        if (section_.IsHeldByCaller() && block != nullptr && InBuffer(block) && top_ <= capacity_ && top_ >= rounded) {
             top_ -= static_cast<std::uint32_t>(rounded);
             return;
         }

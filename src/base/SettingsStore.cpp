@@ -159,10 +159,7 @@ void applyChanges(const Changes& changes, Values& values)
     }
 }
 
-std::string folderOf(const std::string& path)
-{
-    return path.substr(0, path.find_last_of('/') + 1);
-}
+std::string folderOf(const std::string& path) { return path.substr(0, path.find_last_of('/') + 1); }
 
 /// Moves an unreadable file aside under the first free name of "<name>.bad", "<name>.bad.2", ..., so that no
 /// earlier copy is overwritten. The caller holds the file's lock, so no other store picks the same name.
@@ -182,7 +179,7 @@ bool keepAside(const std::string& path)
 
 struct SettingsStore::Layer {
     std::string path;
-    Values values;   // what reads see: the file as last read, with the pending changes laid over it
+    Values values; // what reads see: the file as last read, with the pending changes laid over it
     Changes pending; // changed keys not yet written
     Platform::FileStamp stamp; // the file as last read
 };
@@ -219,7 +216,8 @@ std::shared_ptr<SettingsStore> SettingsStore::forDomain(const std::string& domai
 }
 
 SettingsStore::SettingsStore(const std::string& folder, const std::string& hostName, const std::string& domain)
-    : thisHost_(std::make_unique<Layer>()), allHosts_(std::make_unique<Layer>())
+    : thisHost_(std::make_unique<Layer>())
+    , allHosts_(std::make_unique<Layer>())
 {
     const std::string fileName = fileNameForDomain(domain);
     allHosts_->path = folder + fileName;
@@ -242,10 +240,7 @@ SettingsStore::Layer& SettingsStore::layer(SettingsLayer which) const
     return which == SettingsLayer::ThisHost ? *thisHost_ : *allHosts_;
 }
 
-const std::string& SettingsStore::filePath(SettingsLayer which) const
-{
-    return layer(which).path;
-}
+const std::string& SettingsStore::filePath(SettingsLayer which) const { return layer(which).path; }
 
 void SettingsStore::load(Layer& layer)
 {
@@ -253,8 +248,8 @@ void SettingsStore::load(Layer& layer)
     layer.stamp = Platform::fileStamp(layer.path);
     std::string text;
     Values values;
-    if (Platform::readFileContents(layer.path, text, kMaxSettingsFileBytes) != Platform::ReadOutcome::Read ||
-        !parseSettings(text, values))
+    if (Platform::readFileContents(layer.path, text, kMaxSettingsFileBytes) != Platform::ReadOutcome::Read
+        || !parseSettings(text, values))
         values.clear();
     applyChanges(layer.pending, values);
     layer.values = std::move(values);
@@ -326,8 +321,8 @@ void SettingsStore::synchronizeLayer(Layer& layer)
     std::string text;
     Values onDisk;
     const Platform::ReadOutcome outcome = Platform::readFileContents(layer.path, text, kMaxSettingsFileBytes);
-    const bool readable = outcome == Platform::ReadOutcome::Missing ||
-                          (outcome == Platform::ReadOutcome::Read && parseSettings(text, onDisk));
+    const bool readable = outcome == Platform::ReadOutcome::Missing
+        || (outcome == Platform::ReadOutcome::Read && parseSettings(text, onDisk));
     if (!readable)
         onDisk.clear();
 

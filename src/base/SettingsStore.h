@@ -35,7 +35,8 @@ enum class SettingsLayer { AllHosts, ThisHost };
 /// different keys therefore both keep their changes.
 ///
 /// A file that cannot be parsed is moved aside to "<name>.bad" (then "<name>.bad.2" and so on, so that every
-/// such file is kept) before it is replaced, never silently overwritten. Write failures keep the changes pending for the next `synchronize`.
+/// such file is kept) before it is replaced, never silently overwritten. Write failures keep the changes pending for
+/// the next `synchronize`.
 ///
 /// Any thread: every operation takes the store's own lock.
 class SettingsStore {

@@ -33,8 +33,8 @@ Connection SignalCore::Connect(Handler handler, const Trackable* owner)
     hv_signal_detail::Underlying::slot_type slot(std::move(handler));
     if (owner)
         slot.track_foreign(owner->TrackingToken());
-    return Connection(
-        std::make_shared<hv_signal_detail::ConnectionBody>(hv_signal_detail::ConnectionBody{body_->signal.connect(slot)}));
+    return Connection(std::make_shared<hv_signal_detail::ConnectionBody>(
+        hv_signal_detail::ConnectionBody{body_->signal.connect(slot)}));
 }
 
 void SignalCore::Emit(void* packedArguments) const

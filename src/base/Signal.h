@@ -94,16 +94,14 @@ private:
 /// Change notification: owners expose a `Signal<...>`, observers connect handlers to it. Handlers run in
 /// connection order on the emitting thread; their return values are ignored. Connect with an owner so that the
 /// handler ends with it — a lambda is not tied to anything by itself.
-template <class... Args>
-class Signal {
+template <class... Args> class Signal {
 public:
     Signal() = default;
     Signal(const Signal&) = delete;
     Signal& operator=(const Signal&) = delete;
 
     /// Connects `handler`, to be disconnected when `owner` is destroyed.
-    template <class Function>
-    Connection connect(const Trackable* owner, Function&& handler)
+    template <class Function> Connection connect(const Trackable* owner, Function&& handler)
     {
         return core_.Connect(pack(std::forward<Function>(handler)), owner);
     }
@@ -121,8 +119,7 @@ public:
 
     /// Connects a handler that lives as long as the signal or until its connection is ended.
     template <class Function>
-        requires std::is_invocable_v<Function&, Args...>
-    Connection connect(Function&& handler)
+    requires std::is_invocable_v<Function&, Args...> Connection connect(Function&& handler)
     {
         return core_.Connect(pack(std::forward<Function>(handler)), nullptr);
     }
@@ -140,8 +137,7 @@ public:
     std::size_t connectionCount() const { return core_.ConnectionCount(); }
 
 private:
-    template <class Function>
-    static SignalCore::Handler pack(Function&& handler)
+    template <class Function> static SignalCore::Handler pack(Function&& handler)
     {
         return [handler = std::forward<Function>(handler)](void* packed) {
             std::apply([&handler](auto&... args) { Trackable::Invoke(handler, args...); },

@@ -35,7 +35,7 @@ bool AcquireTokenLock(Atomic::CriticalSection* lock, SimpleTimer::LockMode mode)
 } // namespace
 
 SimpleTimer::SimpleTimer(std::function<void()> callback, int intervalMs, LockMode lockMode,
-                         std::shared_ptr<CanvasUICodeToken> token, int tag)
+    std::shared_ptr<CanvasUICodeToken> token, int tag)
     : context_(std::make_shared<Context>())
 {
     context_->callback = std::move(callback);
@@ -46,9 +46,10 @@ SimpleTimer::SimpleTimer(std::function<void()> callback, int intervalMs, LockMod
 }
 
 SimpleTimer::SimpleTimer(void (*function)(void*), void* argument, int intervalMs, LockMode lockMode,
-                         std::shared_ptr<CanvasUICodeToken> token, int tag)
-    : SimpleTimer(function ? std::function<void()>([function, argument] { function(argument); }) : std::function<void()>(),
-                  intervalMs, lockMode, std::move(token), tag)
+    std::shared_ptr<CanvasUICodeToken> token, int tag)
+    : SimpleTimer(
+        function ? std::function<void()>([function, argument] { function(argument); }) : std::function<void()>(),
+        intervalMs, lockMode, std::move(token), tag)
 {
 }
 

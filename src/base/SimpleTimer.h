@@ -19,15 +19,15 @@ class SimpleTimer {
 public:
     /// What a tick does when the token's lock is held elsewhere.
     enum class LockMode : std::int32_t {
-        Wait = 0,   ///< wait for the lock
+        Wait = 0, ///< wait for the lock
         TryLock = 1 ///< skip the tick
     };
 
     SimpleTimer(std::function<void()> callback, int intervalMs, LockMode lockMode,
-                std::shared_ptr<CanvasUICodeToken> token, int tag = 0);
+        std::shared_ptr<CanvasUICodeToken> token, int tag = 0);
     /// For callers that pass a plain function and its argument.
     SimpleTimer(void (*function)(void*), void* argument, int intervalMs, LockMode lockMode,
-                std::shared_ptr<CanvasUICodeToken> token, int tag = 0);
+        std::shared_ptr<CanvasUICodeToken> token, int tag = 0);
     ~SimpleTimer();
     SimpleTimer(const SimpleTimer&) = delete;
     SimpleTimer& operator=(const SimpleTimer&) = delete;

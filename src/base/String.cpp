@@ -8,15 +8,9 @@
 
 namespace {
 
-constexpr bool isBlank(char c) noexcept
-{
-    return c == ' ' || (c >= 9 && c <= 13);
-}
+constexpr bool isBlank(char c) noexcept { return c == ' ' || (c >= 9 && c <= 13); }
 
-constexpr char asciiLower(char c) noexcept
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
+constexpr char asciiLower(char c) noexcept { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 std::shared_ptr<std::string> makeBuffer(const char* bytes, std::size_t count)
 {
@@ -53,9 +47,9 @@ String::String(const wchar_t* text)
         m_pString = std::make_shared<std::string>();
         return;
     }
-    auto converted = Platform::ConvertText(
-        std::string_view(reinterpret_cast<const char*>(text), length * sizeof(wchar_t)),
-        Platform::TextEncoding::UTF32, Platform::TextEncoding::UTF8);
+    auto converted
+        = Platform::ConvertText(std::string_view(reinterpret_cast<const char*>(text), length * sizeof(wchar_t)),
+            Platform::TextEncoding::UTF32, Platform::TextEncoding::UTF8);
     if (converted)
         m_pString = std::make_shared<std::string>(std::move(*converted));
 }
@@ -73,17 +67,23 @@ String::String(const unsigned short* text, int encoding)
         m_pString = std::make_shared<std::string>();
         return;
     }
-    auto converted = Platform::ConvertText(
-        std::string_view(reinterpret_cast<const char*>(text), length * sizeof(unsigned short)),
-        Platform::TextEncoding::UTF16,
-        encoding == kEncodingMacRoman ? Platform::TextEncoding::MacRoman : Platform::TextEncoding::UTF8);
+    auto converted
+        = Platform::ConvertText(std::string_view(reinterpret_cast<const char*>(text), length * sizeof(unsigned short)),
+            Platform::TextEncoding::UTF16,
+            encoding == kEncodingMacRoman ? Platform::TextEncoding::MacRoman : Platform::TextEncoding::UTF8);
     if (converted)
         m_pString = std::make_shared<std::string>(std::move(*converted));
 }
 
-String::String(const std::string& bytes) : m_pString(std::make_shared<std::string>(bytes)) {}
+String::String(const std::string& bytes)
+    : m_pString(std::make_shared<std::string>(bytes))
+{
+}
 
-String::String(std::string&& bytes) : m_pString(std::make_shared<std::string>(std::move(bytes))) {}
+String::String(std::string&& bytes)
+    : m_pString(std::make_shared<std::string>(std::move(bytes)))
+{
+}
 
 String String::FromBytes(const void* bytes, std::size_t count)
 {
@@ -92,10 +92,7 @@ String String::FromBytes(const void* bytes, std::size_t count)
     return String(makeBuffer(static_cast<const char*>(bytes), count));
 }
 
-String String::EndOfLine()
-{
-    return String("\n");
-}
+String String::EndOfLine() { return String("\n"); }
 
 // Conversion out -----------------------------------------------------------------------------------
 
@@ -104,8 +101,8 @@ String::UnicodeBuffer String::Unicode(int encoding) const
     std::string_view text(c_str());
     std::string units;
     if (!text.empty()) {
-        auto converted = Platform::ConvertText(
-            text, encoding == kEncodingMacRoman ? Platform::TextEncoding::MacRoman : Platform::TextEncoding::UTF8,
+        auto converted = Platform::ConvertText(text,
+            encoding == kEncodingMacRoman ? Platform::TextEncoding::MacRoman : Platform::TextEncoding::UTF8,
             Platform::TextEncoding::UTF16);
         if (!converted)
             return nullptr;
@@ -466,15 +463,9 @@ char* String::Detach(unsigned index)
 
 // Comparison ---------------------------------------------------------------------------------------
 
-bool operator==(const String& a, const String& b) noexcept
-{
-    return std::strcmp(a.c_str(), b.c_str()) == 0;
-}
+bool operator==(const String& a, const String& b) noexcept { return std::strcmp(a.c_str(), b.c_str()) == 0; }
 
-bool operator==(const String& a, const char* b) noexcept
-{
-    return b && std::strcmp(a.c_str(), b) == 0;
-}
+bool operator==(const String& a, const char* b) noexcept { return b && std::strcmp(a.c_str(), b) == 0; }
 
 bool operator<(const String& a, const String& b) noexcept
 {
@@ -494,7 +485,4 @@ bool operator<=(const String& a, const String& b) noexcept
     return std::strcmp(a.c_str(), b.c_str()) <= 0;
 }
 
-std::ostream& operator<<(std::ostream& out, const String& s)
-{
-    return out << s.c_str();
-}
+std::ostream& operator<<(std::ostream& out, const String& s) { return out << s.c_str(); }

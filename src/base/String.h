@@ -236,7 +236,10 @@ public:
     bool SharesBufferWith(const String& other) const noexcept { return m_pString == other.m_pString; }
 
 private:
-    explicit String(std::shared_ptr<std::string> buffer) noexcept : m_pString(std::move(buffer)) {}
+    explicit String(std::shared_ptr<std::string> buffer) noexcept
+        : m_pString(std::move(buffer))
+    {
+    }
 
     // Never written once shared; only a buffer this String alone holds is filled (see Detach).
     std::shared_ptr<std::string> m_pString;
@@ -245,7 +248,6 @@ private:
 /// Writes the bytes of the C-string view; for logs and test messages.
 std::ostream& operator<<(std::ostream& out, const String& s);
 
-template <>
-struct std::hash<String> {
+template <> struct std::hash<String> {
     std::size_t operator()(const String& s) const noexcept { return s.Hash(); }
 };

@@ -1,7 +1,7 @@
 // Placeholder filling, number formatting and number parsing of String.
 
-#include "base/String.h"
 #include "base/DigitValue.h"
+#include "base/String.h"
 
 #include "platform/LocaleInfo.h"
 
@@ -55,8 +55,8 @@ String formatInteger(unsigned long long magnitude, bool negative, int base, chec
 String formatSigned(long long value, int base, checked_value<int> width)
 {
     // The magnitude is taken in unsigned arithmetic so that the most negative value needs no special case.
-    unsigned long long magnitude =
-        value < 0 ? 0ull - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
+    unsigned long long magnitude
+        = value < 0 ? 0ull - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
     return formatInteger(magnitude, value < 0, validBase(base), width);
 }
 
@@ -69,14 +69,11 @@ String formatArg64(unsigned long long bits, bool negative, int base, checked_val
     return formatInteger(magnitude, negative, 10, width);
 }
 
-bool isBlank(char c)
-{
-    return c == ' ' || (c >= 9 && c <= 13);
-}
+bool isBlank(char c) { return c == ' ' || (c >= 9 && c <= 13); }
 
 /// Reads blanks, an optional sign, digits of `base` and blanks into an accumulator of at most `maximum`.
 bool parseUnsigned(const char* text, unsigned base, bool allowMinus, unsigned long long maximum,
-                   unsigned long long& magnitude, bool& negative)
+    unsigned long long& magnitude, bool& negative)
 {
     magnitude = 0;
     negative = false;
@@ -152,10 +149,7 @@ String String::Arg(int value, int base, checked_value<int> width) const
     return Arg(Number(value, base, width));
 }
 
-String String::Arg(unsigned value, int base, checked_value<int> width) const
-{
-    return Arg(Number(value, base, width));
-}
+String String::Arg(unsigned value, int base, checked_value<int> width) const { return Arg(Number(value, base, width)); }
 
 String String::Arg(short value, int base, checked_value<int> width) const
 {
@@ -187,10 +181,7 @@ String String::Arg(unsigned long long value, int base, checked_value<int> width)
     return Arg(formatArg64(value, false, base, width));
 }
 
-String String::Arg(char c) const
-{
-    return Arg(FromBytes(&c, 1));
-}
+String String::Arg(char c) const { return Arg(FromBytes(&c, 1)); }
 
 String String::Arg(float value, int precision, checked_value<char> format) const
 {
@@ -204,25 +195,16 @@ String String::Arg(double value, int precision, checked_value<char> format) cons
 
 // Number formatting --------------------------------------------------------------------------------
 
-String String::Number(int value, int base, checked_value<int> width)
-{
-    return formatSigned(value, base, width);
-}
+String String::Number(int value, int base, checked_value<int> width) { return formatSigned(value, base, width); }
 
 String String::Number(unsigned value, int base, checked_value<int> width)
 {
     return formatInteger(value, false, validBase(base), width);
 }
 
-String String::Number(long value, int base, checked_value<int> width)
-{
-    return formatSigned(value, base, width);
-}
+String String::Number(long value, int base, checked_value<int> width) { return formatSigned(value, base, width); }
 
-String String::Number(long long value, int base, checked_value<int> width)
-{
-    return formatSigned(value, base, width);
-}
+String String::Number(long long value, int base, checked_value<int> width) { return formatSigned(value, base, width); }
 
 String String::Number(unsigned long value, int base, checked_value<int> width)
 {
@@ -340,8 +322,8 @@ checked_value<unsigned long long> String::ToUInt64(int base) const
         return {};
     unsigned long long magnitude = 0;
     bool negative = false;
-    if (!parseUnsigned(text.c_str(), validBase(base), false, std::numeric_limits<unsigned long long>::max(), magnitude,
-                       negative))
+    if (!parseUnsigned(
+            text.c_str(), validBase(base), false, std::numeric_limits<unsigned long long>::max(), magnitude, negative))
         return {};
     return checked_value<unsigned long long>(magnitude);
 }

@@ -47,8 +47,7 @@ public:
     const Entry* Find(const String& className, const String& propertyName) const;
 
     /// The value of the pair when present and of type T.
-    template <typename T>
-    checked_value<T> GetProperty(const String& className, const String& propertyName) const
+    template <typename T> checked_value<T> GetProperty(const String& className, const String& propertyName) const
     {
         const Entry* entry = Find(className, propertyName);
         const T* value = entry ? std::any_cast<T>(&entry->value) : nullptr;

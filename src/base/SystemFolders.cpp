@@ -36,10 +36,7 @@ String GetTempFolder()
     return Path::MakeFolder(String(temp.empty() ? std::string("/tmp") : temp));
 }
 
-String GetApplicationSupportFolder()
-{
-    return Path::MakeFolder(userDataFolder());
-}
+String GetApplicationSupportFolder() { return Path::MakeFolder(userDataFolder()); }
 
 String GetLocalApplicationSupportFolder()
 {
@@ -77,9 +74,8 @@ String GetFontFolder(int domain, const String& defaultFolder)
 
 std::vector<String> GetFontFolders()
 {
-    return {GetFontFolder(kLocalDomain, "/usr/local/share/fonts/"),
-            GetFontFolder(kSystemDomain, "/usr/share/fonts/"),
-            GetFontFolder(kUserDomain, Path::ExpandHome("~/.local/share/fonts/"))};
+    return {GetFontFolder(kLocalDomain, "/usr/local/share/fonts/"), GetFontFolder(kSystemDomain, "/usr/share/fonts/"),
+        GetFontFolder(kUserDomain, Path::ExpandHome("~/.local/share/fonts/"))};
 }
 
 String GetBundleFolder(bool packageItself)

@@ -16,7 +16,7 @@ namespace Util {
 
 namespace {
 
-std::atomic<std::int64_t> ownerThread {0};
+std::atomic<std::int64_t> ownerThread{0};
 
 constexpr unsigned kRandomSuffixModulus = 65535;
 
@@ -30,7 +30,7 @@ const bool pinned = [] {
 bool isUnreserved(unsigned char byte)
 {
     return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') || byte == '-'
-           || byte == '_' || byte == '.' || byte == '~';
+        || byte == '_' || byte == '.' || byte == '~';
 }
 
 void appendEscaped(std::string& out, unsigned char byte)
@@ -69,15 +69,9 @@ bool makeURL(std::string_view text, std::string& url)
 
 } // namespace
 
-unsigned GetProcessorCount()
-{
-    return Platform::System::processorCount();
-}
+unsigned GetProcessorCount() { return Platform::System::processorCount(); }
 
-int GetProcessId()
-{
-    return Platform::System::processId();
-}
+int GetProcessId() { return Platform::System::processId(); }
 
 String GetHostProcessName()
 {
@@ -85,20 +79,11 @@ String GetHostProcessName()
     return name.empty() ? String() : String(name);
 }
 
-String GetBundleDisplayName()
-{
-    return GetHostProcessName();
-}
+String GetBundleDisplayName() { return GetHostProcessName(); }
 
-String GetBundleVersion()
-{
-    return String();
-}
+String GetBundleVersion() { return String(); }
 
-bool IsGuiSessionAvailable()
-{
-    return Platform::Desktop::graphicalSessionAvailable();
-}
+bool IsGuiSessionAvailable() { return Platform::Desktop::graphicalSessionAvailable(); }
 
 bool GetOSVersion(int& major, int& minor, int& bugfix)
 {
@@ -134,20 +119,11 @@ int OSVersionCodeFor(int major, int minor)
     return minor - kFirstMinor + 1;
 }
 
-int GetOSVersionCode()
-{
-    return 0;
-}
+int GetOSVersionCode() { return 0; }
 
-std::int64_t GetOwnerThread()
-{
-    return ownerThread.load(std::memory_order_relaxed);
-}
+std::int64_t GetOwnerThread() { return ownerThread.load(std::memory_order_relaxed); }
 
-void SetOwnerThread(std::int64_t thread)
-{
-    ownerThread.store(thread, std::memory_order_relaxed);
-}
+void SetOwnerThread(std::int64_t thread) { ownerThread.store(thread, std::memory_order_relaxed); }
 
 int QueryPlatformValue(int selector, std::int64_t& value)
 {
@@ -253,7 +229,8 @@ String PageURL(const String& helpFile, checked_value<int> pageId, unsigned count
     }
     String url = file;
     if (!pageName.IsEmpty())
-        url = pageName.FindChar('#').m_bValid ? file + pageName : file + String("?page=pages/%1").Arg(pageName.ToLower());
+        url = pageName.FindChar('#').m_bValid ? file + pageName
+                                              : file + String("?page=pages/%1").Arg(pageName.ToLower());
     return String("file://") + url;
 }
 

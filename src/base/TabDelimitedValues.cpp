@@ -10,10 +10,7 @@ namespace {
 
 constexpr char kTab = '\t';
 
-bool isLineEnd(char c)
-{
-    return c == '\n' || c == '\r';
-}
+bool isLineEnd(char c) { return c == '\n' || c == '\r'; }
 
 /// A cell's text stops at a zero byte, as every `String` read through its C-string view does.
 String cellText(const char* begin, const char* end)

@@ -26,8 +26,8 @@ AutomationServer* ReportTarget()
     return state.active ? state.server : nullptr;
 }
 
-constexpr std::array<const char*, 8> kMouseKindNames{"LeftDown",  "LeftUp",  "LeftDblClk", "RightDown",
-                                                     "RightUp",   "RightDblClk", "Move",   "Wheel"};
+constexpr std::array<const char*, 8> kMouseKindNames{
+    "LeftDown", "LeftUp", "LeftDblClk", "RightDown", "RightUp", "RightDblClk", "Move", "Wheel"};
 
 } // namespace
 
@@ -48,8 +48,8 @@ void logText(const String& category, const char* text)
         server->logMessage(category.c_str(), text, 0);
 }
 
-void logKeyEvent(std::int32_t kind, std::uint32_t virtualKey, std::int32_t /*character*/, std::uint32_t /*modifiers*/,
-                 bool handled)
+void logKeyEvent(
+    std::int32_t kind, std::uint32_t virtualKey, std::int32_t /*character*/, std::uint32_t /*modifiers*/, bool handled)
 {
     AutomationServer* server = ReportTarget();
     if (!server || !handled)
@@ -61,7 +61,7 @@ void logKeyEvent(std::int32_t kind, std::uint32_t virtualKey, std::int32_t /*cha
 }
 
 void logMouseEvent(std::int32_t kind, std::int32_t x, std::int32_t y, std::int32_t flags, bool handled,
-                   const FrameScreenPlacement& frame)
+    const FrameScreenPlacement& frame)
 {
     AutomationServer* server = ReportTarget();
     if (!server || !handled || kind < 0 || kind >= static_cast<std::int32_t>(kMouseKindNames.size()))
@@ -91,10 +91,7 @@ DialogScope::DialogScope(const String& title, const String& text)
         server->reportDialog(title_.c_str(), text_.c_str(), "Buttons");
 }
 
-DialogScope::~DialogScope()
-{
-    logMessage("DLOG Dismissed", text_.IsEmpty() ? title_.c_str() : text_.c_str(), 0);
-}
+DialogScope::~DialogScope() { logMessage("DLOG Dismissed", text_.IsEmpty() ? title_.c_str() : text_.c_str(), 0); }
 
 EventScope::EventScope(const String& eventName, const String& startText, const String& endText, std::int32_t code)
     : eventName_(eventName)

@@ -44,11 +44,11 @@ struct FrameScreenPlacement {
 void logMessage(const char* category, const char* text, std::int32_t code);
 void logText(const String& category, const char* text);
 /// Reports only keys the frame handled.
-void logKeyEvent(std::int32_t kind, std::uint32_t virtualKey, std::int32_t character, std::uint32_t modifiers,
-                 bool handled);
+void logKeyEvent(
+    std::int32_t kind, std::uint32_t virtualKey, std::int32_t character, std::uint32_t modifiers, bool handled);
 /// Reports only events the frame handled; the point is in frame coordinates and is reported on the screen.
 void logMouseEvent(std::int32_t kind, std::int32_t x, std::int32_t y, std::int32_t flags, bool handled,
-                   const FrameScreenPlacement& frame);
+    const FrameScreenPlacement& frame);
 void logEvent(const char* eventName, const String& firstText, const String& secondText);
 
 /// Reports a modal message box, question or file panel while it is up: its title and text when it appears, and

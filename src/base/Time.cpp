@@ -18,7 +18,8 @@ std::uint64_t RoundToMilliseconds(std::chrono::nanoseconds sinceEpoch)
 {
     const std::int64_t ns = sinceEpoch.count();
     const std::int64_t half = kNanosecondsPerMillisecond / 2;
-    const std::int64_t rounded = ns >= 0 ? (ns + half) / kNanosecondsPerMillisecond : (ns - half) / kNanosecondsPerMillisecond;
+    const std::int64_t rounded
+        = ns >= 0 ? (ns + half) / kNanosecondsPerMillisecond : (ns - half) / kNanosecondsPerMillisecond;
     return static_cast<std::uint64_t>(rounded);
 }
 

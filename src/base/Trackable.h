@@ -10,8 +10,7 @@
 class Trackable {
 public:
     /// Calls `function` with the signal's arguments; an empty function object is a programming error.
-    template <class Function, class... Args>
-    static void Invoke(const Function& function, Args&&... args)
+    template <class Function, class... Args> static void Invoke(const Function& function, Args&&... args)
     {
         if constexpr (requires { static_cast<bool>(function); }) {
             if (!static_cast<bool>(function))

@@ -8,8 +8,7 @@ namespace Controller {
 /// One open gesture on a parameter: made at the start of an edit, released (destroyed) at its end. Safe when
 /// the parameter dies first: the handle then touches nothing. Holders keep it in a shared pointer.
 /// Handles do not nest: the first one released clears the parameter's grabbed flag. UI thread only.
-template <typename T>
-class GrabbedParamHandle : public Trackable {
+template <typename T> class GrabbedParamHandle : public Trackable {
 public:
     explicit GrabbedParamHandle(Param<T>& param)
         : param_(&param)

@@ -11,8 +11,7 @@ namespace Controller {
 /// One typed, adjustable value as the editor, the settings and the DSP elements see it: current value,
 /// change notification and gestures. A gesture (`Grab` ... `Ungrab`) brackets a user's edit so that the owner
 /// of the value can report its begin and end to the host. UI thread only.
-template <typename T>
-class Param : public Object, public DestructorObserver {
+template <typename T> class Param : public Object, public DestructorObserver {
 public:
     using ValueType = T;
 
@@ -44,8 +43,7 @@ private:
 };
 
 /// A parameter with a range and a default of its own.
-template <typename T>
-class SingleParam : public Param<T> {
+template <typename T> class SingleParam : public Param<T> {
 public:
     virtual value_range<T> GetRange() const = 0;
     virtual T GetDefault() const = 0;
@@ -84,8 +82,7 @@ public:
 
 /// Writes `value` inside a gesture: a plain `Set` when one is open already, otherwise a complete
 /// grab, set, ungrab, so the value's owner always reports a whole edit to the host.
-template <typename T>
-void SetWithGesture(Param<T>& param, const T& value)
+template <typename T> void SetWithGesture(Param<T>& param, const T& value)
 {
     if (param.IsGrabbed()) {
         param.Set(value);

@@ -15,8 +15,7 @@ namespace Controller {
 /// memory parameter carrying the last value, range and default of the parameter it left, so that views keep
 /// showing the truth until a new parameter is bound; binding then announces only what differs.
 /// `Interface` is the parameter interface, `Memory` the memory parameter used as the fallback. UI thread only.
-template <class Interface, class Memory>
-class PersistentParam : public Interface {
+template <class Interface, class Memory> class PersistentParam : public Interface {
 public:
     using T = typename Interface::ValueType;
 
@@ -97,7 +96,8 @@ private:
 
     void Connect()
     {
-        valueConnection_ = bound_->ValueChangedSignal().connect(this, [this](T) { this->EmitValueChanged(this->Get()); });
+        valueConnection_
+            = bound_->ValueChangedSignal().connect(this, [this](T) { this->EmitValueChanged(this->Get()); });
         if constexpr (!std::is_same_v<T, bool>)
             rangeConnection_ = bound_->RangeChangedSignal().connect(
                 this, [this](value_range<T>) { this->EmitRangeChanged(this->GetRange()); });

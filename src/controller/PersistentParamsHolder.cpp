@@ -9,8 +9,7 @@ PersistentParamsHolder::~PersistentParamsHolder()
     params_.clear();
 }
 
-template <class Persistent, class Interface>
-void PersistentParamsHolder::Add(const String& key, Interface* param)
+template <class Persistent, class Interface> void PersistentParamsHolder::Add(const String& key, Interface* param)
 {
     if (auto found = params_.find(key); found != params_.end()) {
         if (auto* const* existing = std::get_if<Persistent*>(&found->second))

@@ -38,8 +38,7 @@ public:
 private:
     using Entry = std::variant<PersistentBoolParam*, PersistentEnumParam*, PersistentFloatParam*>;
 
-    template <class Persistent, class Interface>
-    void Add(const String& key, Interface* param);
+    template <class Persistent, class Interface> void Add(const String& key, Interface* param);
 
     std::map<String, Entry> params_;
     std::vector<std::shared_ptr<Object>> owners_;

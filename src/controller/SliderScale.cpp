@@ -75,7 +75,10 @@ float logPosition(Positions span, value_range<float> values, float value)
     return roundHalfAway(span.min + (span.max - span.min) * (log10OrFloor(x) - logL) / (logH - logL));
 }
 
-float splitPosition(Positions span, float percent) { return roundHalfAway(span.min + (span.max - span.min) * percent / 100.0f); }
+float splitPosition(Positions span, float percent)
+{
+    return roundHalfAway(span.min + (span.max - span.min) * percent / 100.0f);
+}
 
 float signedRoot(int degree, float x)
 {
@@ -200,8 +203,8 @@ float PositionToValue(SliderScaleType taper, int position, int minPosition, int 
     return -logValue(span.min + z - p, {span.min, z}, {0.0f, -lo});
 }
 
-int ValueToPosition(SliderScaleType taper, int minPosition, int maxPosition, value_range<float> values, float value,
-    float splitPercent)
+int ValueToPosition(
+    SliderScaleType taper, int minPosition, int maxPosition, value_range<float> values, float value, float splitPercent)
 {
     const Positions span{static_cast<float>(minPosition), static_cast<float>(maxPosition)};
     const float c = clampValue(value, values);
@@ -281,8 +284,8 @@ float KnobPositionToValue(SliderScaleType taper, int position, int minPosition, 
     return knobsOffer(taper) ? PositionToValue(taper, position, minPosition, maxPosition, values, splitPercent) : 0.0f;
 }
 
-int KnobValueToPosition(SliderScaleType taper, int minPosition, int maxPosition, value_range<float> values, float value,
-    float splitPercent)
+int KnobValueToPosition(
+    SliderScaleType taper, int minPosition, int maxPosition, value_range<float> values, float value, float splitPercent)
 {
     return knobsOffer(taper) ? ValueToPosition(taper, minPosition, maxPosition, values, value, splitPercent) : 0;
 }

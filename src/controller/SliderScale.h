@@ -10,17 +10,17 @@ namespace UI {
 /// How a control's positions spread over its parameter's values. Stored by name in layouts.
 enum class SliderScaleType : std::int32_t {
     Linear = 0,
-    Log = 1,          ///< equal ratios per step
-    RatioLinear = 2,  ///< 1 at a split position: linear above, reciprocal-linear below
-    RatioLog = 3,     ///< 1 at a split position: geometric on both sides
-    SquareRoot = 4,   ///< signed roots interpolated, then raised again
+    Log = 1, ///< equal ratios per step
+    RatioLinear = 2, ///< 1 at a split position: linear above, reciprocal-linear below
+    RatioLog = 3, ///< 1 at a split position: geometric on both sides
+    SquareRoot = 4, ///< signed roots interpolated, then raised again
     CubeRoot = 5,
     QuarticRoot = 6,
-    MirroredLog = 7,  ///< ranges around zero: geometric on each side of a zero position
+    MirroredLog = 7, ///< ranges around zero: geometric on each side of a zero position
 };
 
-inline constexpr std::array<const char*, 8> kSliderScaleTypeNames = {
-    "Linear", "Log", "Ratio - Linear", "Ratio - Log", "Square Root", "Cube Root", "Quartic Root", "Mirrored Log"};
+inline constexpr std::array<const char*, 8> kSliderScaleTypeNames
+    = {"Linear", "Log", "Ratio - Linear", "Ratio - Log", "Square Root", "Cube Root", "Quartic Root", "Mirrored Log"};
 
 /// Maps the integer positions [minPosition, maxPosition] of a control onto a value range and back. The split
 /// percentage (of the position range) places the value 1 for the two ratio tapers. Pure functions; any thread.

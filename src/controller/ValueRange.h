@@ -2,8 +2,7 @@
 
 /// The allowed values of a parameter, both ends included. A range is empty when its max is not at least its
 /// min, which for floats includes a NaN bound. All empty ranges are equal to each other.
-template <typename T>
-struct value_range {
+template <typename T> struct value_range {
     T min{};
     T max{};
 

@@ -10,8 +10,8 @@
 
 #define TESSALY_EXPORT extern "C" __attribute__((visibility("default")))
 
-TESSALY_EXPORT int32_t PluginCoreCallback(int32_t version, int32_t operation, uint32_t context, void* instance,
-                                          void* argument)
+TESSALY_EXPORT int32_t PluginCoreCallback(
+    int32_t version, int32_t operation, uint32_t context, void* instance, void* argument)
 {
     // An exception that left the module would end the host's process: none does, from any export.
     try {
@@ -29,10 +29,7 @@ TESSALY_EXPORT int32_t PluginCoreCallback(int32_t version, int32_t operation, ui
     }
 }
 
-TESSALY_EXPORT int TessalyRunLoopDescriptor(void)
-{
-    return Platform::RunLoop::shared().descriptor();
-}
+TESSALY_EXPORT int TessalyRunLoopDescriptor(void) { return Platform::RunLoop::shared().descriptor(); }
 
 TESSALY_EXPORT void TessalyRunLoopPump(uint32_t skipMilliseconds)
 {
@@ -52,8 +49,8 @@ TESSALY_EXPORT void TessalyRunLoopEndNestedLoops(void)
 
 // Hosts that install exception ports look this handler up by name; it passes each exception on to the handler
 // that was there before ours.
-TESSALY_EXPORT int32_t catch_exception_raise(uint32_t exceptionPort, uint32_t thread, uint32_t task,
-                                             int32_t exception, int32_t* code, uint32_t codeCount)
+TESSALY_EXPORT int32_t catch_exception_raise(
+    uint32_t exceptionPort, uint32_t thread, uint32_t task, int32_t exception, int32_t* code, uint32_t codeCount)
 {
     return Exceptions::catchExceptionRaise(exceptionPort, thread, task, exception, code, codeCount);
 }

@@ -72,39 +72,62 @@ constexpr std::uint32_t kLayerWindow = 7;
 constexpr std::uint32_t kGranularityChar = 0;
 
 using Id = AccessibleBusTree::Id;
-using Bus::MessageRef;
-using Bus::Reader;
-using Bus::Writer;
 using Bus::environmentBusAddress;
+using Bus::MessageRef;
 using Bus::openBus;
+using Bus::Reader;
 using Bus::sessionBusAddress;
+using Bus::Writer;
 
 const char* roleName(AccessibleBusRole role)
 {
     switch (role) {
-    case AccessibleBusRole::Alert: return "alert";
-    case AccessibleBusRole::Canvas: return "canvas";
-    case AccessibleBusRole::CheckBox: return "check box";
-    case AccessibleBusRole::ComboBox: return "combo box";
-    case AccessibleBusRole::Dial: return "dial";
-    case AccessibleBusRole::Dialog: return "dialog";
-    case AccessibleBusRole::Filler: return "filler";
-    case AccessibleBusRole::Frame: return "frame";
-    case AccessibleBusRole::Label: return "label";
-    case AccessibleBusRole::List: return "list";
-    case AccessibleBusRole::ListItem: return "list item";
-    case AccessibleBusRole::Menu: return "menu";
-    case AccessibleBusRole::MenuItem: return "menu item";
-    case AccessibleBusRole::PageTab: return "page tab";
-    case AccessibleBusRole::Panel: return "panel";
-    case AccessibleBusRole::PushButton: return "push button";
-    case AccessibleBusRole::RadioButton: return "radio button";
-    case AccessibleBusRole::Slider: return "slider";
-    case AccessibleBusRole::Text: return "text";
-    case AccessibleBusRole::ToggleButton: return "toggle button";
-    case AccessibleBusRole::Unknown: return "unknown";
-    case AccessibleBusRole::Window: return "window";
-    case AccessibleBusRole::Application: return "application";
+    case AccessibleBusRole::Alert:
+        return "alert";
+    case AccessibleBusRole::Canvas:
+        return "canvas";
+    case AccessibleBusRole::CheckBox:
+        return "check box";
+    case AccessibleBusRole::ComboBox:
+        return "combo box";
+    case AccessibleBusRole::Dial:
+        return "dial";
+    case AccessibleBusRole::Dialog:
+        return "dialog";
+    case AccessibleBusRole::Filler:
+        return "filler";
+    case AccessibleBusRole::Frame:
+        return "frame";
+    case AccessibleBusRole::Label:
+        return "label";
+    case AccessibleBusRole::List:
+        return "list";
+    case AccessibleBusRole::ListItem:
+        return "list item";
+    case AccessibleBusRole::Menu:
+        return "menu";
+    case AccessibleBusRole::MenuItem:
+        return "menu item";
+    case AccessibleBusRole::PageTab:
+        return "page tab";
+    case AccessibleBusRole::Panel:
+        return "panel";
+    case AccessibleBusRole::PushButton:
+        return "push button";
+    case AccessibleBusRole::RadioButton:
+        return "radio button";
+    case AccessibleBusRole::Slider:
+        return "slider";
+    case AccessibleBusRole::Text:
+        return "text";
+    case AccessibleBusRole::ToggleButton:
+        return "toggle button";
+    case AccessibleBusRole::Unknown:
+        return "unknown";
+    case AccessibleBusRole::Window:
+        return "window";
+    case AccessibleBusRole::Application:
+        return "application";
     }
     return "unknown";
 }
@@ -112,31 +135,54 @@ const char* roleName(AccessibleBusRole role)
 const char* stateName(AccessibleBusState state)
 {
     switch (state) {
-    case AccessibleBusState::Active: return "active";
-    case AccessibleBusState::Checked: return "checked";
-    case AccessibleBusState::Editable: return "editable";
-    case AccessibleBusState::Enabled: return "enabled";
-    case AccessibleBusState::Expandable: return "expandable";
-    case AccessibleBusState::Expanded: return "expanded";
-    case AccessibleBusState::Focusable: return "focusable";
-    case AccessibleBusState::Focused: return "focused";
-    case AccessibleBusState::Horizontal: return "horizontal";
-    case AccessibleBusState::Modal: return "modal";
-    case AccessibleBusState::Pressed: return "pressed";
-    case AccessibleBusState::Selectable: return "selectable";
-    case AccessibleBusState::Selected: return "selected";
-    case AccessibleBusState::Sensitive: return "sensitive";
-    case AccessibleBusState::Showing: return "showing";
-    case AccessibleBusState::SingleLine: return "single-line";
-    case AccessibleBusState::Vertical: return "vertical";
-    case AccessibleBusState::Visible: return "visible";
-    case AccessibleBusState::SelectableText: return "selectable-text";
-    case AccessibleBusState::Checkable: return "checkable";
+    case AccessibleBusState::Active:
+        return "active";
+    case AccessibleBusState::Checked:
+        return "checked";
+    case AccessibleBusState::Editable:
+        return "editable";
+    case AccessibleBusState::Enabled:
+        return "enabled";
+    case AccessibleBusState::Expandable:
+        return "expandable";
+    case AccessibleBusState::Expanded:
+        return "expanded";
+    case AccessibleBusState::Focusable:
+        return "focusable";
+    case AccessibleBusState::Focused:
+        return "focused";
+    case AccessibleBusState::Horizontal:
+        return "horizontal";
+    case AccessibleBusState::Modal:
+        return "modal";
+    case AccessibleBusState::Pressed:
+        return "pressed";
+    case AccessibleBusState::Selectable:
+        return "selectable";
+    case AccessibleBusState::Selected:
+        return "selected";
+    case AccessibleBusState::Sensitive:
+        return "sensitive";
+    case AccessibleBusState::Showing:
+        return "showing";
+    case AccessibleBusState::SingleLine:
+        return "single-line";
+    case AccessibleBusState::Vertical:
+        return "vertical";
+    case AccessibleBusState::Visible:
+        return "visible";
+    case AccessibleBusState::SelectableText:
+        return "selectable-text";
+    case AccessibleBusState::Checkable:
+        return "checkable";
     }
     return "";
 }
 
-std::string pathOf(Id id) { return id == 0 ? std::string(kRootPath) : std::string(kObjectPrefix) + "/" + std::to_string(id); }
+std::string pathOf(Id id)
+{
+    return id == 0 ? std::string(kRootPath) : std::string(kObjectPrefix) + "/" + std::to_string(id);
+}
 
 /// The id a path names; false for a path outside ours.
 bool idOfPath(const char* path, Id& id)
@@ -164,7 +210,10 @@ bool idOfPath(const char* path, Id& id)
 
 struct AccessibilityBus::State {
     State(RunLoop& l, AccessibleBusTree& t, std::string name)
-        : loop(l), tree(t), applicationName(std::move(name)), alive(std::make_shared<bool>(true))
+        : loop(l)
+        , tree(t)
+        , applicationName(std::move(name))
+        , alive(std::make_shared<bool>(true))
     {
     }
 
@@ -205,13 +254,13 @@ struct AccessibilityBus::State {
         dbus_connection_add_filter(session->get(), &State::sessionFilter, this, nullptr);
         // Without an error to fill these do not wait for the daemon's answer.
         dbus_bus_add_match(session->get(),
-                           "type='signal',interface='org.freedesktop.DBus.Properties',member='PropertiesChanged',"
-                           "path='/org/a11y/bus'",
-                           nullptr);
+            "type='signal',interface='org.freedesktop.DBus.Properties',member='PropertiesChanged',"
+            "path='/org/a11y/bus'",
+            nullptr);
         dbus_bus_add_match(session->get(),
-                           "type='signal',interface='org.freedesktop.DBus',member='NameOwnerChanged',"
-                           "arg0='org.a11y.Bus'",
-                           nullptr);
+            "type='signal',interface='org.freedesktop.DBus',member='NameOwnerChanged',"
+            "arg0='org.a11y.Bus'",
+            nullptr);
         askStatus();
     }
 
@@ -267,8 +316,8 @@ struct AccessibilityBus::State {
             self->rejoin();
             return DBUS_HANDLER_RESULT_HANDLED;
         }
-        if (dbus_message_is_signal(message, kKeyListenerSignals, "KeystrokeListenerRegistered") ||
-            dbus_message_is_signal(message, kKeyListenerSignals, "KeystrokeListenerDeregistered")) {
+        if (dbus_message_is_signal(message, kKeyListenerSignals, "KeystrokeListenerRegistered")
+            || dbus_message_is_signal(message, kKeyListenerSignals, "KeystrokeListenerDeregistered")) {
             self->askKeyListeners();
             return DBUS_HANDLER_RESULT_HANDLED;
         }
@@ -367,10 +416,11 @@ struct AccessibilityBus::State {
         dbus_connection_register_fallback(accessibility->get(), kObjectPrefix, &table, this);
         dbus_connection_register_object_path(accessibility->get(), kCachePath, &table, this);
         dbus_bus_add_match(accessibility->get(),
-                           "type='signal',interface='org.freedesktop.DBus',member='NameOwnerChanged',"
-                           "arg0='org.a11y.atspi.Registry'",
-                           nullptr);
-        dbus_bus_add_match(accessibility->get(), "type='signal',interface='org.a11y.atspi.DeviceEventListener'", nullptr);
+            "type='signal',interface='org.freedesktop.DBus',member='NameOwnerChanged',"
+            "arg0='org.a11y.atspi.Registry'",
+            nullptr);
+        dbus_bus_add_match(
+            accessibility->get(), "type='signal',interface='org.a11y.atspi.DeviceEventListener'", nullptr);
     }
 
     /// Learns how many key listeners the registry has; one question at a time, asked again when the count
@@ -384,8 +434,8 @@ struct AccessibilityBus::State {
             return;
         }
         askingKeyListeners = true;
-        MessageRef call(dbus_message_new_method_call(kRegistryService, kKeyControllerPath, kKeyController,
-                                                     "GetKeystrokeListeners"));
+        MessageRef call(dbus_message_new_method_call(
+            kRegistryService, kKeyControllerPath, kKeyController, "GetKeystrokeListeners"));
         std::weak_ptr<bool> guard = alive;
         accessibility->send(call.message, [this, guard](DBusMessage* reply) {
             if (guard.expired() || !accessibility)
@@ -498,10 +548,9 @@ struct AccessibilityBus::State {
         std::vector<std::string> names{kAccessible};
         if (id == 0)
             names.emplace_back(kApplication);
-        const std::pair<std::uint32_t, const char*> table[] = {
-            {AccessibleBusInterface::Component, kComponent}, {AccessibleBusInterface::Action, kAction},
-            {AccessibleBusInterface::Value, kValue},         {AccessibleBusInterface::Text, kText},
-            {AccessibleBusInterface::Selection, kSelection}};
+        const std::pair<std::uint32_t, const char*> table[] = {{AccessibleBusInterface::Component, kComponent},
+            {AccessibleBusInterface::Action, kAction}, {AccessibleBusInterface::Value, kValue},
+            {AccessibleBusInterface::Text, kText}, {AccessibleBusInterface::Selection, kSelection}};
         for (const auto& [bit, name] : table)
             if (object.interfaces & bit)
                 names.emplace_back(name);
@@ -509,8 +558,8 @@ struct AccessibilityBus::State {
     }
 
     /// Writes one property as a variant; false when the interface has no such property.
-    bool writeProperty(Writer& out, Id id, const AccessibleBusObject& object, const std::string& interface,
-                       const std::string& name)
+    bool writeProperty(
+        Writer& out, Id id, const AccessibleBusObject& object, const std::string& interface, const std::string& name)
     {
         auto variant = [&](const char* signature, auto fill) {
             out.container(DBUS_TYPE_VARIANT, signature, fill);
@@ -546,7 +595,8 @@ struct AccessibilityBus::State {
         }
         if (interface == kAction && (object.interfaces & AccessibleBusInterface::Action)) {
             if (name == "NActions")
-                return variant("i", [&](Writer& w) { w.int32(static_cast<std::int32_t>(tree.actionNames(id).size())); });
+                return variant(
+                    "i", [&](Writer& w) { w.int32(static_cast<std::int32_t>(tree.actionNames(id).size())); });
             return false;
         }
         if (interface == kValue && (object.interfaces & AccessibleBusInterface::Value)) {
@@ -565,16 +615,16 @@ struct AccessibilityBus::State {
         }
         if (interface == kText && (object.interfaces & AccessibleBusInterface::Text)) {
             if (name == "CharacterCount")
-                return variant("i", [&](Writer& w) { w.int32(static_cast<std::int32_t>(characterCount(tree.text(id)))); });
+                return variant(
+                    "i", [&](Writer& w) { w.int32(static_cast<std::int32_t>(characterCount(tree.text(id)))); });
             if (name == "CaretOffset")
                 return variant("i", [&](Writer& w) { w.int32(tree.textSelection(id).end); });
             return false;
         }
         if (interface == kSelection && (object.interfaces & AccessibleBusInterface::Selection)) {
             if (name == "NSelectedChildren")
-                return variant("i", [&](Writer& w) {
-                    w.int32(static_cast<std::int32_t>(tree.selectedChildren(id).size()));
-                });
+                return variant(
+                    "i", [&](Writer& w) { w.int32(static_cast<std::int32_t>(tree.selectedChildren(id).size())); });
             return false;
         }
         return false;
@@ -582,13 +632,11 @@ struct AccessibilityBus::State {
 
     static const std::vector<std::string>& propertyNames(const std::string& interface)
     {
-        static const std::map<std::string, std::vector<std::string>> names = {
-            {kAccessible, {"Name", "Description", "HelpText", "Parent", "ChildCount", "Locale", "AccessibleId"}},
-            {kApplication, {"ToolkitName", "Version", "AtspiVersion", "Id"}},
-            {kAction, {"NActions"}},
-            {kValue, {"CurrentValue", "MinimumValue", "MaximumValue", "MinimumIncrement", "Text"}},
-            {kText, {"CharacterCount", "CaretOffset"}},
-            {kSelection, {"NSelectedChildren"}}};
+        static const std::map<std::string, std::vector<std::string>> names
+            = {{kAccessible, {"Name", "Description", "HelpText", "Parent", "ChildCount", "Locale", "AccessibleId"}},
+                {kApplication, {"ToolkitName", "Version", "AtspiVersion", "Id"}}, {kAction, {"NActions"}},
+                {kValue, {"CurrentValue", "MinimumValue", "MaximumValue", "MinimumIncrement", "Text"}},
+                {kText, {"CharacterCount", "CaretOffset"}}, {kSelection, {"NSelectedChildren"}}};
         static const std::vector<std::string> none;
         const auto found = names.find(interface);
         return found == names.end() ? none : found->second;
@@ -597,8 +645,8 @@ struct AccessibilityBus::State {
     // Texts are counted and cut in characters, not bytes.
     static std::size_t characterCount(const std::string& text)
     {
-        return static_cast<std::size_t>(
-            std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+        return static_cast<std::size_t>(std::count_if(
+            text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
     }
     static std::string characters(const std::string& text, std::int32_t start, std::int32_t end)
     {
@@ -664,7 +712,8 @@ struct AccessibilityBus::State {
         return error(call, DBUS_ERROR_UNKNOWN_METHOD, "the object has no such interface or method");
     }
 
-    DBusMessage* answerProperties(DBusMessage* call, Id id, const AccessibleBusObject& object, const std::string& method)
+    DBusMessage* answerProperties(
+        DBusMessage* call, Id id, const AccessibleBusObject& object, const std::string& method)
     {
         Reader in(call);
         const std::string interface = in.string();
@@ -705,7 +754,8 @@ struct AccessibilityBus::State {
         return error(call, DBUS_ERROR_UNKNOWN_METHOD, "no such method");
     }
 
-    DBusMessage* answerAccessible(DBusMessage* call, Id id, const AccessibleBusObject& object, const std::string& method)
+    DBusMessage* answerAccessible(
+        DBusMessage* call, Id id, const AccessibleBusObject& object, const std::string& method)
     {
         DBusMessage* reply = dbus_message_new_method_return(call);
         Writer out(reply);
@@ -921,8 +971,8 @@ struct AccessibilityBus::State {
                     code = (code << 6) | (bytes[i] & 0x3F);
             }
             out.int32(code);
-        } else if (method == "GetStringAtOffset" || method == "GetTextAtOffset" || method == "GetTextBeforeOffset" ||
-                   method == "GetTextAfterOffset") {
+        } else if (method == "GetStringAtOffset" || method == "GetTextAtOffset" || method == "GetTextBeforeOffset"
+            || method == "GetTextAfterOffset") {
             const std::int32_t offset = in.int32();
             const std::uint32_t granularity = in.uint32();
             // A single character, or else the whole text: a readout is one short line.
@@ -955,7 +1005,8 @@ struct AccessibilityBus::State {
             out.int32(e.y);
             out.int32(e.width);
             out.int32(e.height);
-        } else if (method == "GetDefaultAttributes" || method == "GetAttributes" || method == "GetDefaultAttributeSet") {
+        } else if (method == "GetDefaultAttributes" || method == "GetAttributes"
+            || method == "GetDefaultAttributeSet") {
             out.container(DBUS_TYPE_ARRAY, "{ss}", [](Writer&) {});
             if (method == "GetAttributes") {
                 out.int32(0);
@@ -976,7 +1027,8 @@ struct AccessibilityBus::State {
         const std::int32_t index = Reader(call).int32();
         if (method == "GetSelectedChild") {
             const std::vector<Id> children = tree.children(id);
-            if (index >= 0 && static_cast<std::size_t>(index) < selected.size() && selected[static_cast<std::size_t>(index)] < children.size())
+            if (index >= 0 && static_cast<std::size_t>(index) < selected.size()
+                && selected[static_cast<std::size_t>(index)] < children.size())
                 writeReference(out, children[selected[static_cast<std::size_t>(index)]]);
             else
                 out.reference(uniqueName, kNullPath);
@@ -984,9 +1036,10 @@ struct AccessibilityBus::State {
             const bool exists = index >= 0 && static_cast<std::size_t>(index) < tree.children(id).size();
             out.boolean(exists && later([this, id, index] { tree.selectChild(id, static_cast<std::size_t>(index)); }));
         } else if (method == "IsChildSelected") {
-            out.boolean(index >= 0 && std::find(selected.begin(), selected.end(), static_cast<std::size_t>(index)) != selected.end());
-        } else if (method == "DeselectSelectedChild" || method == "DeselectChild" || method == "SelectAll" ||
-                   method == "ClearSelection") {
+            out.boolean(index >= 0
+                && std::find(selected.begin(), selected.end(), static_cast<std::size_t>(index)) != selected.end());
+        } else if (method == "DeselectSelectedChild" || method == "DeselectChild" || method == "SelectAll"
+            || method == "ClearSelection") {
             // Our lists and menus always hold one choice: it can be moved, never emptied or widened.
             out.boolean(false);
         } else {
@@ -1000,7 +1053,7 @@ struct AccessibilityBus::State {
 
     template <class Fill>
     void emit(Id id, const char* interface, const char* member, const std::string& detail, std::int32_t one,
-              std::int32_t two, const char* signature, Fill fill)
+        std::int32_t two, const char* signature, Fill fill)
     {
         if (status != Status::Registered || !accessibility)
             return;
@@ -1050,8 +1103,8 @@ void AccessibilityBus::offerKey(const AccessibleBusKey& key, std::function<void(
         answerLater(std::move(answer), false);
         return;
     }
-    MessageRef call(dbus_message_new_method_call(kRegistryService, kKeyControllerPath, kKeyController,
-                                                 "NotifyListenersSync"));
+    MessageRef call(
+        dbus_message_new_method_call(kRegistryService, kKeyControllerPath, kKeyController, "NotifyListenersSync"));
     Writer(call.message).container(DBUS_TYPE_STRUCT, nullptr, [&](Writer& w) {
         w.uint32(key.pressed ? kKeyPressed : kKeyReleased);
         w.int32(static_cast<std::int32_t>(key.symbol));
@@ -1085,7 +1138,8 @@ void AccessibilityBus::focusChanged(Id id)
 void AccessibilityBus::valueChanged(Id id)
 {
     const double current = state_->tree.value(id).current;
-    state_->emit(id, kEventObject, "PropertyChange", "accessible-value", 0, 0, "d", [&](Writer& w) { w.number(current); });
+    state_->emit(
+        id, kEventObject, "PropertyChange", "accessible-value", 0, 0, "d", [&](Writer& w) { w.number(current); });
 }
 
 void AccessibilityBus::nameChanged(Id id, const std::string& name)
@@ -1102,7 +1156,7 @@ void AccessibilityBus::childrenChanged(Id parent, bool added, std::int32_t index
 {
     State& s = *state_;
     s.emit(parent, kEventObject, "ChildrenChanged", added ? "add" : "remove", index, 0, "(so)",
-           [&](Writer& w) { s.writeReference(w, child); });
+        [&](Writer& w) { s.writeReference(w, child); });
 }
 
 void AccessibilityBus::selectionChanged(Id id)
@@ -1114,7 +1168,7 @@ void AccessibilityBus::textChanged(Id id, bool inserted, std::int32_t offset, co
 {
     const auto length = static_cast<std::int32_t>(State::characterCount(text));
     state_->emit(id, kEventObject, "TextChanged", inserted ? "insert" : "delete", offset, length, "s",
-                 [&](Writer& w) { w.string(text); });
+        [&](Writer& w) { w.string(text); });
 }
 
 void AccessibilityBus::caretMoved(Id id, std::int32_t offset)
@@ -1133,7 +1187,7 @@ void AccessibilityBus::windowActivated(Id window, bool active)
     if (!state_->describe(window, object))
         return;
     state_->emit(window, kEventWindow, active ? "Activate" : "Deactivate", "", 0, 0, "s",
-                 [&](Writer& w) { w.string(object.name); });
+        [&](Writer& w) { w.string(object.name); });
     stateChanged(window, AccessibleBusState::Active, active);
 }
 

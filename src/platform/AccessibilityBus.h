@@ -116,11 +116,11 @@ struct AccessibleBusTextRange {
 /// A key as the screen reader's key listeners hear of it, in the window system's own terms (X11's).
 struct AccessibleBusKey {
     bool pressed = true;
-    std::uint32_t symbol = 0;    ///< keysym
-    std::uint32_t code = 0;      ///< hardware key code
+    std::uint32_t symbol = 0; ///< keysym
+    std::uint32_t code = 0; ///< hardware key code
     std::uint32_t modifiers = 0; ///< modifier state
-    std::uint32_t time = 0;      ///< milliseconds
-    std::string text;            ///< what it types when it types something printable, else its symbol's name
+    std::uint32_t time = 0; ///< milliseconds
+    std::string text; ///< what it types when it types something printable, else its symbol's name
     bool typesText = false;
 };
 
@@ -148,7 +148,7 @@ public:
     virtual bool doAction(Id, std::size_t) { return false; }
     virtual AccessibleBusValue value(Id) { return {}; }
     /// Moves the object to `value` as a user's gesture would.
-    virtual void setValue(Id, double) {}
+    virtual void setValue(Id, double) { }
     virtual std::string text(Id) { return {}; }
     /// Where the caret stands in a text object (`end`) and what is selected (`start` to `end`; none when
     /// they meet), in characters.
@@ -159,7 +159,7 @@ public:
     virtual std::vector<std::size_t> selectedChildren(Id) { return {}; }
     virtual bool selectChild(Id, std::size_t) { return false; }
     /// The application is on the desktop now (again): events told before went nowhere.
-    virtual void registered() {}
+    virtual void registered() { }
 };
 
 /// Puts an application's accessible objects on the desktop's accessibility bus, so that screen readers can
@@ -173,8 +173,8 @@ public:
 class AccessibilityBus {
 public:
     enum class Status : std::uint8_t {
-        Off,        ///< no bus to watch: nothing is open
-        Watching,   ///< the session bus says assistive technology is off
+        Off, ///< no bus to watch: nothing is open
+        Watching, ///< the session bus says assistive technology is off
         Connecting, ///< turned on, waiting for the accessibility bus or the registry
         Registered, ///< the application is on the desktop
     };

@@ -9,14 +9,15 @@
 namespace Platform {
 
 LoopConnection::LoopConnection(RunLoop& loop, DBusConnection* connection)
-    : loop_(loop), connection_(connection), alive_(std::make_shared<bool>(true))
+    : loop_(loop)
+    , connection_(connection)
+    , alive_(std::make_shared<bool>(true))
 {
     dbus_connection_set_exit_on_disconnect(connection_, FALSE);
     dbus_connection_set_watch_functions(connection_, &LoopConnection::addWatch, &LoopConnection::removeWatch,
-                                        &LoopConnection::toggleWatch, this, nullptr);
-    dbus_connection_set_timeout_functions(connection_, &LoopConnection::addTimeout,
-                                          &LoopConnection::removeTimeout, &LoopConnection::toggleTimeout, this,
-                                          nullptr);
+        &LoopConnection::toggleWatch, this, nullptr);
+    dbus_connection_set_timeout_functions(connection_, &LoopConnection::addTimeout, &LoopConnection::removeTimeout,
+        &LoopConnection::toggleTimeout, this, nullptr);
     dbus_connection_set_dispatch_status_function(connection_, &LoopConnection::dispatchStatus, this, nullptr);
     scheduleDispatch();
 }
@@ -78,8 +79,7 @@ void LoopConnection::scheduleDispatch()
             return;
         dispatching_ = true;
         // A handler may close this connection; only go on while it lives.
-        while (!alive.expired() && dbus_connection_dispatch(connection_) == DBUS_DISPATCH_DATA_REMAINS) {
-        }
+        while (!alive.expired() && dbus_connection_dispatch(connection_) == DBUS_DISPATCH_DATA_REMAINS) { }
         if (!alive.expired())
             dispatching_ = false;
     });
@@ -99,9 +99,8 @@ void LoopConnection::watch(DBusWatch* w)
     const unsigned flags = dbus_watch_get_flags(w);
     const bool writable = (flags & DBUS_WATCH_WRITABLE) != 0;
     std::weak_ptr<bool> alive = alive_;
-    const RunLoop::Id id = loop_.addDescriptor(
-        dbus_watch_get_unix_fd(w), writable ? RunLoop::Watch::Writable : RunLoop::Watch::Readable,
-        [this, alive, w, writable] {
+    const RunLoop::Id id = loop_.addDescriptor(dbus_watch_get_unix_fd(w),
+        writable ? RunLoop::Watch::Writable : RunLoop::Watch::Readable, [this, alive, w, writable] {
             if (alive.expired())
                 return;
             dbus_watch_handle(w, writable ? DBUS_WATCH_WRITABLE : DBUS_WATCH_READABLE);
@@ -170,7 +169,7 @@ std::string sessionBusAddress()
     // The per-user bus of a systemd session is named by its place alone.
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
         const std::string socket = std::string(runtime) + "/bus";
-        struct stat info {};
+        struct stat info { };
         if (::stat(socket.c_str(), &info) == 0 && S_ISSOCK(info.st_mode))
             return "unix:path=" + socket;
     }
@@ -183,8 +182,7 @@ std::string environmentBusAddress()
     return address && *address ? std::string(address) : std::string();
 }
 
-std::unique_ptr<LoopConnection> openBus(RunLoop& loop, const std::string& address,
-                                        std::function<void(bool)> onGreeted)
+std::unique_ptr<LoopConnection> openBus(RunLoop& loop, const std::string& address, std::function<void(bool)> onGreeted)
 {
     DBusError error;
     dbus_error_init(&error);

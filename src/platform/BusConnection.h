@@ -37,7 +37,8 @@ public:
 
     /// Sends a message without waiting; `onReply`, when given, runs with the answer (or an error message)
     /// on a later turn, unless the connection has gone by then.
-    void send(DBusMessage* message, std::function<void(DBusMessage*)> onReply = {}, int timeoutMs = DBUS_TIMEOUT_USE_DEFAULT);
+    void send(
+        DBusMessage* message, std::function<void(DBusMessage*)> onReply = {}, int timeoutMs = DBUS_TIMEOUT_USE_DEFAULT);
 
 private:
     void scheduleDispatch();
@@ -74,8 +75,7 @@ std::string environmentBusAddress();
 /// Opens a private connection to `address` and sends the bus its greeting, which must be the first
 /// message; null when the address cannot be opened. `onGreeted` runs on a later turn with whether the bus
 /// answered; from then on the connection knows its unique name. Messages sent meanwhile wait their turn.
-std::unique_ptr<LoopConnection> openBus(RunLoop& loop, const std::string& address,
-                                        std::function<void(bool)> onGreeted);
+std::unique_ptr<LoopConnection> openBus(RunLoop& loop, const std::string& address, std::function<void(bool)> onGreeted);
 
 } // namespace Bus
 

@@ -14,7 +14,10 @@ namespace Platform::Bus {
 class Writer {
 public:
     explicit Writer(DBusMessage* message) { dbus_message_iter_init_append(message, &iter_); }
-    explicit Writer(DBusMessageIter& iter) : iter_(iter) {}
+    explicit Writer(DBusMessageIter& iter)
+        : iter_(iter)
+    {
+    }
 
     DBusMessageIter& iter() { return iter_; }
     void string(const std::string& text)
@@ -48,8 +51,7 @@ public:
         dbus_message_iter_close_container(&iter_, &in.iter());
     }
 
-    template <class Fill>
-    void container(int type, const char* signature, Fill fill)
+    template <class Fill> void container(int type, const char* signature, Fill fill)
     {
         DBusMessageIter inner;
         dbus_message_iter_open_container(&iter_, type, signature, &inner);
@@ -66,9 +68,16 @@ private:
 class Reader {
 public:
     explicit Reader(DBusMessage* message) { valid_ = dbus_message_iter_init(message, &iter_) != 0; }
-    explicit Reader(DBusMessageIter& iter) : iter_(iter), valid_(true) {}
+    explicit Reader(DBusMessageIter& iter)
+        : iter_(iter)
+        , valid_(true)
+    {
+    }
 
-    int type() const { return valid_ ? dbus_message_iter_get_arg_type(const_cast<DBusMessageIter*>(&iter_)) : DBUS_TYPE_INVALID; }
+    int type() const
+    {
+        return valid_ ? dbus_message_iter_get_arg_type(const_cast<DBusMessageIter*>(&iter_)) : DBUS_TYPE_INVALID;
+    }
     DBusMessageIter& iter() { return iter_; }
     void next() { valid_ = valid_ && dbus_message_iter_next(&iter_) != 0; }
 
@@ -126,7 +135,9 @@ public:
             value = Reader(inner).number();
             break;
         }
-        case DBUS_TYPE_DOUBLE: dbus_message_iter_get_basic(&iter_, &value); break;
+        case DBUS_TYPE_DOUBLE:
+            dbus_message_iter_get_basic(&iter_, &value);
+            break;
         case DBUS_TYPE_INT32: {
             std::int32_t i = 0;
             dbus_message_iter_get_basic(&iter_, &i);
@@ -139,14 +150,14 @@ public:
             value = u;
             break;
         }
-        default: break;
+        default:
+            break;
         }
         next();
         return value;
     }
     /// Reads a{sv}, calling `each(key, valueReader)` for every entry.
-    template <class Each>
-    void dictionary(Each each)
+    template <class Each> void dictionary(Each each)
     {
         if (type() == DBUS_TYPE_ARRAY) {
             DBusMessageIter entries;
@@ -169,7 +180,10 @@ private:
 };
 
 struct MessageRef {
-    explicit MessageRef(DBusMessage* m) : message(m) {}
+    explicit MessageRef(DBusMessage* m)
+        : message(m)
+    {
+    }
     ~MessageRef()
     {
         if (message)

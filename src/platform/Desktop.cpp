@@ -28,10 +28,7 @@ std::string withoutTrailingSlashes(std::string path)
     return path;
 }
 
-bool isAbsolute(const std::string& path)
-{
-    return !path.empty() && path.front() == '/';
-}
+bool isAbsolute(const std::string& path) { return !path.empty() && path.front() == '/'; }
 
 // One line of user-dirs.dirs: KEY="$HOME/Some Folder". Only "$HOME" at the start is expanded, and only the
 // backslash escapes of the shell's double quotes are honoured, which is all the file's writer produces.
@@ -76,7 +73,7 @@ std::string findProgram(const std::string& name)
         if (folder.empty())
             folder = ".";
         const std::string candidate = folder + "/" + name;
-        struct stat info {};
+        struct stat info { };
         if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
             return candidate;
         start = end + 1;
@@ -201,8 +198,7 @@ bool startDetached(const std::string& program, const std::string& target, int en
     }
     ::close(report[1]);
     int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) { }
     int execError = 0;
     ssize_t got = 0;
     do {
@@ -255,9 +251,6 @@ bool openerSucceeded(int descriptor)
     return got == 1 && end == kOpenerSucceeded;
 }
 
-bool graphicalSessionAvailable()
-{
-    return !environment("DISPLAY").empty() || !environment("WAYLAND_DISPLAY").empty();
-}
+bool graphicalSessionAvailable() { return !environment("DISPLAY").empty() || !environment("WAYLAND_DISPLAY").empty(); }
 
 } // namespace Platform::Desktop

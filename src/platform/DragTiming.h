@@ -27,7 +27,7 @@ inline WindowPoint dragSlideBackPoint(WindowPoint from, WindowPoint to, int elap
     const double t = std::clamp(static_cast<double>(elapsedMs) / kDragSlideBackMs, 0.0, 1.0);
     const double eased = 1.0 - (1.0 - t) * (1.0 - t);
     return {from.x + static_cast<int>(std::lround((to.x - from.x) * eased)),
-            from.y + static_cast<int>(std::lround((to.y - from.y) * eased))};
+        from.y + static_cast<int>(std::lround((to.y - from.y) * eased))};
 }
 
 } // namespace Platform

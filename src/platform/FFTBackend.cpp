@@ -20,11 +20,11 @@ std::mutex& plannerLock()
     return lock;
 }
 
-template <typename T>
-struct FftwArray {
+template <typename T> struct FftwArray {
     T* data = nullptr;
     bool singlePrecision;
-    FftwArray(size_t count, bool single) : singlePrecision(single)
+    FftwArray(size_t count, bool single)
+        : singlePrecision(single)
     {
         data = static_cast<T*>(singlePrecision ? fftwf_malloc(count * sizeof(T)) : fftw_malloc(count * sizeof(T)));
         if (!data)
@@ -98,7 +98,10 @@ struct RealTransform::Impl {
         return signal.data;
     }
 
-    explicit Impl(uint32_t n) : size(n), signal(n, true), spectrum(n / 2 + 1, true)
+    explicit Impl(uint32_t n)
+        : size(n)
+        , signal(n, true)
+        , spectrum(n / 2 + 1, true)
     {
         std::lock_guard<std::mutex> lock(plannerLock());
         forwardPlan = fftwf_plan_dft_r2c_1d(static_cast<int>(n), signal.data, spectrum.data, FFTW_ESTIMATE);
@@ -124,7 +127,10 @@ struct RealTransform::Impl {
     }
 };
 
-RealTransform::RealTransform(uint32_t size) : impl_(std::make_unique<Impl>(size)) {}
+RealTransform::RealTransform(uint32_t size)
+    : impl_(std::make_unique<Impl>(size))
+{
+}
 RealTransform::~RealTransform() = default;
 uint32_t RealTransform::size() const noexcept { return impl_->size; }
 
@@ -172,12 +178,17 @@ struct ComplexDoubleTransform::Impl {
     FftwArray<double> inRe, inIm, outRe, outIm;
     fftw_plan plan = nullptr;
 
-    explicit Impl(uint32_t n) : size(n), inRe(n, false), inIm(n, false), outRe(n, false), outIm(n, false)
+    explicit Impl(uint32_t n)
+        : size(n)
+        , inRe(n, false)
+        , inIm(n, false)
+        , outRe(n, false)
+        , outIm(n, false)
     {
         fftw_iodim dim{static_cast<int>(n), 1, 1};
         std::lock_guard<std::mutex> lock(plannerLock());
-        plan = fftw_plan_guru_split_dft(1, &dim, 0, nullptr, inRe.data, inIm.data, outRe.data, outIm.data,
-                                        FFTW_ESTIMATE);
+        plan = fftw_plan_guru_split_dft(
+            1, &dim, 0, nullptr, inRe.data, inIm.data, outRe.data, outIm.data, FFTW_ESTIMATE);
         if (!plan)
             throw std::bad_alloc();
     }
@@ -203,18 +214,21 @@ struct ComplexDoubleTransform::Impl {
     }
 };
 
-ComplexDoubleTransform::ComplexDoubleTransform(uint32_t size) : impl_(std::make_unique<Impl>(size)) {}
+ComplexDoubleTransform::ComplexDoubleTransform(uint32_t size)
+    : impl_(std::make_unique<Impl>(size))
+{
+}
 ComplexDoubleTransform::~ComplexDoubleTransform() = default;
 uint32_t ComplexDoubleTransform::size() const noexcept { return impl_->size; }
 
-void ComplexDoubleTransform::forward(const double* re, const double* im, double* outRe, double* outIm,
-                                     double scale) noexcept
+void ComplexDoubleTransform::forward(
+    const double* re, const double* im, double* outRe, double* outIm, double scale) noexcept
 {
     impl_->run(re, im, outRe, outIm, scale, false);
 }
 
-void ComplexDoubleTransform::inverse(const double* re, const double* im, double* outRe, double* outIm,
-                                     double scale) noexcept
+void ComplexDoubleTransform::inverse(
+    const double* re, const double* im, double* outRe, double* outIm, double scale) noexcept
 {
     impl_->run(re, im, outRe, outIm, scale, true);
 }

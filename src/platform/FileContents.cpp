@@ -18,7 +18,10 @@ constexpr int kCreateAttempts = 100;
 
 class Descriptor {
 public:
-    explicit Descriptor(int fd) : fd_(fd) {}
+    explicit Descriptor(int fd)
+        : fd_(fd)
+    {
+    }
     ~Descriptor()
     {
         if (fd_ >= 0)
@@ -61,8 +64,8 @@ int createBeside(const std::string& path, std::string& temporary)
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
         const auto tick = std::chrono::steady_clock::now().time_since_epoch().count();
-        temporary = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
-                    std::to_string(static_cast<unsigned long long>(tick) % 1000000007ULL);
+        temporary = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-"
+            + std::to_string(static_cast<unsigned long long>(tick) % 1000000007ULL);
         const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
         if (fd >= 0 || errno != EEXIST)
             return fd;
@@ -86,7 +89,7 @@ ReadOutcome readFileContents(const std::string& path, std::string& bytes, std::u
     Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.get() < 0)
         return errno == ENOENT || errno == ENOTDIR ? ReadOutcome::Missing : ReadOutcome::Failed;
-    struct stat info {};
+    struct stat info { };
     if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
         return ReadOutcome::Failed;
     if (static_cast<std::uint64_t>(info.st_size) > maxBytes)
@@ -161,15 +164,15 @@ bool makeFolders(const std::string& path)
 FileStamp fileStamp(const std::string& path)
 {
     FileStamp stamp;
-    struct stat info {};
+    struct stat info { };
     if (::stat(path.c_str(), &info) != 0)
         return stamp;
     stamp.exists = true;
     stamp.device = static_cast<std::uint64_t>(info.st_dev);
     stamp.inode = static_cast<std::uint64_t>(info.st_ino);
     stamp.size = static_cast<std::int64_t>(info.st_size);
-    stamp.modifiedNanoseconds =
-        static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + static_cast<std::int64_t>(info.st_mtim.tv_nsec);
+    stamp.modifiedNanoseconds
+        = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + static_cast<std::int64_t>(info.st_mtim.tv_nsec);
     return stamp;
 }
 

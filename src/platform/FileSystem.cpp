@@ -43,10 +43,7 @@ std::FILE* openStream(const std::string& path, const OpenRequest& request, const
     return stream;
 }
 
-int closeStream(std::FILE* stream)
-{
-    return std::fclose(stream) == 0 ? 0 : errno;
-}
+int closeStream(std::FILE* stream) { return std::fclose(stream) == 0 ? 0 : errno; }
 
 std::size_t readStream(std::FILE* stream, void* destination, std::size_t count, int& errorNumber)
 {
@@ -81,20 +78,17 @@ std::optional<std::uint64_t> tellStream(std::FILE* stream)
 
 std::optional<std::uint64_t> streamSize(std::FILE* stream)
 {
-    struct stat info {};
+    struct stat info { };
     if (::fstat(::fileno(stream), &info) != 0)
         return std::nullopt;
     return std::uint64_t(info.st_size);
 }
 
-bool streamAtEnd(std::FILE* stream)
-{
-    return std::feof(stream) != 0;
-}
+bool streamAtEnd(std::FILE* stream) { return std::feof(stream) != 0; }
 
 std::optional<EntryStatus> status(const std::string& path, int& errorNumber)
 {
-    struct stat info {};
+    struct stat info { };
     if (::stat(path.c_str(), &info) != 0) {
         errorNumber = errno;
         return std::nullopt;
@@ -102,8 +96,8 @@ std::optional<EntryStatus> status(const std::string& path, int& errorNumber)
     errorNumber = 0;
     EntryStatus result;
     result.kind = S_ISREG(info.st_mode) ? EntryKind::RegularFile
-                  : S_ISDIR(info.st_mode) ? EntryKind::Folder
-                                          : EntryKind::Other;
+        : S_ISDIR(info.st_mode)         ? EntryKind::Folder
+                                        : EntryKind::Other;
     result.sizeBytes = std::uint64_t(info.st_size);
     result.accessSeconds = std::int64_t(info.st_atim.tv_sec);
     result.modificationSeconds = std::int64_t(info.st_mtim.tv_sec);
@@ -122,10 +116,7 @@ bool canAccess(const std::string& path, Access test)
     return ::access(path.c_str(), mode) == 0;
 }
 
-int removeEntry(const std::string& path)
-{
-    return std::remove(path.c_str()) == 0 ? 0 : errno;
-}
+int removeEntry(const std::string& path) { return std::remove(path.c_str()) == 0 ? 0 : errno; }
 
 int renameEntry(const std::string& from, const std::string& to)
 {
@@ -134,7 +125,7 @@ int renameEntry(const std::string& from, const std::string& to)
 
 int setTimes(const std::string& path, std::int64_t accessSeconds, std::int64_t modificationSeconds)
 {
-    struct timeval times[2] {};
+    struct timeval times[2]{};
     times[0].tv_sec = time_t(accessSeconds);
     times[1].tv_sec = time_t(modificationSeconds);
     return ::utimes(path.c_str(), times) == 0 ? 0 : errno;
@@ -145,15 +136,9 @@ int setPermissions(const std::string& path, unsigned mode)
     return ::chmod(path.c_str(), mode_t(mode)) == 0 ? 0 : errno;
 }
 
-int makeFolder(const std::string& path, unsigned mode)
-{
-    return ::mkdir(path.c_str(), mode_t(mode)) == 0 ? 0 : errno;
-}
+int makeFolder(const std::string& path, unsigned mode) { return ::mkdir(path.c_str(), mode_t(mode)) == 0 ? 0 : errno; }
 
-bool isAlreadyExists(int errorNumber) noexcept
-{
-    return errorNumber == EEXIST;
-}
+bool isAlreadyExists(int errorNumber) noexcept { return errorNumber == EEXIST; }
 
 std::vector<std::string> folderEntries(const std::string& path, bool& opened)
 {

@@ -18,7 +18,7 @@ enum class Slant { Upright, Italic };
 struct FontFile {
     std::string path;
     int faceIndex = 0;
-    std::string family;         ///< the family as the system names it
+    std::string family; ///< the family as the system names it
     std::string postscriptName; ///< empty when the file does not say
 };
 

@@ -8,7 +8,11 @@
 namespace Platform {
 
 HeadlessWindow::HeadlessWindow(HeadlessWindowSystem& system, const Options& options, std::uintptr_t handle)
-    : system_(system), options_(options), handle_(handle), rect_(options.rect), title_(options.title)
+    : system_(system)
+    , options_(options)
+    , handle_(handle)
+    , rect_(options.rect)
+    , title_(options.title)
 {
     rect_ = rect_.withoutNegativeSize();
     resizeSurface();
@@ -37,8 +41,7 @@ void HeadlessWindow::resizeSurface()
     surface_ = std::move(resized);
 }
 
-bool HeadlessWindow::showPixels(const PixelBlock& block, int srcX, int srcY, int width, int height, int dstX,
-                                int dstY)
+bool HeadlessWindow::showPixels(const PixelBlock& block, int srcX, int srcY, int width, int height, int dstX, int dstY)
 {
     ++showCount_;
     return surface_.showPixels(block, srcX, srcY, width, height, dstX, dstY);

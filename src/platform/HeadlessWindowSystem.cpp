@@ -18,10 +18,17 @@ constexpr FrameExtents kPanelExtents{1, 1, 16, 1};
 /// A cursor is only a description here; tests look at which one a window shows.
 class HeadlessCursor final : public CursorImage {
 public:
-    explicit HeadlessCursor(StandardCursor shape) : shape(shape) {}
+    explicit HeadlessCursor(StandardCursor shape)
+        : shape(shape)
+    {
+    }
     HeadlessCursor(const std::uint32_t* argb, int width, int height, int hotX, int hotY)
-        : isStandard(false), pixels(argb, argb + static_cast<std::size_t>(width) * height), width(width),
-          height(height), hotX(hotX), hotY(hotY)
+        : isStandard(false)
+        , pixels(argb, argb + static_cast<std::size_t>(width) * height)
+        , width(width)
+        , height(height)
+        , hotX(hotX)
+        , hotY(hotY)
     {
     }
 
@@ -187,10 +194,10 @@ void HeadlessWindowSystem::prepare(NativeWindow& window, WindowEvent& event)
     }
     if (event.type == WindowEvent::Type::ButtonDown && event.clickCount == 0) {
         const long long nowMs = loopMilliseconds(loop_);
-        const bool continues = lastPress_.window == window.getHandle() && lastPress_.button == event.button &&
-                               nowMs - lastPress_.timeMs <= kDoubleClickMs &&
-                               std::abs(lastPress_.at.x - event.x) <= kDoubleClickDistance &&
-                               std::abs(lastPress_.at.y - event.y) <= kDoubleClickDistance;
+        const bool continues = lastPress_.window == window.getHandle() && lastPress_.button == event.button
+            && nowMs - lastPress_.timeMs <= kDoubleClickMs
+            && std::abs(lastPress_.at.x - event.x) <= kDoubleClickDistance
+            && std::abs(lastPress_.at.y - event.y) <= kDoubleClickDistance;
         event.clickCount = continues ? lastPress_.clickCount + 1 : 1;
         lastPress_ = {window.getHandle(), event.button, event.clickCount, {event.x, event.y}, nowMs};
     }
@@ -287,8 +294,8 @@ std::shared_ptr<CursorImage> HeadlessWindowSystem::createStandardCursor(Standard
     return std::make_shared<HeadlessCursor>(shape);
 }
 
-std::shared_ptr<CursorImage> HeadlessWindowSystem::createCursor(const std::uint32_t* argb, int width, int height,
-                                                                int hotX, int hotY)
+std::shared_ptr<CursorImage> HeadlessWindowSystem::createCursor(
+    const std::uint32_t* argb, int width, int height, int hotX, int hotY)
 {
     if (!argb || width <= 0 || height <= 0)
         return nullptr;
@@ -310,8 +317,8 @@ std::optional<std::vector<std::uint8_t>> HeadlessWindowSystem::getClipboard(cons
     return std::nullopt;
 }
 
-std::uint32_t HeadlessWindowSystem::runDrag(NativeWindow&, std::vector<ClipboardEntry> entries,
-                                            std::uint32_t allowedOperations, const DragFeedback& feedback)
+std::uint32_t HeadlessWindowSystem::runDrag(
+    NativeWindow&, std::vector<ClipboardEntry> entries, std::uint32_t allowedOperations, const DragFeedback& feedback)
 {
     Drag drag;
     drag.entries = std::move(entries);

@@ -4,8 +4,8 @@
 #include "platform/WindowSystem.h"
 
 #include <deque>
-#include <optional>
 #include <map>
+#include <optional>
 
 namespace Platform {
 
@@ -37,8 +37,8 @@ public:
     NativeWindow* windowAt(WindowPoint point) const override;
     std::uint32_t getModifiers() const override { return modifiers_; }
     std::shared_ptr<CursorImage> createStandardCursor(StandardCursor shape) override;
-    std::shared_ptr<CursorImage> createCursor(const std::uint32_t* argb, int width, int height, int hotX,
-                                              int hotY) override;
+    std::shared_ptr<CursorImage> createCursor(
+        const std::uint32_t* argb, int width, int height, int hotX, int hotY) override;
     bool setClipboard(std::vector<ClipboardEntry> entries) override;
     std::optional<std::vector<std::uint8_t>> getClipboard(const std::string& type) override;
     /// Moves the pointer along the drag path, telling the caller of each point, and lets it rest at the
@@ -47,7 +47,7 @@ public:
     /// and, when it answered the last of them, gets the drop. Keeps what was dragged, and answers the
     /// operation the window chose, or else the drag result standing in for another program's window.
     std::uint32_t runDrag(NativeWindow& source, std::vector<ClipboardEntry> entries, std::uint32_t allowedOperations,
-                          const DragFeedback& feedback) override;
+        const DragFeedback& feedback) override;
     bool answerModal(const ModalRequest& request, ModalAnswer& answer) override;
     /// Moves the loop's time ahead to the next timer, by at most `timeoutMs`, and runs what is due.
     void processEvents(int timeoutMs) override;
@@ -70,8 +70,8 @@ public:
     /// The same, delivered now.
     void send(NativeWindow& window, WindowEvent event);
     /// A press and a release of `button` at (x, y) in the window.
-    void click(NativeWindow& window, int x, int y, std::uint8_t button = WindowEvent::LeftButton,
-               std::uint32_t modifiers = 0);
+    void click(
+        NativeWindow& window, int x, int y, std::uint8_t button = WindowEvent::LeftButton, std::uint32_t modifiers = 0);
     /// A key-down (with its text when printable) and a key-up.
     void typeKey(NativeWindow& window, std::uint16_t character, std::uint32_t modifiers = 0);
     /// What a user's drag of the border or the window manager does: the rectangle changes and the

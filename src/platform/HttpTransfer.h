@@ -32,7 +32,7 @@ public:
     /// Runs the request. A GET follows redirections; a POST sends `body` form-encoded. `onData` receives the
     /// response body in arrival order.
     Outcome perform(Method method, const std::string& url, const std::string& body,
-                    const std::function<void(const char* bytes, std::size_t count)>& onData);
+        const std::function<void(const char* bytes, std::size_t count)>& onData);
     void cancel();
 
     /// The standard reason phrase of an HTTP status, or "HTTP status N" for one we do not know.

@@ -42,8 +42,7 @@ public:
     /// Shows the block's rectangle (srcX, srcY, width, height) with its top-left corner at (dstX, dstY)
     /// of the surface. Whatever lies outside the block or the surface is left out. False when nothing could be
     /// shown because the surface is gone.
-    virtual bool showPixels(const PixelBlock& block, int srcX, int srcY, int width, int height, int dstX,
-                            int dstY) = 0;
+    virtual bool showPixels(const PixelBlock& block, int srcX, int srcY, int width, int height, int dstX, int dstY) = 0;
     /// What the surface shows in (x, y, width, height), as opaque 0xFFRRGGBB words row by row; false when
     /// the rectangle does not lie inside the surface or cannot be read.
     virtual bool readPixels(int x, int y, int width, int height, std::vector<std::uint32_t>& out) const = 0;

@@ -53,8 +53,7 @@ bool launchDetached(const std::string& path, const std::vector<std::string>& arg
     }
     // The intermediate exits right after spawning, so this reaps it without waiting for the program.
     int status = 0;
-    while (::waitpid(intermediate, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(intermediate, &status, 0) < 0 && errno == EINTR) { }
     char started = 0;
     ssize_t got = 0;
     do {

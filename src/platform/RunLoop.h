@@ -61,7 +61,10 @@ public:
     /// Runs `call` once `delay` of loop time has passed, and again every `interval` when it is positive.
     /// A repeating timer that falls behind fires once and resumes on its own grid; it never bursts.
     Id addTimer(Duration delay, Duration interval, Callback call);
-    Id addTimer(std::chrono::milliseconds delay, Callback call) { return addTimer(delay, Duration::zero(), std::move(call)); }
+    Id addTimer(std::chrono::milliseconds delay, Callback call)
+    {
+        return addTimer(delay, Duration::zero(), std::move(call));
+    }
     /// Stops a timer; unknown or finished ids are ignored. A timer may cancel itself from its callback.
     void cancelTimer(Id timer);
 

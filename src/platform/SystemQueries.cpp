@@ -1,8 +1,8 @@
 #include "platform/SystemQueries.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <cerrno>
 #include <dlfcn.h>
 #include <fstream>
 #include <sched.h>
@@ -24,10 +24,7 @@ unsigned processorCount()
     return online > 0 ? unsigned(online) : 1u;
 }
 
-int processId()
-{
-    return int(::getpid());
-}
+int processId() { return int(::getpid()); }
 
 std::string processName()
 {
@@ -39,7 +36,7 @@ std::string processName()
 
 bool kernelRelease(KernelRelease& out)
 {
-    struct utsname names {};
+    struct utsname names { };
     if (::uname(&names) != 0)
         return false;
     out.name = names.sysname;
@@ -49,7 +46,7 @@ bool kernelRelease(KernelRelease& out)
 
 std::string modulePathContaining(const void* address)
 {
-    Dl_info info {};
+    Dl_info info{};
     if (::dladdr(address, &info) == 0 || !info.dli_fname || !*info.dli_fname)
         return {};
     // The main program is named as it was started ("./x", or a bare name found along PATH), so the file is
@@ -75,10 +72,7 @@ void pinModuleContaining(const void* address)
     ::dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
 }
 
-void* openLibrary(const std::string& path)
-{
-    return ::dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
-}
+void* openLibrary(const std::string& path) { return ::dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL); }
 
 void* librarySymbol(void* library, const std::string& name)
 {

@@ -10,10 +10,14 @@ namespace {
 const char* iconvName(TextEncoding encoding)
 {
     switch (encoding) {
-    case TextEncoding::UTF8: return "UTF-8";
-    case TextEncoding::UTF16: return "UTF-16LE";
-    case TextEncoding::UTF32: return "UTF-32LE";
-    case TextEncoding::MacRoman: return "MACINTOSH";
+    case TextEncoding::UTF8:
+        return "UTF-8";
+    case TextEncoding::UTF16:
+        return "UTF-16LE";
+    case TextEncoding::UTF32:
+        return "UTF-32LE";
+    case TextEncoding::MacRoman:
+        return "MACINTOSH";
     }
     return "UTF-8";
 }
@@ -22,7 +26,10 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the wide encodings are
 
 class Converter {
 public:
-    Converter(const char* to, const char* from) : handle_(iconv_open(to, from)) {}
+    Converter(const char* to, const char* from)
+        : handle_(iconv_open(to, from))
+    {
+    }
     ~Converter()
     {
         if (valid())
@@ -96,7 +103,8 @@ std::optional<std::string> ConvertText(std::string_view bytes, TextEncoding from
 bool IsValidUTF8(std::string_view bytes)
 {
     // Most text is plain ASCII; only the rest needs the converter's opinion.
-    const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    const bool ascii
+        = std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     return ascii || ConvertText(bytes, TextEncoding::UTF8, TextEncoding::UTF8).has_value();
 }
 

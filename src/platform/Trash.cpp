@@ -39,7 +39,7 @@ std::string escapePath(std::string_view path)
     escaped.reserve(path.size());
     for (const unsigned char byte : path) {
         const bool plain = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9')
-                           || byte == '-' || byte == '_' || byte == '.' || byte == '~' || byte == '/';
+            || byte == '-' || byte == '_' || byte == '.' || byte == '~' || byte == '/';
         if (plain) {
             escaped += char(byte);
         } else {
@@ -54,7 +54,7 @@ std::string escapePath(std::string_view path)
 std::string localDeletionDate()
 {
     const std::time_t now = std::time(nullptr);
-    std::tm parts {};
+    std::tm parts{};
     ::localtime_r(&now, &parts);
     char text[32];
     std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &parts);
@@ -64,7 +64,7 @@ std::string localDeletionDate()
 int makeFolderIfMissing(const std::string& path)
 {
     if (::mkdir(path.c_str(), kTrashFolderMode) == 0 || errno == EEXIST) {
-        struct stat info {};
+        struct stat info { };
         if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
             return 0;
         return ENOTDIR;
@@ -92,7 +92,7 @@ int makeTrashFolders(const std::string& trash)
 bool deviceOfExisting(std::string path, dev_t& device)
 {
     for (;;) {
-        struct stat info {};
+        struct stat info { };
         if (::stat(path.c_str(), &info) == 0) {
             device = info.st_dev;
             return true;
@@ -109,7 +109,7 @@ std::string volumeTop(const std::string& path, dev_t device)
     std::string top = parentOf(path);
     while (top != "/") {
         const std::string up = parentOf(top);
-        struct stat info {};
+        struct stat info { };
         if (::stat(up.c_str(), &info) != 0 || info.st_dev != device)
             break;
         top = up;
@@ -124,7 +124,7 @@ std::string volumeTrash(const std::string& top, std::string& recordedPrefix)
     recordedPrefix = base + "/";
     const std::string uid = std::to_string(::getuid());
     const std::string shared = base + "/.Trash";
-    struct stat info {};
+    struct stat info { };
     if (::lstat(shared.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && (info.st_mode & S_ISVTX)) {
         const std::string own = shared + "/" + uid;
         if (makeTrashFolders(own) == 0)
@@ -146,8 +146,8 @@ std::string candidateName(const std::string& name, int attempt)
 
 // The record is made with O_EXCL: whoever creates it owns the name, so two programs trashing items of the same
 // name never overwrite each other's entry.
-int reserveRecord(const std::string& trash, const std::string& name, const std::string& recordedPath,
-                  std::string& chosen)
+int reserveRecord(
+    const std::string& trash, const std::string& name, const std::string& recordedPath, std::string& chosen)
 {
     const std::string contents
         = "[Trash Info]\nPath=" + escapePath(recordedPath) + "\nDeletionDate=" + localDeletionDate() + "\n";
@@ -160,7 +160,7 @@ int reserveRecord(const std::string& trash, const std::string& name, const std::
                 continue;
             return errno == ENOENT ? ENOTDIR : errno;
         }
-        struct stat existing {};
+        struct stat existing { };
         if (::lstat((trash + "/files/" + candidate).c_str(), &existing) == 0) {
             // An item without its record: leave it alone and take the next name.
             ::close(descriptor);
@@ -210,12 +210,12 @@ int moveToTrash(const std::string& givenPath)
     if (path.empty() || path.front() != '/' || path == "/")
         return EINVAL;
 
-    struct stat item {};
+    struct stat item { };
     if (::lstat(path.c_str(), &item) != 0)
         return errno;
 
     const std::string home = homeTrashFolder();
-    dev_t homeDevice {};
+    dev_t homeDevice{};
     if (!home.empty() && deviceOfExisting(home, homeDevice) && homeDevice == item.st_dev) {
         // Never throw the Trash into itself.
         const std::string trash = home.substr(0, home.size() - 1);

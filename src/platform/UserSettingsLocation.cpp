@@ -17,7 +17,7 @@ std::string homeFolder()
     // HOME can be missing in a host started by a service manager; the password database still knows.
     long suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buffer(suggested > 0 ? static_cast<std::size_t>(suggested) : 16384);
-    struct passwd entry {};
+    struct passwd entry { };
     struct passwd* found = nullptr;
     if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir)
         return found->pw_dir;
@@ -42,13 +42,13 @@ std::string userConfigFolder()
 
 std::string hostName()
 {
-    struct utsname names {};
+    struct utsname names { };
     std::string name;
     if (::uname(&names) == 0)
         name = names.nodename;
     for (char& c : name) {
-        const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                             c == '_' || c == '.';
+        const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-'
+            || c == '_' || c == '.';
         if (!allowed)
             c = '_';
     }

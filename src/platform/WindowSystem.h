@@ -88,27 +88,27 @@ constexpr std::uint16_t Insert = 0xF746;
 /// One thing that happened to a window.
 struct WindowEvent {
     enum class Type : std::uint8_t {
-        Expose,          ///< (x, y, width, height) must be shown again
-        Geometry,        ///< the content rectangle is now (x, y, width, height), in screen or parent coordinates
-        CloseRequest,    ///< the user asked to close the window
-        FocusIn,         ///< the window took the keyboard
+        Expose, ///< (x, y, width, height) must be shown again
+        Geometry, ///< the content rectangle is now (x, y, width, height), in screen or parent coordinates
+        CloseRequest, ///< the user asked to close the window
+        FocusIn, ///< the window took the keyboard
         FocusOut,
-        Enter,           ///< the pointer came in, at (x, y)
+        Enter, ///< the pointer came in, at (x, y)
         Leave,
-        ButtonDown,      ///< `button` went down at (x, y); `clickCount` counts quick repeated clicks from 1
+        ButtonDown, ///< `button` went down at (x, y); `clickCount` counts quick repeated clicks from 1
         ButtonUp,
-        Motion,          ///< the pointer moved to (x, y); consecutive moves are merged
-        Wheel,           ///< `wheelDelta` of ±120 a notch; positive away from the user or to the right
-        KeyDown,         ///< `character`, `text`, `repeat`
+        Motion, ///< the pointer moved to (x, y); consecutive moves are merged
+        Wheel, ///< `wheelDelta` of ±120 a notch; positive away from the user or to the right
+        KeyDown, ///< `character`, `text`, `repeat`
         KeyUp,
         ParentDestroyed, ///< the window that an embedded window lived in is gone; so is the embedded window
-        ScaleChanged,    ///< the window's scale factor changed
-        DragEnter,       ///< a drag offering `dragTypes` with `dragOperations` came in at (x, y)
-        DragMotion,      ///< it moved to (x, y); answer with `NativeWindow::answerDrag`
+        ScaleChanged, ///< the window's scale factor changed
+        DragEnter, ///< a drag offering `dragTypes` with `dragOperations` came in at (x, y)
+        DragMotion, ///< it moved to (x, y); answer with `NativeWindow::answerDrag`
         DragLeave,
-        Drop,            ///< it was dropped at (x, y); fetch the data with `NativeWindow::getDropData`
-        HostFocusIn,     ///< a child window's top-level (the host's window) took the keyboard
-        HostFocusOut,    ///< ... or the keyboard left it
+        Drop, ///< it was dropped at (x, y); fetch the data with `NativeWindow::getDropData`
+        HostFocusIn, ///< a child window's top-level (the host's window) took the keyboard
+        HostFocusOut, ///< ... or the keyboard left it
     };
     enum Button : std::uint8_t { NoButton = 0, LeftButton = 1, MiddleButton = 2, RightButton = 3 };
 
@@ -120,18 +120,18 @@ struct WindowEvent {
     std::uint8_t button = NoButton;
     int clickCount = 0;
     int wheelDelta = 0;
-    bool horizontal = false;      ///< a sideways wheel
-    std::uint32_t modifiers = 0;  ///< `ModifierBits` held when the event happened
-    std::uint16_t character = 0;  ///< the key's character ignoring modifiers (see `KeyCharacter`); 0 for a dead key
-    std::string text;             ///< what the key types, UTF-8; may be empty
-    bool repeat = false;          ///< an auto-repeated key-down (auto-repeat sends no key-ups in between)
-    std::uint32_t nativeKey = 0;  ///< the back end's own key code, for forwarding
-    std::uint32_t nativeSymbol = 0;    ///< the back end's symbol for what the key types (an X keysym)
-    std::string nativeSymbolName;      ///< that symbol's name ("KP_Enter", "a")
+    bool horizontal = false; ///< a sideways wheel
+    std::uint32_t modifiers = 0; ///< `ModifierBits` held when the event happened
+    std::uint16_t character = 0; ///< the key's character ignoring modifiers (see `KeyCharacter`); 0 for a dead key
+    std::string text; ///< what the key types, UTF-8; may be empty
+    bool repeat = false; ///< an auto-repeated key-down (auto-repeat sends no key-ups in between)
+    std::uint32_t nativeKey = 0; ///< the back end's own key code, for forwarding
+    std::uint32_t nativeSymbol = 0; ///< the back end's symbol for what the key types (an X keysym)
+    std::string nativeSymbolName; ///< that symbol's name ("KP_Enter", "a")
     std::uint32_t nativeModifiers = 0; ///< the back end's own modifier state
-    std::uint32_t time = 0;            ///< the back end's time stamp of a key, in milliseconds
+    std::uint32_t time = 0; ///< the back end's time stamp of a key, in milliseconds
     std::vector<std::string> dragTypes; ///< MIME names; files come as "text/uri-list"
-    std::uint32_t dragOperations = 0;   ///< `DragOperationBits` the source allows
+    std::uint32_t dragOperations = 0; ///< `DragOperationBits` the source allows
 
     /// The event that reports the content rectangle `rect`.
     static WindowEvent geometry(const WindowRect& rect)
@@ -197,9 +197,9 @@ class NativeWindow : public PixelSurface {
 public:
     enum class Kind : std::uint8_t {
         Titled, ///< a normal top-level window with decoration
-        Panel,  ///< a utility window that stays above its transient parent
-        Popup,  ///< undecorated, outside the window manager's control (menus, lists, tool tips)
-        Child,  ///< embedded in a window of another client (the host's editor window)
+        Panel, ///< a utility window that stays above its transient parent
+        Popup, ///< undecorated, outside the window manager's control (menus, lists, tool tips)
+        Child, ///< embedded in a window of another client (the host's editor window)
     };
 
     struct Options {
@@ -305,15 +305,15 @@ struct ModalRequest {
     std::string title;
     std::string message;
     std::vector<std::string> choices; ///< buttons or menu items, in order
-    std::string text;                 ///< inline editor: the text at the start
+    std::string text; ///< inline editor: the text at the start
 };
 
 struct ModalAnswer {
     bool cancelled = true;
-    int choice = -1;                ///< index into `choices`
-    std::string text;               ///< inline editor: the text typed
+    int choice = -1; ///< index into `choices`
+    std::string text; ///< inline editor: the text typed
     std::vector<std::string> paths; ///< file panels
-    std::uint16_t character = 0;    ///< key press
+    std::uint16_t character = 0; ///< key press
     std::uint32_t modifiers = 0;
 };
 
@@ -335,7 +335,8 @@ public:
     /// Null when there is no OpenGL (always, headless).
     virtual std::unique_ptr<GLSurface> createGLSurface(NativeWindow& parent, const WindowRect& rect) = 0;
     /// The same with four samples a pixel asked for; a server without them gives a surface without.
-    virtual std::unique_ptr<GLSurface> createMultisampleGLSurface(NativeWindow& parent, const WindowRect& rect) {
+    virtual std::unique_ptr<GLSurface> createMultisampleGLSurface(NativeWindow& parent, const WindowRect& rect)
+    {
         return createGLSurface(parent, rect);
     }
 
@@ -354,8 +355,9 @@ public:
     /// Made once and kept by the caller; null when the back end has no such cursor.
     virtual std::shared_ptr<CursorImage> createStandardCursor(StandardCursor shape) = 0;
     /// From `width` x `height` words 0xAARRGGBB, straight alpha, rows from the top.
-    virtual std::shared_ptr<CursorImage> createCursor(const std::uint32_t* argb, int width, int height, int hotX,
-                                                      int hotY) = 0;
+    virtual std::shared_ptr<CursorImage> createCursor(
+        const std::uint32_t* argb, int width, int height, int hotX, int hotY)
+        = 0;
 
     /// Offers data on the clipboard, one entry per type ("UTF8_STRING" text, or the private decimal type
     /// names of the editor's own formats); replaces what was offered. False when the clipboard could
@@ -385,7 +387,8 @@ public:
     /// Drags `entries` out of `source` until the button is released, running the loop meanwhile; the
     /// operation the target chose, 0 when nobody took the drop.
     virtual std::uint32_t runDrag(NativeWindow& source, std::vector<ClipboardEntry> entries,
-                                  std::uint32_t allowedOperations, const DragFeedback& feedback) = 0;
+        std::uint32_t allowedOperations, const DragFeedback& feedback)
+        = 0;
 
     /// A headless window system answers a modal question at once (from its script, or by cancelling)
     /// and returns true; a real one returns false and the caller shows its own modal window.

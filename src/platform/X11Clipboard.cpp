@@ -9,7 +9,6 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
-
 namespace Platform {
 
 namespace {
@@ -42,7 +41,8 @@ struct X11Clipboard::Connection {
 
     static void connectionLost(Display*, void* self) { static_cast<Connection*>(self)->lost = true; }
 
-    ~Connection() {
+    ~Connection()
+    {
         if (loop && watcher)
             loop->removeDescriptor(watcher);
         if (!display)
@@ -54,7 +54,8 @@ struct X11Clipboard::Connection {
     }
 
     /// The server's time now, from a property change of our own (selections must carry a real time).
-    Time serverTime() {
+    Time serverTime()
+    {
         XChangeProperty(display, window, transfer, XA_STRING, 8, PropModeAppend, nullptr, 0);
         XEvent event;
         const bool seen = waitForX11Event(
@@ -64,14 +65,16 @@ struct X11Clipboard::Connection {
         return seen ? event.xproperty.time : CurrentTime;
     }
 
-    long largestPropertyBytes() const {
+    long largestPropertyBytes() const
+    {
         long words = XExtendedMaxRequestSize(display);
         if (words == 0)
             words = XMaxRequestSize(display);
         return words * 4 - kRequestOverheadBytes;
     }
 
-    void answer(const XSelectionRequestEvent& request) {
+    void answer(const XSelectionRequestEvent& request)
+    {
         Atom stored = None;
         const Atom property = x11RequestedProperty(request);
         X11ErrorTrap trap(display);
@@ -85,17 +88,17 @@ struct X11Clipboard::Connection {
                         offeredTargets.push_back(utf8Mime);
                 }
                 XChangeProperty(display, request.requestor, property, XA_ATOM, 32, PropModeReplace,
-                                reinterpret_cast<const unsigned char*>(offeredTargets.data()),
-                                static_cast<int>(offeredTargets.size()));
+                    reinterpret_cast<const unsigned char*>(offeredTargets.data()),
+                    static_cast<int>(offeredTargets.size()));
                 stored = property;
             } else if (request.target == timestamp) {
                 const long time = static_cast<long>(ownedSince);
                 XChangeProperty(display, request.requestor, property, XA_INTEGER, 32, PropModeReplace,
-                                reinterpret_cast<const unsigned char*>(&time), 1);
+                    reinterpret_cast<const unsigned char*>(&time), 1);
                 stored = property;
             } else if (match && static_cast<long>(match->bytes.size()) <= largestPropertyBytes()) {
                 XChangeProperty(display, request.requestor, property, request.target, 8, PropModeReplace,
-                                match->bytes.data(), static_cast<int>(match->bytes.size()));
+                    match->bytes.data(), static_cast<int>(match->bytes.size()));
                 stored = property;
             }
         }
@@ -104,14 +107,16 @@ struct X11Clipboard::Connection {
         trap.failed();
     }
 
-    const Offered* find(Atom type) const {
+    const Offered* find(Atom type) const
+    {
         for (const Offered& entry : offered)
             if (entry.type == type || (type == utf8Mime && entry.type == utf8))
                 return &entry;
         return nullptr;
     }
 
-    void handle(XEvent& event) {
+    void handle(XEvent& event)
+    {
         if (event.type == SelectionRequest)
             answer(event.xselectionrequest);
         else if (event.type == SelectionClear && event.xselectionclear.selection == clipboard) {
@@ -121,11 +126,15 @@ struct X11Clipboard::Connection {
     }
 };
 
-X11Clipboard::X11Clipboard(std::unique_ptr<Connection> connection) : connection_(std::move(connection)) {}
+X11Clipboard::X11Clipboard(std::unique_ptr<Connection> connection)
+    : connection_(std::move(connection))
+{
+}
 
 X11Clipboard::~X11Clipboard() = default;
 
-std::unique_ptr<X11Clipboard> X11Clipboard::open() {
+std::unique_ptr<X11Clipboard> X11Clipboard::open()
+{
     auto connection = std::make_unique<Connection>();
     connection->display = XOpenDisplay(nullptr);
     Display* display = connection->display;
@@ -138,7 +147,7 @@ std::unique_ptr<X11Clipboard> X11Clipboard::open() {
     XSetWindowAttributes attributes{};
     attributes.event_mask = PropertyChangeMask;
     connection->window = XCreateWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, CopyFromParent, InputOnly,
-                                       CopyFromParent, CWEventMask, &attributes);
+        CopyFromParent, CWEventMask, &attributes);
     if (!connection->window)
         return nullptr;
     connection->clipboard = XInternAtom(display, "CLIPBOARD", False);
@@ -151,13 +160,15 @@ std::unique_ptr<X11Clipboard> X11Clipboard::open() {
     return std::unique_ptr<X11Clipboard>(new X11Clipboard(std::move(connection)));
 }
 
-bool X11Clipboard::offer(const std::string& mimeType, std::vector<std::uint8_t> bytes) {
+bool X11Clipboard::offer(const std::string& mimeType, std::vector<std::uint8_t> bytes)
+{
     std::vector<Entry> entries;
     entries.push_back({mimeType, std::move(bytes)});
     return offer(std::move(entries));
 }
 
-bool X11Clipboard::offer(std::vector<Entry> entries) {
+bool X11Clipboard::offer(std::vector<Entry> entries)
+{
     Connection& c = *connection_;
     if (c.lost)
         return false;
@@ -172,16 +183,16 @@ bool X11Clipboard::offer(std::vector<Entry> entries) {
     return c.owner;
 }
 
-bool X11Clipboard::ownsClipboard() {
+bool X11Clipboard::ownsClipboard()
+{
     serve();
     return connection_->owner && !connection_->lost;
 }
 
-int X11Clipboard::descriptor() const {
-    return ConnectionNumber(connection_->display);
-}
+int X11Clipboard::descriptor() const { return ConnectionNumber(connection_->display); }
 
-void X11Clipboard::serve() {
+void X11Clipboard::serve()
+{
     Connection& c = *connection_;
     Display* display = c.display;
     while (!c.lost && XPending(display) > 0) {
@@ -197,7 +208,8 @@ void X11Clipboard::serve() {
     }
 }
 
-void X11Clipboard::attach(RunLoop& loop) {
+void X11Clipboard::attach(RunLoop& loop)
+{
     Connection& c = *connection_;
     if (c.loop && c.watcher)
         c.loop->removeDescriptor(c.watcher);
@@ -205,7 +217,8 @@ void X11Clipboard::attach(RunLoop& loop) {
     c.watcher = loop.addDescriptor(descriptor(), RunLoop::Watch::Readable, [this] { serve(); });
 }
 
-std::optional<std::vector<std::uint8_t>> X11Clipboard::fetch(const std::string& mimeType, int timeoutMs) {
+std::optional<std::vector<std::uint8_t>> X11Clipboard::fetch(const std::string& mimeType, int timeoutMs)
+{
     Connection& c = *connection_;
     serve();
     if (c.lost)

@@ -265,8 +265,8 @@ void X11DragAndDrop::offerPosition(X11Window& window, Incoming& drag)
     out.dragOperations = drag.allowed;
     // Sources send positions only when the pointer moves; the steady updates cover the rests between.
     if (!updateTimer_) {
-        const auto interval = std::chrono::duration_cast<RunLoop::Duration>(
-            std::chrono::milliseconds(kDragUpdateIntervalMs));
+        const auto interval
+            = std::chrono::duration_cast<RunLoop::Duration>(std::chrono::milliseconds(kDragUpdateIntervalMs));
         updateTimer_ = system_.loop().addTimer(interval, interval, [this] { updateRestingDrags(); });
     }
     window.deliver(out);
@@ -315,7 +315,7 @@ void X11DragAndDrop::sendStatus(X11Window& window, Incoming& drag)
     const Atom action = actionFor(drag.answer);
     const long flags = (action != None ? kAcceptBit : 0) | kWantPositionsBit;
     sendX11ClientMessage(system_.display(), drag.source, drag.source, status_,
-                         {static_cast<long>(window.id()), flags, 0, 0, static_cast<long>(action)});
+        {static_cast<long>(window.id()), flags, 0, 0, static_cast<long>(action)});
     system_.requestService();
 }
 
@@ -324,7 +324,7 @@ void X11DragAndDrop::sendFinished(X11Window& window, Incoming& drag)
     const Atom action = actionFor(drag.answer);
     const long flags = action != None ? kAcceptBit : 0;
     sendX11ClientMessage(system_.display(), drag.source, drag.source, finished_,
-                         {static_cast<long>(window.id()), flags, static_cast<long>(action), 0, 0});
+        {static_cast<long>(window.id()), flags, static_cast<long>(action), 0, 0});
     system_.requestService();
 }
 
@@ -442,8 +442,8 @@ void X11DragAndDrop::move(int rootX, int rootY, Time time)
         return;
     const long packedPoint = (static_cast<long>(rootX) << 16) | (rootY & 0xFFFF);
     const long action = static_cast<long>(actionFor(drag.allowed));
-    sendX11ClientMessage(system_.display(), target, target, position_,
-                         {sourceId, 0, packedPoint, static_cast<long>(time), action});
+    sendX11ClientMessage(
+        system_.display(), target, target, position_, {sourceId, 0, packedPoint, static_cast<long>(time), action});
     drag.answerOwed = true;
     system_.requestService();
 }
@@ -511,8 +511,7 @@ std::uint32_t X11DragAndDrop::run(X11Window& source, std::vector<WindowSystem::C
     if (mask & (Button1Mask | Button2Mask | Button3Mask)) {
         image.follow(rootX, rootY);
         move(rootX, rootY, system_.lastEventTime());
-    }
-    else
+    } else
         drag.released = true;
     // A host that is closing down asks nested loops to end: the drag is then abandoned as though the target
     // had refused it, so nothing is dropped and the pump returns to the host.
@@ -561,8 +560,8 @@ void X11DragAndDrop::slideBack(X11DragImage& image, WindowPoint from, WindowPoin
     std::weak_ptr<Display*> connection = system_.connectionToken();
     const auto start = std::chrono::steady_clock::now();
     for (;;) {
-        const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
-            std::chrono::steady_clock::now() - start).count();
+        const auto elapsed
+            = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
         if (elapsed >= kDragSlideBackMs || !connection.lock())
             break;
         const WindowPoint at = dragSlideBackPoint(from, to, static_cast<int>(elapsed));

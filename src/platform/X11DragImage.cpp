@@ -57,8 +57,7 @@ X11DragImage::X11DragImage(X11WindowSystem& system, const PixelBlock& image, Win
     attributes.border_pixel = 0;
     attributes.override_redirect = True;
     window_ = XCreateWindow(display, system.root(), 0, 0, width, height, 0, system.visual().depth, InputOutput,
-        system.visual().visual, CWColormap | CWBackPixmap | CWBorderPixel | CWOverrideRedirect,
-        &attributes);
+        system.visual().visual, CWColormap | CWBackPixmap | CWBorderPixel | CWOverrideRedirect, &attributes);
     XFreePixmap(display, picture);
 
     std::vector<char> bits = opaqueMask(image);

@@ -11,7 +11,8 @@ namespace {
 
 std::atomic<bool> requestFailed{false};
 
-int noteError(Display*, XErrorEvent*) {
+int noteError(Display*, XErrorEvent*)
+{
     requestFailed = true;
     return 0;
 }
@@ -28,7 +29,8 @@ bool isAdopted(Display* display)
     return std::find(adoptedDisplays.begin(), adoptedDisplays.end(), display) != adoptedDisplays.end();
 }
 
-int dropOurErrors(Display* display, XErrorEvent* error) {
+int dropOurErrors(Display* display, XErrorEvent* error)
+{
     int (*next)(Display*, XErrorEvent*) = nullptr;
     {
         std::lock_guard lock(guardMutex);
@@ -55,24 +57,29 @@ int dropOurConnectionLoss(Display* display)
 
 } // namespace
 
-X11ErrorTrap::X11ErrorTrap(Display* display) : display_(display) {
+X11ErrorTrap::X11ErrorTrap(Display* display)
+    : display_(display)
+{
     // Errors of earlier requests belong to whoever sent them.
     XSync(display_, False);
     requestFailed = false;
     previous_ = XSetErrorHandler(noteError);
 }
 
-X11ErrorTrap::~X11ErrorTrap() {
+X11ErrorTrap::~X11ErrorTrap()
+{
     XSync(display_, False);
     XSetErrorHandler(previous_);
 }
 
-bool X11ErrorTrap::failed() {
+bool X11ErrorTrap::failed()
+{
     XSync(display_, False);
     return requestFailed;
 }
 
-void X11ErrorTrap::adopt(Display* display) {
+void X11ErrorTrap::adopt(Display* display)
+{
     std::lock_guard lock(guardMutex);
     adoptedDisplays.push_back(display);
     if (!guardInstalled) {
@@ -82,7 +89,8 @@ void X11ErrorTrap::adopt(Display* display) {
     }
 }
 
-void X11ErrorTrap::release(Display* display) {
+void X11ErrorTrap::release(Display* display)
+{
     std::lock_guard lock(guardMutex);
     std::erase(adoptedDisplays, display);
     if (!adoptedDisplays.empty() || !guardInstalled)

@@ -17,7 +17,7 @@ using X11MessageWords = std::array<long, 5>;
 /// Sends a format-32 client message of `type` about `window` to `destination`: the window itself, or the
 /// root for a request to the window manager, with `eventMask` naming who hears it there. Main thread.
 inline void sendX11ClientMessage(Display* display, Window destination, Window window, Atom type,
-                                 const X11MessageWords& words, long eventMask = NoEventMask)
+    const X11MessageWords& words, long eventMask = NoEventMask)
 {
     XEvent event{};
     event.xclient.type = ClientMessage;

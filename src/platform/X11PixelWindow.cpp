@@ -7,7 +7,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-
 namespace Platform {
 
 namespace {
@@ -15,7 +14,8 @@ namespace {
 // Long enough for a loaded machine's server to map a window; a display that takes longer is broken.
 constexpr int kMapTimeoutMs = 5000;
 
-bool waitForExpose(Display* display, Window window) {
+bool waitForExpose(Display* display, Window window)
+{
     XEvent event;
     return waitForX11Event(
         display, kMapTimeoutMs, event,
@@ -31,7 +31,8 @@ struct X11PixelWindow::Connection {
     GC gc = nullptr;
     Visual* visual = nullptr;
 
-    ~Connection() {
+    ~Connection()
+    {
         if (!display)
             return;
         if (gc)
@@ -45,11 +46,16 @@ struct X11PixelWindow::Connection {
 };
 
 X11PixelWindow::X11PixelWindow(std::unique_ptr<Connection> connection, int width, int height)
-    : connection_(std::move(connection)), width_(width), height_(height) {}
+    : connection_(std::move(connection))
+    , width_(width)
+    , height_(height)
+{
+}
 
 X11PixelWindow::~X11PixelWindow() = default;
 
-std::unique_ptr<X11PixelWindow> X11PixelWindow::create(int x, int y, int width, int height, const std::string& title) {
+std::unique_ptr<X11PixelWindow> X11PixelWindow::create(int x, int y, int width, int height, const std::string& title)
+{
     if (width <= 0 || height <= 0)
         return nullptr;
     auto connection = std::make_unique<Connection>();
@@ -71,8 +77,8 @@ std::unique_ptr<X11PixelWindow> X11PixelWindow::create(int x, int y, int width, 
     attributes.border_pixel = 0;
     attributes.event_mask = ExposureMask | StructureNotifyMask;
     connection->window = XCreateWindow(display, root, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height),
-                                       0, kX11PixelDepth, InputOutput, info.visual,
-                                       CWColormap | CWBackPixel | CWBorderPixel | CWEventMask, &attributes);
+        0, kX11PixelDepth, InputOutput, info.visual, CWColormap | CWBackPixel | CWBorderPixel | CWEventMask,
+        &attributes);
     if (!connection->window)
         return nullptr;
     XStoreName(display, connection->window, title.c_str());
@@ -90,12 +96,10 @@ std::unique_ptr<X11PixelWindow> X11PixelWindow::create(int x, int y, int width, 
     return std::unique_ptr<X11PixelWindow>(new X11PixelWindow(std::move(connection), width, height));
 }
 
-unsigned long X11PixelWindow::getWindowId() const {
-    return connection_->window;
-}
+unsigned long X11PixelWindow::getWindowId() const { return connection_->window; }
 
-bool X11PixelWindow::showPixels(const PixelBlock& block, int srcX, int srcY, int width, int height, int dstX,
-                                int dstY) {
+bool X11PixelWindow::showPixels(const PixelBlock& block, int srcX, int srcY, int width, int height, int dstX, int dstY)
+{
     PixelSpan span{srcX, srcY, dstX, dstY, width, height};
     if (!clipPixelSpan(block, width_, height_, span))
         return true;
@@ -104,13 +108,15 @@ bool X11PixelWindow::showPixels(const PixelBlock& block, int srcX, int srcY, int
     return putX11Pixels(display, connection_->window, connection_->gc, block, span) && !trap.failed();
 }
 
-bool X11PixelWindow::readPixels(int x, int y, int width, int height, std::vector<std::uint32_t>& out) const {
+bool X11PixelWindow::readPixels(int x, int y, int width, int height, std::vector<std::uint32_t>& out) const
+{
     if (x < 0 || y < 0 || width <= 0 || height <= 0 || x + width > width_ || y + height > height_)
         return false;
     return readX11Pixels(connection_->display, connection_->window, x, y, width, height, out);
 }
 
-bool readScreenPixel(int x, int y, std::uint32_t& rgb) {
+bool readScreenPixel(int x, int y, std::uint32_t& rgb)
+{
     Display* display = XOpenDisplay(nullptr);
     if (!display)
         return false;

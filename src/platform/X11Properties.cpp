@@ -20,7 +20,7 @@ struct PropertyReply {
     PropertyReply(Display* display, Window window, Atom property, long maxLongs, bool remove, Atom requested)
     {
         read = XGetWindowProperty(display, window, property, 0, maxLongs, remove ? True : False, requested, &type,
-                                  &format, &count, &remaining, &data)
+                   &format, &count, &remaining, &data)
             == Success;
     }
     ~PropertyReply()
@@ -49,8 +49,7 @@ std::vector<Atom> readX11Atoms(Display* display, Window window, Atom property, l
     return std::vector<Atom>(longs.begin(), longs.end());
 }
 
-std::optional<std::vector<std::uint8_t>> takeX11Bytes(Display* display, Window window, Atom property,
-                                                      Atom refusedType)
+std::optional<std::vector<std::uint8_t>> takeX11Bytes(Display* display, Window window, Atom property, Atom refusedType)
 {
     const PropertyReply reply(display, window, property, LONG_MAX / 4, true, AnyPropertyType);
     if (!reply.read || !reply.data || reply.format != 8 || (refusedType != None && reply.type == refusedType))

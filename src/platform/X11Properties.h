@@ -24,7 +24,7 @@ std::vector<Atom> readX11Atoms(Display* display, Window window, Atom property, l
 /// Reads and deletes a transfer's answer: the bytes of a format-8 property of any type but `refusedType`.
 /// Unset when the read fails, when the property is missing or has another format, or when it is of
 /// `refusedType` (a transfer announced in pieces, which we do not take).
-std::optional<std::vector<std::uint8_t>> takeX11Bytes(Display* display, Window window, Atom property,
-                                                      Atom refusedType = None);
+std::optional<std::vector<std::uint8_t>> takeX11Bytes(
+    Display* display, Window window, Atom property, Atom refusedType = None);
 
 } // namespace Platform

@@ -17,7 +17,8 @@ std::unique_ptr<X11SharedPixels> X11SharedPixels::open(Display* display)
     return std::unique_ptr<X11SharedPixels>(new X11SharedPixels(display));
 }
 
-X11SharedPixels::X11SharedPixels(Display* display) : display_(display)
+X11SharedPixels::X11SharedPixels(Display* display)
+    : display_(display)
 {
     listenerToken_ = addSharedSegmentListener([this](int segmentId) { detach(segmentId); });
     enableSharedPixelMemory(true);

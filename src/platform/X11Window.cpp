@@ -3,8 +3,8 @@
 #include "platform/X11DragAndDrop.h"
 
 #include "platform/X11ErrorTrap.h"
-#include "platform/X11Messages.h"
 #include "platform/X11Keys.h"
+#include "platform/X11Messages.h"
 #include "platform/X11Pixels.h"
 #include "platform/X11Properties.h"
 #include "platform/X11SharedPixels.h"
@@ -38,7 +38,7 @@ constexpr long kMaxNetStates = 64;
 void sendToRoot(X11WindowSystem& system, Window window, Atom type, long a, long b, long c, long d)
 {
     sendX11ClientMessage(system.display(), system.root(), window, type, {a, b, c, d, 0},
-                         SubstructureRedirectMask | SubstructureNotifyMask);
+        SubstructureRedirectMask | SubstructureNotifyMask);
 }
 
 } // namespace
@@ -319,8 +319,7 @@ void X11Window::setTransientForHandle(std::uintptr_t parentHandle)
     // A manager keeps a window over the top-level it is transient for, and knows nothing of windows
     // inside one: an editor embedded in the host's window names the host's.
     if (parentHandle)
-        XSetTransientForHint(
-            system_.display(), window_, system_.topLevelFor(static_cast<Window>(parentHandle)));
+        XSetTransientForHint(system_.display(), window_, system_.topLevelFor(static_cast<Window>(parentHandle)));
     else
         XDeleteProperty(system_.display(), window_, XA_WM_TRANSIENT_FOR);
 }
@@ -465,7 +464,8 @@ void X11Window::readNetState()
     maximized_ = has(atoms.netWmStateMaximizedVert) && has(atoms.netWmStateMaximizedHorz);
     fullScreen_ = has(atoms.netWmStateFullscreen);
     bool iconic = has(atoms.netWmStateHidden);
-    if (const auto wmState = readX11Longs(system_.display(), window_, atoms.wmState, atoms.wmState, 2); !wmState.empty())
+    if (const auto wmState = readX11Longs(system_.display(), window_, atoms.wmState, atoms.wmState, 2);
+        !wmState.empty())
         iconic = iconic || wmState[0] == IconicState;
     minimized_ = iconic;
 }

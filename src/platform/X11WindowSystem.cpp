@@ -4,10 +4,10 @@
 #include "platform/X11Clipboard.h"
 #include "platform/X11DragAndDrop.h"
 #include "platform/X11ErrorTrap.h"
-#include "platform/X11SharedPixels.h"
 #include "platform/X11Keys.h"
 #include "platform/X11Pixels.h"
 #include "platform/X11Properties.h"
+#include "platform/X11SharedPixels.h"
 #include "platform/X11Window.h"
 
 #include <X11/XKBlib.h>
@@ -348,8 +348,9 @@ bool X11WindowSystem::handleHostFocus(const XEvent& event)
     const XFocusChangeEvent& focus = event.xfocus;
     bool known = false;
     // A move between the top-level and a window inside it (ours) keeps the keyboard within.
-    const bool ignored = focus.detail == NotifyPointer || focus.detail == NotifyPointerRoot || focus.detail == NotifyDetailNone
-        || focus.mode == NotifyGrab || focus.mode == NotifyUngrab || (event.type == FocusOut && focus.detail == NotifyInferior);
+    const bool ignored = focus.detail == NotifyPointer || focus.detail == NotifyPointerRoot
+        || focus.detail == NotifyDetailNone || focus.mode == NotifyGrab || focus.mode == NotifyUngrab
+        || (event.type == FocusOut && focus.detail == NotifyInferior);
     const bool in = event.type == FocusIn;
     std::vector<Window> told;
     for (auto& [child, host] : hostFocus_) {
@@ -741,8 +742,8 @@ void X11WindowSystem::startPressWatch(X11Window& popup)
         return;
     // Owner events: over our own windows the pointer's events go where they would without the grab;
     // only presses elsewhere come to the popup, at points outside it.
-    if (XGrabPointer(display_, popup.id(), True, ButtonPressMask, GrabModeAsync, GrabModeAsync, None, None,
-            CurrentTime) == GrabSuccess)
+    if (XGrabPointer(display_, popup.id(), True, ButtonPressMask, GrabModeAsync, GrabModeAsync, None, None, CurrentTime)
+        == GrabSuccess)
         pressWatch_ = popup.id();
     requestService();
 }

@@ -19,15 +19,42 @@ struct KnownHost {
 };
 
 const std::array<KnownHost, HostEnvironment::kHostCount> kKnownHosts = {{
-    {"Digital Performer", true}, {"Pro Tools", true},     {"Pro Tools", true},       {"Media Composer 7", false},
-    {"Media Composer 8", false}, {"Cubase", true},        {"Nuendo", true},          {"Peak", true},
-    {"Sample Editor", true},     {"Wave Editor", true},   {"SONAR", true},           {"Wavelab", true},
-    {"Sound Forge", true},       {"Vegas", true},         {"Audition", false},       {"Premiere Pro", false},
-    {"Soundtrack Pro", true},    {"Logic Pro", true},     {"Logic Express", true},   {"Final Cut Pro", false},
-    {"Live", true},              {"Tracktion", true},     {"Garageband", true},      {"DSP Quattro", true},
-    {"Reaper", true},            {"Samplitude", true},    {"Sequoia", true},         {"Pyramix", true},
-    {"Renoise", true},           {"DaVinci Resolve", false}, {"auval", true},        {"SA Hook", true},
-    {"VST Bridge 32", true},     {"VST Bridge 64", true}, {"gtest (unit tests)", true}, {"Orvelle", true},
+    {"Digital Performer", true},
+    {"Pro Tools", true},
+    {"Pro Tools", true},
+    {"Media Composer 7", false},
+    {"Media Composer 8", false},
+    {"Cubase", true},
+    {"Nuendo", true},
+    {"Peak", true},
+    {"Sample Editor", true},
+    {"Wave Editor", true},
+    {"SONAR", true},
+    {"Wavelab", true},
+    {"Sound Forge", true},
+    {"Vegas", true},
+    {"Audition", false},
+    {"Premiere Pro", false},
+    {"Soundtrack Pro", true},
+    {"Logic Pro", true},
+    {"Logic Express", true},
+    {"Final Cut Pro", false},
+    {"Live", true},
+    {"Tracktion", true},
+    {"Garageband", true},
+    {"DSP Quattro", true},
+    {"Reaper", true},
+    {"Samplitude", true},
+    {"Sequoia", true},
+    {"Pyramix", true},
+    {"Renoise", true},
+    {"DaVinci Resolve", false},
+    {"auval", true},
+    {"SA Hook", true},
+    {"VST Bridge 32", true},
+    {"VST Bridge 64", true},
+    {"gtest (unit tests)", true},
+    {"Orvelle", true},
     {"Unknown", false},
 }};
 
@@ -40,19 +67,45 @@ struct HostRule {
 };
 
 const HostRule kHostRules[] = {
-    {"dp", nullptr, 0},          {"digital performer", nullptr, 0}, {"pro", "tools", 2},
-    {"dsm_server", nullptr, 4},  {"mediacomposer", nullptr, 4},    {"cubase", nullptr, 5},
-    {"nuendo", nullptr, 6},      {"peak", nullptr, 7},             {"sample", "editor", 8},
-    {"wave", "editor", 9},       {"sonar", nullptr, 10},           {"wavelab", nullptr, 11},
-    {"forge", nullptr, 12},      {"vegas", nullptr, 13},           {"audition", nullptr, 14},
-    {"premiere", "pro", 15},     {"soundtrack", "pro", 16},        {"logic", "pro", 17},
-    {"logic", "express", 18},    {"final", "cut", 19},             {"live", nullptr, 20},
-    {"tracktion", nullptr, 21},  {"garageband", nullptr, 22},      {"quattro", nullptr, 23},
-    {"reaper", nullptr, 24},     {"sam", nullptr, 25},             {"sequoia", nullptr, 26},
-    {"pyramix", nullptr, 27},    {"renoise", nullptr, 28},         {"resolve", nullptr, 29},
-    {"auval", nullptr, 30},      {"pluginhookssa", nullptr, 31},   {"sahook", nullptr, 31},
-    {"vstbridge32", nullptr, 32}, {"vstbridge64", nullptr, 33},    {"otest", nullptr, 34},
-    {"unit tests", nullptr, 34}, {"xctest", nullptr, 34},          {"orvelle", nullptr, 35},
+    {"dp", nullptr, 0},
+    {"digital performer", nullptr, 0},
+    {"pro", "tools", 2},
+    {"dsm_server", nullptr, 4},
+    {"mediacomposer", nullptr, 4},
+    {"cubase", nullptr, 5},
+    {"nuendo", nullptr, 6},
+    {"peak", nullptr, 7},
+    {"sample", "editor", 8},
+    {"wave", "editor", 9},
+    {"sonar", nullptr, 10},
+    {"wavelab", nullptr, 11},
+    {"forge", nullptr, 12},
+    {"vegas", nullptr, 13},
+    {"audition", nullptr, 14},
+    {"premiere", "pro", 15},
+    {"soundtrack", "pro", 16},
+    {"logic", "pro", 17},
+    {"logic", "express", 18},
+    {"final", "cut", 19},
+    {"live", nullptr, 20},
+    {"tracktion", nullptr, 21},
+    {"garageband", nullptr, 22},
+    {"quattro", nullptr, 23},
+    {"reaper", nullptr, 24},
+    {"sam", nullptr, 25},
+    {"sequoia", nullptr, 26},
+    {"pyramix", nullptr, 27},
+    {"renoise", nullptr, 28},
+    {"resolve", nullptr, 29},
+    {"auval", nullptr, 30},
+    {"pluginhookssa", nullptr, 31},
+    {"sahook", nullptr, 31},
+    {"vstbridge32", nullptr, 32},
+    {"vstbridge64", nullptr, 33},
+    {"otest", nullptr, 34},
+    {"unit tests", nullptr, 34},
+    {"xctest", nullptr, 34},
+    {"orvelle", nullptr, 35},
 };
 
 // The languages the editor speaks, and the subset a fresh user gets from the system.
@@ -60,10 +113,7 @@ const char* const kEditorLanguages[] = {"en", "ja", "de", "fr", "it", "es", "ko"
 const char* const kSystemLanguages[] = {"en", "de", "es", "fr", "it", "ja"};
 const char* const kDefaultLanguage = "en";
 
-bool contains(const std::string& text, const char* word)
-{
-    return text.find(word) != std::string::npos;
-}
+bool contains(const std::string& text, const char* word) { return text.find(word) != std::string::npos; }
 
 } // namespace
 
@@ -77,10 +127,7 @@ int HostEnvironment::identifyHost(const String& processName)
     return kUnknownHost;
 }
 
-int HostEnvironment::identifyHost()
-{
-    return identifyHost(Util::GetHostProcessName());
-}
+int HostEnvironment::identifyHost() { return identifyHost(Util::GetHostProcessName()); }
 
 checked_value<String> HostEnvironment::getHostName(int hostIndex)
 {
@@ -177,7 +224,7 @@ String HostEnvironment::getHelpFilePath(const PluginDefinition& definition, cons
 
     // Help is content like the rest, so it lies in the user's data folder, where the content is installed.
     const String base = Util::Path::Normalize(Util::GetApplicationSupportFolder());
-    const String helpFolder =
-        Util::Path::Normalize(Util::Path::MakeFolder(String("%1/%2").Arg(base).Arg(definition.getMakerName())));
+    const String helpFolder
+        = Util::Path::Normalize(Util::Path::MakeFolder(String("%1/%2").Arg(base).Arg(definition.getMakerName())));
     return Util::Path::Join(helpFolder, name);
 }

@@ -50,8 +50,8 @@ checked_value<double> HostTime::getTempo() const noexcept
     return blockStart_.tempo;
 }
 
-void HostTime::getLoopRange(bool& looping, bool& loopingValid, checked_value<float>& start,
-                            checked_value<float>& end) const noexcept
+void HostTime::getLoopRange(
+    bool& looping, bool& loopingValid, checked_value<float>& start, checked_value<float>& end) const noexcept
 {
     looping = false;
     loopingValid = false;

@@ -28,8 +28,8 @@ public:
     /// 0 to 4; 0 without a record or for codes of 5 and up.
     std::uint32_t getTransportState() const noexcept;
     checked_value<double> getTempo() const noexcept;
-    void getLoopRange(bool& looping, bool& loopingValid, checked_value<float>& start,
-                      checked_value<float>& end) const noexcept;
+    void getLoopRange(
+        bool& looping, bool& loopingValid, checked_value<float>& start, checked_value<float>& end) const noexcept;
     void getTimeSignature(checked_value<int>& numerator, checked_value<int>& denominator) const noexcept;
     /// Rounded half away from zero; the running copy inside a block.
     checked_value<std::int64_t> getSamplePosition() const noexcept;

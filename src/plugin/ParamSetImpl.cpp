@@ -119,7 +119,8 @@ void ParamSetImpl::build(DSPSetImpl& set, const std::vector<Record>& records)
             continue;
         std::shared_ptr<Element> element = set.GetElement(record.elementName);
         if (!element) {
-            const char* hint = record.elementName.EndsWith(String(" ")) ? " (Hint - trailing space after element name)" : "";
+            const char* hint
+                = record.elementName.EndsWith(String(" ")) ? " (Hint - trailing space after element name)" : "";
             diagnostics_.push_back(
                 String("Could not find element \"%1\" while building param set, skipping this entry. %2")
                     .Arg(record.elementName)
@@ -129,12 +130,13 @@ void ParamSetImpl::build(DSPSetImpl& set, const std::vector<Record>& records)
         const ElementParamMap& params = element->GetParamMap();
         auto found = params.find(record.paramName);
         if (found == params.end()) {
-            const char* hint = record.paramName.EndsWith(String(" ")) ? " (Hint - trailing space after param name)" : "";
-            diagnostics_.push_back(
-                String("Could not find parameter \"%1\" for element \"%2\" while building param set, skipping this entry. %3")
-                    .Arg(record.paramName)
-                    .Arg(record.elementName)
-                    .Arg(String(hint)));
+            const char* hint
+                = record.paramName.EndsWith(String(" ")) ? " (Hint - trailing space after param name)" : "";
+            diagnostics_.push_back(String(
+                "Could not find parameter \"%1\" for element \"%2\" while building param set, skipping this entry. %3")
+                                       .Arg(record.paramName)
+                                       .Arg(record.elementName)
+                                       .Arg(String(hint)));
             continue;
         }
         entries_.push_back({record.hostName, static_cast<std::uint32_t>(found->second.index()), found->second});

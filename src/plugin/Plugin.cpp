@@ -187,15 +187,16 @@ Plugin::Plugin(const PluginCore::CreationArguments& arguments)
     rebuildElementParamList();
 
     if (const std::uint32_t interval = definition.getTimerInterval(); interval != 0)
-        timer_ = std::make_unique<UI::SimpleTimer>(&DeferredWorkTick, this, static_cast<int>(interval),
-                                                   UI::SimpleTimer::LockMode::TryLock, token_);
+        timer_ = std::make_unique<UI::SimpleTimer>(
+            &DeferredWorkTick, this, static_cast<int>(interval), UI::SimpleTimer::LockMode::TryLock, token_);
 
     loadElementConfigParams();
     capture_ = false;
     reconfigureGuard_ = false;
     Util::SetOwnerThread(0);
 
-    resourceOverrideKey_ = std::make_unique<Util::ConfigFileKey>(settings_.get(), String("ResourceOverridePath"), String());
+    resourceOverrideKey_
+        = std::make_unique<Util::ConfigFileKey>(settings_.get(), String("ResourceOverridePath"), String());
     watchReinstantiateFile();
 
     // Also for a host's scan without an editor: the system report belongs to the instance, not to its UI.
@@ -501,7 +502,7 @@ void Plugin::uninitialize()
 }
 
 void Plugin::takeRecordList(std::uint32_t* counter, std::uint32_t* capacityCode, std::uint32_t* entryCount,
-                            void* entries, std::uint64_t* creationStamp, std::uint64_t* editorStamp)
+    void* entries, std::uint64_t* creationStamp, std::uint64_t* editorStamp)
 {
     if (counter)
         *counter = recordCounter_;
@@ -710,8 +711,7 @@ void Plugin::postProcess()
 }
 
 void Plugin::process(std::uint32_t frames, float** channels, const TessalyTimeInfo* timeInfo, bool blockFlag1,
-                     bool blockFlag2, std::uint32_t busCount, float** const* busChannels,
-                     const std::uint32_t* busChannelCounts)
+    bool blockFlag2, std::uint32_t busCount, float** const* busChannels, const std::uint32_t* busChannelCounts)
 {
     Util::FloatingPointGuard guard;
     guard.Enter();
@@ -843,7 +843,10 @@ void Plugin::processEvents(std::uint32_t count, const std::int32_t* messages, co
         transform_->queueMIDI(count, messages, offsets);
 }
 
-std::uint32_t Plugin::transformRequest1(std::uint32_t word) { return transform_ ? transform_->hostOperation24(word) : 0; }
+std::uint32_t Plugin::transformRequest1(std::uint32_t word)
+{
+    return transform_ ? transform_->hostOperation24(word) : 0;
+}
 void Plugin::transformRequest2(float value)
 {
     if (transform_)
@@ -855,9 +858,10 @@ void Plugin::transformRequest3()
         transform_->hostOperation26();
 }
 bool Plugin::transformRequest4(std::uint32_t word1, std::uint32_t word2, std::uint32_t word3, void* pointer,
-                               void* areaBeforeFlag, std::uint8_t* flag, void* areaAfterResult)
+    void* areaBeforeFlag, std::uint8_t* flag, void* areaAfterResult)
 {
-    return transform_ && transform_->hostOperation27(word1, word2, word3, pointer, areaBeforeFlag, flag, areaAfterResult);
+    return transform_
+        && transform_->hostOperation27(word1, word2, word3, pointer, areaBeforeFlag, flag, areaAfterResult);
 }
 
 bool Plugin::applyTransformChunk(std::uint32_t size, const void* chunk)
@@ -884,8 +888,8 @@ std::int32_t Plugin::storeHostValue(TessalyWordBlock* block)
     return TESSALY_OK;
 }
 
-std::int32_t Plugin::handleCustomMessage(std::uint32_t context, std::uint32_t message, std::uint32_t value,
-                                         void* pointer)
+std::int32_t Plugin::handleCustomMessage(
+    std::uint32_t context, std::uint32_t message, std::uint32_t value, void* pointer)
 {
     if (message == kIgnoredCustomMessage)
         return TESSALY_OK;
@@ -916,7 +920,7 @@ std::int32_t Plugin::queryElements(TessalyElementQueryBlock* block)
     case 2:
         if (transform_)
             transform_->setResetHook(reinterpret_cast<DSP::TransformBase::ResetHook>(block->settleHook),
-                                     block->settleHookData, (block->resetFlag & 0xFF) != 0);
+                block->settleHookData, (block->resetFlag & 0xFF) != 0);
         return TESSALY_OK;
     case 3:
         PluginFactoryImpl::getInstance().setHotDrawMode(block->hotDrawMode);

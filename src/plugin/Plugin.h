@@ -1,12 +1,12 @@
 #pragma once
 
+#include "base/HistoryDelegate.h"
+#include "base/Trackable.h"
 #include "dsp/framework/ElementParam.h"
 #include "plugin/HostTime.h"
 #include "plugin/PluginCore.h"
 #include "plugin/PluginEditor.h"
 #include "plugin/PluginElementHost.h"
-#include "base/HistoryDelegate.h"
-#include "base/Trackable.h"
 
 #include <array>
 #include <atomic>
@@ -71,8 +71,8 @@ public:
     /// Makes the watch over the reload list's files: it calls `changed` with a file's path, on the main thread,
     /// whenever that file changes, for as long as the returned object lives. The editor layer, which sits above
     /// the instance, installs it; without one the list is not watched.
-    using FileWatchMaker = std::function<std::shared_ptr<void>(std::vector<String> paths,
-                                                                std::function<void(const String&)> changed)>;
+    using FileWatchMaker
+        = std::function<std::shared_ptr<void>(std::vector<String> paths, std::function<void(const String&)> changed)>;
     static void setFileWatchMaker(FileWatchMaker maker);
 
     DSP::TransformBase* getTransform() const { return transform_.get(); }
@@ -159,7 +159,7 @@ public:
     void requestEditorRefresh();
     void requestElementRefresh() { elementRefreshRequested_ = true; }
     /// Called at the end of every opening, whether or not an editor came of it; nothing here.
-    virtual void onEditorOpened() {}
+    virtual void onEditorOpened() { }
     /// True between blocks while audio still counts as running.
     bool isIdleBetweenBlocks() const;
     void clearEditorRefreshPending() { refreshPending_ = false; }
@@ -219,7 +219,7 @@ public:
     void initialize() override;
     void uninitialize() override;
     void takeRecordList(std::uint32_t* counter, std::uint32_t* capacityCode, std::uint32_t* entryCount, void* entries,
-                        std::uint64_t* creationStamp, std::uint64_t* editorStamp) override;
+        std::uint64_t* creationStamp, std::uint64_t* editorStamp) override;
     std::int32_t getParamCount(TessalyCountBlock* block) override;
     std::int32_t getParamInfo(std::uint32_t count, TessalyParamInfo* records) override;
     std::int32_t getParamValue(std::uint32_t context, TessalyParamValueBlock* block) override;
@@ -236,16 +236,16 @@ public:
     void setActive(std::uint32_t context, bool active, bool keepsRunning) override;
     void onSettle() override;
     void process(std::uint32_t frames, float** channels, const TessalyTimeInfo* timeInfo, bool blockFlag1,
-                 bool blockFlag2, std::uint32_t busCount, float** const* busChannels,
-                 const std::uint32_t* busChannelCounts) override;
+        bool blockFlag2, std::uint32_t busCount, float** const* busChannels,
+        const std::uint32_t* busChannelCounts) override;
     void preProcess(std::uint32_t word, void* area) override;
     void postProcess() override;
     void processEvents(std::uint32_t count, const std::int32_t* messages, const std::int32_t* offsets) override;
     std::uint32_t transformRequest1(std::uint32_t word) override;
     void transformRequest2(float value) override;
     void transformRequest3() override;
-    bool transformRequest4(std::uint32_t word1, std::uint32_t word2, std::uint32_t word3, void* pointer, void* areaBeforeFlag,
-                           std::uint8_t* flag, void* areaAfterResult) override;
+    bool transformRequest4(std::uint32_t word1, std::uint32_t word2, std::uint32_t word3, void* pointer,
+        void* areaBeforeFlag, std::uint8_t* flag, void* areaAfterResult) override;
     std::int32_t handleEditorCommand(TessalyEditorBlock* block) override;
     void closeEditor(bool saveSettings) override;
     void editorCommand2() override;
@@ -261,8 +261,8 @@ public:
     std::int32_t request34(TessalyWordBlock* block) override;
     std::int32_t request35(void* block) override;
     std::int32_t request36(void* block) override;
-    std::int32_t handleCustomMessage(std::uint32_t context, std::uint32_t message, std::uint32_t value,
-                                     void* pointer) override;
+    std::int32_t handleCustomMessage(
+        std::uint32_t context, std::uint32_t message, std::uint32_t value, void* pointer) override;
     bool applyTransformChunk(std::uint32_t size, const void* chunk) override;
     std::int32_t queryElements(TessalyElementQueryBlock* block) override;
     std::int32_t storeHostValue(TessalyWordBlock* block) override;

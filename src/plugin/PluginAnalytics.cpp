@@ -44,8 +44,8 @@ String PluginAnalytics::hostText()
 PluginAnalytics::PluginAnalytics(const PluginDefinition& definition, Util::ConfigFile& productSettings)
     : productName_(definition.getProductName())
 {
-    const String version =
-        String("%1.%2").Arg(definition.getVersionText()).Arg(static_cast<unsigned>(definition.getBuildNumber()));
+    const String version
+        = String("%1.%2").Arg(definition.getVersionText()).Arg(static_cast<unsigned>(definition.getBuildNumber()));
     std::optional<Target> target;
     {
         std::lock_guard lock(TargetMutex());
@@ -55,10 +55,10 @@ PluginAnalytics::PluginAnalytics(const PluginDefinition& definition, Util::Confi
     const bool sendSystemInfo = definition.getAnalyticsFlag();
 
     auto create = [&](Util::ConfigFile& settings) {
-        manager_ = target ? Analytics::AnalyticsManager::create(productName_, version, trackingId, settings, hostText(),
-                                                                sendSystemInfo, target->collectionHost)
-                          : Analytics::AnalyticsManager::create(productName_, version, trackingId, settings, hostText(),
-                                                                sendSystemInfo);
+        manager_ = target ? Analytics::AnalyticsManager::create(
+                       productName_, version, trackingId, settings, hostText(), sendSystemInfo, target->collectionHost)
+                          : Analytics::AnalyticsManager::create(
+                              productName_, version, trackingId, settings, hostText(), sendSystemInfo);
     };
     // A product that keeps its statistics settings in a domain of their own reads them there; the settings
     // object is not needed after creation (the manager keeps its own view of the permission).
@@ -98,4 +98,3 @@ bool PluginAnalytics::isEnabled() const { return manager_->isEnabled(); }
 void PluginAnalytics::postEvent(const Analytics::Hit& hit) { manager_->sendHit(hit, true); }
 
 void PluginAnalytics::flush() { manager_->flush(); }
-

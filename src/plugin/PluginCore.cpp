@@ -9,8 +9,8 @@
 
 namespace {
 
-const std::array<const char*, TESSALY_FORMAT_KIND_COUNT> kFormatNames = {
-    "SA", "DX", "VST", "DPM-RT", "DPM-AS", "TDM", "AAX-RT", "AAX-AS", "AAX-TI", "AU", "MAS", "VST3"};
+const std::array<const char*, TESSALY_FORMAT_KIND_COUNT> kFormatNames
+    = {"SA", "DX", "VST", "DPM-RT", "DPM-AS", "TDM", "AAX-RT", "AAX-AS", "AAX-TI", "AU", "MAS", "VST3"};
 
 /// The callable inside the host callback: the instance's two hooks around the adapter's function.
 struct HookCallWrapper {
@@ -31,14 +31,14 @@ struct HookCallWrapper {
 
 } // namespace
 
-PluginCore::PluginCore(TessalyHostCallback hostFunction, void* hostHandle, const String& resourcePath,
-                       const LocationRecord& location)
+PluginCore::PluginCore(
+    TessalyHostCallback hostFunction, void* hostHandle, const String& resourcePath, const LocationRecord& location)
     : location_(location)
 {
     location_.text[sizeof(location_.text) - 1] = '\0';
     definition_ = &PluginFactoryImpl::GetDefinition(&location_);
-    hostCall_ = HookCallWrapper{this, &PluginCore::beforeHostCallback, &PluginCore::afterHostCallback, hostFunction,
-                                hostHandle};
+    hostCall_ = HookCallWrapper{
+        this, &PluginCore::beforeHostCallback, &PluginCore::afterHostCallback, hostFunction, hostHandle};
     hostHandle_ = hostHandle;
     resourcePath_ = resourcePath;
     threadController_ = std::make_unique<ThreadController>("PluginCore");
@@ -66,8 +66,8 @@ std::int32_t PluginCore::callHost(std::int32_t operation, std::int32_t context, 
     return hostCall_(operation, context, argument);
 }
 
-std::int32_t PluginCore::notifyHostParam(std::uint32_t context, std::int32_t kind, std::int32_t automatableIndex,
-                                         float value)
+std::int32_t PluginCore::notifyHostParam(
+    std::uint32_t context, std::int32_t kind, std::int32_t automatableIndex, float value)
 {
     TessalyHostParamRecord record{kind, automatableIndex, value};
     return callHost(TESSALY_HOST_PARAM, std::int32_t(context), &record);
@@ -79,20 +79,11 @@ std::int32_t PluginCore::notifyHostLatency(std::uint32_t context, std::uint32_t 
     return callHost(TESSALY_HOST_LATENCY, std::int32_t(context), &latency);
 }
 
-std::int32_t PluginCore::notifyHostOp3()
-{
-    return callHost(TESSALY_HOST_OP_3, 1, nullptr);
-}
+std::int32_t PluginCore::notifyHostOp3() { return callHost(TESSALY_HOST_OP_3, 1, nullptr); }
 
-std::int32_t PluginCore::notifyHostUIEnd()
-{
-    return callHost(TESSALY_HOST_UI_END, 1, nullptr);
-}
+std::int32_t PluginCore::notifyHostUIEnd() { return callHost(TESSALY_HOST_UI_END, 1, nullptr); }
 
-std::int32_t PluginCore::notifyHostUIBegin()
-{
-    return callHost(TESSALY_HOST_UI_BEGIN, 1, nullptr);
-}
+std::int32_t PluginCore::notifyHostUIBegin() { return callHost(TESSALY_HOST_UI_BEGIN, 1, nullptr); }
 
 std::int32_t PluginCore::queryHostInfo()
 {
@@ -137,8 +128,8 @@ float PluginCore::queryHostUISeconds()
     return callHost(TESSALY_HOST_UI_SECONDS, 1, &seconds) == 0 ? seconds : 0.0f;
 }
 
-std::int32_t PluginCore::sendHostMessage(std::uint32_t context, std::uint32_t message, std::uint32_t value,
-                                         void* pointer)
+std::int32_t PluginCore::sendHostMessage(
+    std::uint32_t context, std::uint32_t message, std::uint32_t value, void* pointer)
 {
     TessalyHostMessageRecord record{message, value, pointer};
     return callHost(TESSALY_HOST_MESSAGE, std::int32_t(context), &record);

@@ -45,8 +45,8 @@ public:
     /// The host callback as the instance sees it: (host operation, context, argument) -> host status.
     using HostCall = std::function<std::int32_t(std::int32_t operation, std::int32_t context, void* argument)>;
 
-    PluginCore(TessalyHostCallback hostFunction, void* hostHandle, const String& resourcePath,
-               const LocationRecord& location);
+    PluginCore(
+        TessalyHostCallback hostFunction, void* hostHandle, const String& resourcePath, const LocationRecord& location);
     virtual ~PluginCore();
     PluginCore(const PluginCore&) = delete;
     PluginCore& operator=(const PluginCore&) = delete;
@@ -57,8 +57,8 @@ public:
 
     /// Checks one request and carries it out; `instance` may be null for operations 0 and 1. No exception
     /// leaves it: one from the instance gives TESSALY_FAILED.
-    static std::int32_t dispatch(std::int32_t version, std::int32_t operation, std::uint32_t context,
-                                 PluginCore* instance, void* argument);
+    static std::int32_t dispatch(
+        std::int32_t version, std::int32_t operation, std::uint32_t context, PluginCore* instance, void* argument);
 
     /// Operation 0: fills the description record from the product's definition.
     static std::int32_t describePlugin(TessalyDescribeBlock* block);
@@ -82,14 +82,15 @@ public:
     virtual void onParamChanged(const DSP::Element* element, const String& name) = 0;
 
     /// Run around every host callback, so that the instance can step out of its UI code while the host runs.
-    virtual void beforeHostCallback() {}
-    virtual void afterHostCallback() {}
+    virtual void beforeHostCallback() { }
+    virtual void afterHostCallback() { }
 
     // ---- Processing life (operations 2, 5, 6, 16 to 27) ----
     virtual void initialize() = 0;
     virtual void uninitialize() = 0;
     virtual void takeRecordList(std::uint32_t* counter, std::uint32_t* capacityCode, std::uint32_t* entryCount,
-                                void* entries, std::uint64_t* creationStamp, std::uint64_t* editorStamp) = 0;
+        void* entries, std::uint64_t* creationStamp, std::uint64_t* editorStamp)
+        = 0;
 
     virtual std::int32_t getParamCount(TessalyCountBlock* block) = 0;
     virtual std::int32_t getParamInfo(std::uint32_t count, TessalyParamInfo* records) = 0;
@@ -101,8 +102,8 @@ public:
     virtual std::int32_t setElementParamValue(std::uint32_t context, TessalyParamValueBlock* block) = 0;
     virtual std::int32_t countEditorWindows(TessalyEditorWindowsBlock* block) = 0;
 
-    virtual void setSampleRateAndChannelConfig(std::uint32_t context, float sampleRate,
-                                               std::uint32_t channelConfig) = 0;
+    virtual void setSampleRateAndChannelConfig(std::uint32_t context, float sampleRate, std::uint32_t channelConfig)
+        = 0;
     /// Rebuilds the processing for the stored rate and layout.
     virtual void forceReconfigure() = 0;
     virtual std::uint32_t getLatency(std::uint32_t context) = 0;
@@ -114,12 +115,12 @@ public:
     /// TESSALY_MAX_SIDE_BUSES entries, of which `busCount` are meant; `timeInfo` may be null.
     /// The block flags are the host's, held for the block (TessalyPlugin.h).
     virtual void process(std::uint32_t frames, float** channels, const TessalyTimeInfo* timeInfo, bool blockFlag1,
-                         bool blockFlag2, std::uint32_t busCount, float** const* busChannels,
-                         const std::uint32_t* busChannelCounts) = 0;
-    virtual void preProcess(std::uint32_t word, void* area) {}
-    virtual void postProcess() {}
+        bool blockFlag2, std::uint32_t busCount, float** const* busChannels, const std::uint32_t* busChannelCounts)
+        = 0;
+    virtual void preProcess(std::uint32_t word, void* area) { }
+    virtual void postProcess() { }
     /// `messages` and `offsets` are parallel arrays of `count` entries (TessalyEventsBlock).
-    virtual void processEvents(std::uint32_t count, const std::int32_t* messages, const std::int32_t* offsets) {}
+    virtual void processEvents(std::uint32_t count, const std::int32_t* messages, const std::int32_t* offsets) { }
     /// How many channel pointers a block's main bus must carry; 0 when the instance does not say.
     virtual std::uint32_t getMainChannelCount() const { return 0; }
 
@@ -128,7 +129,8 @@ public:
     virtual void transformRequest2(float value) = 0;
     virtual void transformRequest3() = 0;
     virtual bool transformRequest4(std::uint32_t word1, std::uint32_t word2, std::uint32_t word3, void* pointer,
-                                   void* areaBeforeFlag, std::uint8_t* flag, void* areaAfterResult) = 0;
+        void* areaBeforeFlag, std::uint8_t* flag, void* areaAfterResult)
+        = 0;
 
     // ---- Editor (operations 28 to 30) ----
     /// Operation 28 as a whole; its sub-commands reach the operations below. Status 7 when opening fails.
@@ -152,8 +154,9 @@ public:
     virtual std::int32_t request34(TessalyWordBlock* block) = 0;
     virtual std::int32_t request35(void* block) = 0;
     virtual std::int32_t request36(void* block) = 0;
-    virtual std::int32_t handleCustomMessage(std::uint32_t context, std::uint32_t message, std::uint32_t value,
-                                             void* pointer) = 0;
+    virtual std::int32_t handleCustomMessage(
+        std::uint32_t context, std::uint32_t message, std::uint32_t value, void* pointer)
+        = 0;
     virtual bool applyTransformChunk(std::uint32_t size, const void* chunk) { return false; }
     virtual std::int32_t queryElements(TessalyElementQueryBlock* block) = 0;
     virtual std::int32_t storeHostValue(TessalyWordBlock* block) = 0;

@@ -14,8 +14,8 @@ class Translator;
 /// Builds a four-character code: the first character is the most significant byte.
 constexpr std::uint32_t FourCharCode(const char (&code)[5])
 {
-    return (std::uint32_t(std::uint8_t(code[0])) << 24) | (std::uint32_t(std::uint8_t(code[1])) << 16) |
-           (std::uint32_t(std::uint8_t(code[2])) << 8) | std::uint32_t(std::uint8_t(code[3]));
+    return (std::uint32_t(std::uint8_t(code[0])) << 24) | (std::uint32_t(std::uint8_t(code[1])) << 16)
+        | (std::uint32_t(std::uint8_t(code[2])) << 8) | std::uint32_t(std::uint8_t(code[3]));
 }
 
 /// What a product says about itself: names, identifiers, versions, the editor's size, folders, the help file,
@@ -113,7 +113,7 @@ public:
     virtual std::uint32_t getQueryValue1(std::uint32_t index) const { return 0; }
     virtual std::uint32_t getQueryValue2(std::uint32_t index) const { return 0; }
     /// Leaves both outputs as they are when the entry does not exist.
-    virtual void getQueryEntry(std::uint32_t index, String& text, std::vector<std::uint8_t>& bytes) const {}
+    virtual void getQueryEntry(std::uint32_t index, String& text, std::vector<std::uint8_t>& bytes) const { }
     virtual std::uint32_t getQueryValue3() const { return 0; }
     virtual String getQueryText() const { return String(); }
 

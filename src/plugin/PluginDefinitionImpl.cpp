@@ -6,12 +6,6 @@
 #define TESSALY_ANALYTICS_PROPERTY_ID ""
 #endif
 
-bool PluginDefinitionImpl::getHostFlag() const
-{
-    return HostEnvironment::hostHasFlag();
-}
+bool PluginDefinitionImpl::getHostFlag() const { return HostEnvironment::hostHasFlag(); }
 
-String PluginDefinitionImpl::getAnalyticsPropertyId() const
-{
-    return TESSALY_ANALYTICS_PROPERTY_ID;
-}
+String PluginDefinitionImpl::getAnalyticsPropertyId() const { return TESSALY_ANALYTICS_PROPERTY_ID; }

@@ -41,7 +41,10 @@ public:
 
     bool getAnalyticsFlag() const override { return true; }
     String getAnalyticsPropertyId() const override;
-    checked_value<String> getSharedSettingsDomain() const override { return String("com.halvorn.audioplugins.Tessaly"); }
+    checked_value<String> getSharedSettingsDomain() const override
+    {
+        return String("com.halvorn.audioplugins.Tessaly");
+    }
 
     std::uint32_t getProductCode() const override { return FourCharCode("TxY1"); }
     std::uint32_t getAdapterValue5() const override { return 16384; }

@@ -10,18 +10,14 @@ namespace {
 
 /// Copies a text into a fixed field: cut to the field less one byte, then a NUL. Bytes after the NUL stay
 /// as the caller had them.
-template <std::size_t N>
-void putText(char (&field)[N], const String& text)
+template <std::size_t N> void putText(char (&field)[N], const String& text)
 {
     const std::size_t length = std::min<std::size_t>(text.Length(), N - 1);
     std::memcpy(field, text.c_str(), length);
     field[length] = '\0';
 }
 
-std::uint32_t word(bool flag)
-{
-    return flag ? 1u : 0u;
-}
+std::uint32_t word(bool flag) { return flag ? 1u : 0u; }
 
 } // namespace
 

@@ -16,10 +16,7 @@ namespace {
 
 constexpr std::uint32_t kUIContext = ThreadController::kUIContext;
 
-bool isAudioOrUI(std::uint32_t context)
-{
-    return context <= kUIContext;
-}
+bool isAudioOrUI(std::uint32_t context) { return context <= kUIContext; }
 
 /// Holds one section for a scope; the section is chosen by context index.
 class ContextLock {
@@ -83,11 +80,7 @@ private:
     Atomic::CriticalSection& ui_;
 };
 
-template <typename Block>
-Block* as(void* argument)
-{
-    return static_cast<Block*>(argument);
-}
+template <typename Block> Block* as(void* argument) { return static_cast<Block*>(argument); }
 
 std::int32_t create(TessalyCreateBlock* block)
 {
@@ -136,7 +129,7 @@ std::int32_t process(PluginCore& core, TessalyProcessBlock* block)
 
     core.preProcess(block->preProcessWord, block->preProcessArea);
     core.process(block->frames, block->channels, block->timeInfo, block->blockFlag1 != 0, block->blockFlag2 != 0,
-                 busCount, block->sideBuses, busChannels);
+        busCount, block->sideBuses, busChannels);
     core.postProcess();
     return TESSALY_OK;
 }
@@ -156,7 +149,7 @@ std::int32_t dispatchToInstance(std::int32_t operation, std::uint32_t context, P
         if (!block || !block->counter || !block->capacityCode || !block->entryCount)
             return TESSALY_NO_ARGUMENT;
         core.takeRecordList(block->counter, block->capacityCode, block->entryCount, block->entries,
-                            &block->creationStamp, &block->editorStamp);
+            &block->creationStamp, &block->editorStamp);
         return TESSALY_OK;
     }
     case TESSALY_OP_RESERVED_3:
@@ -241,7 +234,7 @@ std::int32_t dispatchToInstance(std::int32_t operation, std::uint32_t context, P
             return TESSALY_NO_ARGUMENT;
         std::uint8_t flag = block->flag != 0 ? 1 : 0;
         const bool result = core.transformRequest4(block->word1, block->word2, block->word3, block->pointer,
-                                                   &block->areaBeforeFlag, &flag, &block->areaAfterResult);
+            &block->areaBeforeFlag, &flag, &block->areaAfterResult);
         block->flag = flag != 0 ? 1 : 0;
         block->result = result ? 1 : 0;
         return TESSALY_OK;
@@ -369,8 +362,8 @@ std::int32_t dispatchToInstance(std::int32_t operation, std::uint32_t context, P
 
 } // namespace
 
-std::int32_t PluginCore::dispatch(std::int32_t version, std::int32_t operation, std::uint32_t context,
-                                  PluginCore* instance, void* argument)
+std::int32_t PluginCore::dispatch(
+    std::int32_t version, std::int32_t operation, std::uint32_t context, PluginCore* instance, void* argument)
 {
     if (version != TESSALY_INTERFACE_VERSION)
         return TESSALY_WRONG_VERSION;

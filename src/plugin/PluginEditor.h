@@ -35,34 +35,34 @@ public:
     /// The placement as it stands now (the view offset may have moved since opening).
     virtual Placement getPlacement() = 0;
 
-    virtual void setActive(bool active, bool fullChange) {}
-    virtual void setActiveFromProcessing(bool active) {}
-    virtual void onParamChanged(const DSP::Element* element, const String& name) {}
-    virtual void onStateRestoreBegin() {}
-    virtual void onStateRestoreEnd() {}
+    virtual void setActive(bool active, bool fullChange) { }
+    virtual void setActiveFromProcessing(bool active) { }
+    virtual void onParamChanged(const DSP::Element* element, const String& name) { }
+    virtual void onStateRestoreBegin() { }
+    virtual void onStateRestoreEnd() { }
     virtual bool onCustomMessage(std::uint32_t message, std::uint32_t value, void* pointer) { return false; }
     /// The editor event that asks the window for one refresh; it answers with `Plugin::clearEditorRefreshPending`.
     static constexpr std::int32_t kRefreshEvent = 0;
     /// Posts an editor event to the editor's window, which handles it on the main thread. Any thread; it
     /// allocates nothing, so `value` travels in the event itself (32 bits).
-    virtual void postEvent(std::int32_t code, std::uint32_t value) {}
-    virtual void invalidate() {}
+    virtual void postEvent(std::int32_t code, std::uint32_t value) { }
+    virtual void invalidate() { }
     /// A modal message with one "OK" button over the editor, for what the user must hear of (a damaged
     /// impulse file, an override of the resources). Returns once it is dismissed.
-    virtual void showMessage(const String& title, const String& message) {}
+    virtual void showMessage(const String& title, const String& message) { }
     virtual bool query() { return true; }
-    virtual void onEditorCommand2() {}
-    virtual void onEditorCommand3() {}
-    virtual void setViewOffset(std::int32_t x, std::int32_t y) {}
-    virtual void setWindowRect(std::int32_t width, std::int32_t height) {}
+    virtual void onEditorCommand2() { }
+    virtual void onEditorCommand3() { }
+    virtual void setViewOffset(std::int32_t x, std::int32_t y) { }
+    virtual void setWindowRect(std::int32_t width, std::int32_t height) { }
     virtual std::uint32_t countTopWindows() { return 0; }
-    virtual bool handleKey(std::uint32_t kind, std::uint32_t virtualKey, std::int8_t character, std::uint32_t modifiers,
-                           bool repeat)
+    virtual bool handleKey(
+        std::uint32_t kind, std::uint32_t virtualKey, std::int8_t character, std::uint32_t modifiers, bool repeat)
     {
         return false;
     }
     virtual bool handleMouse(std::int32_t x, std::int32_t y, std::int32_t wheel, std::uint32_t kind,
-                             std::uint32_t modifiers, bool useCurrentPosition)
+        std::uint32_t modifiers, bool useCurrentPosition)
     {
         return false;
     }

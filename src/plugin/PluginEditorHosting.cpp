@@ -8,11 +8,11 @@
 #include "base/Thread.h"
 #include "dsp/framework/DSPSetImpl.h"
 #include "dsp/framework/Element.h"
+#include "platform/RunLoop.h"
 #include "plugin/HostEnvironment.h"
 #include "plugin/PluginAnalytics.h"
 #include "plugin/PluginDefinition.h"
 #include "plugin/PluginInternal.h"
-#include "platform/RunLoop.h"
 #include "plugin/PluginUICodeToken.h"
 #include "plugin/TransformBase.h"
 
@@ -57,7 +57,10 @@ void Plugin::postEditorEvent(std::int32_t code, std::uint32_t value)
         editor_->postEvent(code, value);
 }
 
-bool Plugin::openEditor(const PluginEditor::Placement& placement, bool capture) { return instantiateUI(placement, capture); }
+bool Plugin::openEditor(const PluginEditor::Placement& placement, bool capture)
+{
+    return instantiateUI(placement, capture);
+}
 
 bool Plugin::instantiateUI(const PluginEditor::Placement& placement, bool capture)
 {
@@ -212,16 +215,17 @@ void Plugin::setEditorWindowRect(std::int32_t width, std::int32_t height)
 
 bool Plugin::handleKeyEvent(TessalyKeyBlock* block)
 {
-    const bool handled =
-        editor_ && editor_->handleKey(block->kind, block->virtualKey, block->character, block->modifiers, block->repeat != 0);
+    const bool handled = editor_
+        && editor_->handleKey(block->kind, block->virtualKey, block->character, block->modifiers, block->repeat != 0);
     block->handled = handled ? 1 : 0;
     return false;
 }
 
 bool Plugin::handleMouseEvent(TessalyMouseBlock* block)
 {
-    const bool handled = editor_ && editor_->handleMouse(block->x, block->y, block->wheelDelta, block->kind,
-                                                         block->modifiers, block->useCurrentPosition != 0);
+    const bool handled = editor_
+        && editor_->handleMouse(
+            block->x, block->y, block->wheelDelta, block->kind, block->modifiers, block->useCurrentPosition != 0);
     block->handled = handled ? 1 : 0;
     return false;
 }
@@ -285,20 +289,11 @@ std::int32_t Plugin::handleEditorCommand(TessalyEditorBlock* block)
     }
 }
 
-String Plugin::getLanguage() const
-{
-    return HostEnvironment::getLanguage(*settings_);
-}
+String Plugin::getLanguage() const { return HostEnvironment::getLanguage(*settings_); }
 
-String Plugin::getProductDataFolder() const
-{
-    return HostEnvironment::getProductDataFolder(getDefinition());
-}
+String Plugin::getProductDataFolder() const { return HostEnvironment::getProductDataFolder(getDefinition()); }
 
-String Plugin::getHelpFilePath() const
-{
-    return HostEnvironment::getHelpFilePath(getDefinition(), getLanguage());
-}
+String Plugin::getHelpFilePath() const { return HostEnvironment::getHelpFilePath(getDefinition(), getLanguage()); }
 
 bool Plugin::openHelp(checked_value<int> page, unsigned pageCount, const Util::Help::PageEntry* pages)
 {
@@ -307,8 +302,8 @@ bool Plugin::openHelp(checked_value<int> page, unsigned pageCount, const Util::H
     if (editor_)
         // Joined piece by piece: a path holding "%2" must not take the product's name.
         editor_->showMessage(String("Help Not Found"),
-                             String("The help file (") + Util::Path::NormalizeFile(getHelpFilePath())
-                                 + String(") was not found. Please reinstall ") + getDefinition().getProductDisplayName()
-                                 + String(" in order to access its help file."));
+            String("The help file (") + Util::Path::NormalizeFile(getHelpFilePath())
+                + String(") was not found. Please reinstall ") + getDefinition().getProductDisplayName()
+                + String(" in order to access its help file."));
     return false;
 }

@@ -24,6 +24,6 @@ public:
     /// The drawing diagnostics that flash what gets drawn, process-wide: the mode as the host's drawing request
     /// numbers it (0 off, 1 while Caps Lock is down, 2 while the pointer is in the screen's top-left corner,
     /// 3 always), and whether only text flashes.
-    virtual void setHotDrawMode(std::uint32_t mode) {}
-    virtual void setHotDrawTextOnly(bool textOnly) {}
+    virtual void setHotDrawMode(std::uint32_t mode) { }
+    virtual void setHotDrawTextOnly(bool textOnly) { }
 };

@@ -3,8 +3,8 @@
 #include "plugin/Plugin.h"
 #include "plugin/TransformBase.h"
 
-void PluginElementHost::serve(unsigned maxBlockSize, Atomic::CriticalSection* processingLock,
-                              Util::ScratchAllocator* scratch)
+void PluginElementHost::serve(
+    unsigned maxBlockSize, Atomic::CriticalSection* processingLock, Util::ScratchAllocator* scratch)
 {
     SetMaxBlockSize(maxBlockSize);
     ServeProcessingLock(processingLock);
@@ -95,8 +95,8 @@ void PluginElementHost::ParamChanged(const DSP::Element* element, const String& 
 unsigned PluginElementHost::GetTransportState() const { return plugin_.getHostTime().getTransportState(); }
 checked_value<double> PluginElementHost::GetTempo() const { return plugin_.getHostTime().getTempo(); }
 
-void PluginElementHost::GetHostFlagAndRange(bool& looping, bool& loopingValid, checked_value<float>& loopStart,
-                                            checked_value<float>& loopEnd) const
+void PluginElementHost::GetHostFlagAndRange(
+    bool& looping, bool& loopingValid, checked_value<float>& loopStart, checked_value<float>& loopEnd) const
 {
     plugin_.getHostTime().getLoopRange(looping, loopingValid, loopStart, loopEnd);
 }

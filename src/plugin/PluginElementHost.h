@@ -28,7 +28,7 @@ public:
     bool IsAudioRunning() const override;
     bool GetBlockFlagA() const override;
     bool GetBlockFlagB() const override;
-    void NotifyStructureChanged() override {}
+    void NotifyStructureChanged() override { }
     void NotifyLatencyChanged(unsigned context) override;
     bool IsReconfiguring() const override;
     bool IsNotProcessingThread() const override;
@@ -50,7 +50,7 @@ public:
     unsigned GetTransportState() const override;
     checked_value<double> GetTempo() const override;
     void GetHostFlagAndRange(bool& looping, bool& loopingValid, checked_value<float>& loopStart,
-                             checked_value<float>& loopEnd) const override;
+        checked_value<float>& loopEnd) const override;
     void GetHostCounts(checked_value<int>& numerator, checked_value<int>& denominator) const override;
     checked_value<std::int64_t> GetHostTimeValue1() const override;
     checked_value<std::int64_t> GetHostTimeValue2() const override;

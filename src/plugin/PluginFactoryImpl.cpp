@@ -16,8 +16,8 @@ std::shared_ptr<PluginFactoryImpl>& factorySlot()
     return factory;
 }
 
-const std::array<std::uint32_t, 8> kDefaultColours = {0xFF000000u, 0xFFFFFFFFu, 0xFFFF0000u, 0xFF00FFFFu,
-                                                      0xFFFF0000u, 0xFFFF0000u, 0xFFFF0000u, 0xFFFFFFFFu};
+const std::array<std::uint32_t, 8> kDefaultColours
+    = {0xFF000000u, 0xFFFFFFFFu, 0xFFFF0000u, 0xFF00FFFFu, 0xFFFF0000u, 0xFFFF0000u, 0xFFFF0000u, 0xFFFFFFFFu};
 
 } // namespace
 
@@ -92,10 +92,7 @@ void PluginFactoryImpl::setPluginMaker(PluginMaker maker)
     pluginMaker_ = maker ? std::move(maker) : ProductPluginMaker();
 }
 
-void PluginFactoryImpl::setEditorParts(std::unique_ptr<PluginEditorParts> parts)
-{
-    editorParts_ = std::move(parts);
-}
+void PluginFactoryImpl::setEditorParts(std::unique_ptr<PluginEditorParts> parts) { editorParts_ = std::move(parts); }
 
 void PluginFactoryImpl::setHotDrawMode(std::uint32_t mode)
 {
@@ -110,8 +107,5 @@ void PluginFactoryImpl::setHotDrawTextOnly(bool textOnly)
 }
 
 namespace UI {
-std::uint32_t GetDefaultColour(unsigned index)
-{
-    return kDefaultColours[index];
-}
+std::uint32_t GetDefaultColour(unsigned index) { return kDefaultColours[index]; }
 } // namespace UI

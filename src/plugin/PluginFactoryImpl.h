@@ -57,4 +57,4 @@ PluginFactoryImpl::PluginMaker ProductPluginMaker();
 namespace UI {
 /// The main window's eight default colours, ARGB with alpha in the top byte; `index` is 0 to 7.
 std::uint32_t GetDefaultColour(unsigned index);
-}
+} // namespace UI

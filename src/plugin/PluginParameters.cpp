@@ -196,7 +196,8 @@ std::int32_t Plugin::getParamValue(std::uint32_t context, TessalyParamValueBlock
     const bool processing = context == kProcessingContext;
     if (processing)
         currentProcessingThread_.set(Util::Thread::CurrentThread());
-    block->value = readParamValue(params->GetAutomatableParams()[block->index].handle, processing ? DSP::kDSPThread : DSP::kUIThread);
+    block->value = readParamValue(
+        params->GetAutomatableParams()[block->index].handle, processing ? DSP::kDSPThread : DSP::kUIThread);
     if (processing)
         currentProcessingThread_.valid = false;
     return TESSALY_OK;
@@ -291,7 +292,7 @@ void Plugin::notifyGesture(std::int32_t kind, const DSP::Element* element, const
     if (!index.m_bValid)
         return; // not automatable: the host never hears of it
     notifyHostParam(kUIContext, kind, static_cast<std::int32_t>(index.m_val),
-                    readParamValue(params->GetAutomatableParams()[index.m_val].handle, DSP::kUIThread));
+        readParamValue(params->GetAutomatableParams()[index.m_val].handle, DSP::kUIThread));
 }
 
 void Plugin::onParamBeginEdit(const DSP::Element* element, const String& name)

@@ -17,6 +17,9 @@ std::uint32_t PluginPresetAccess::getBuildNumber() const { return plugin_->getDe
 Util::ConfigFile& PluginPresetAccess::getSettings() { return plugin_->getSettings(); }
 void PluginPresetAccess::setPresetFolderSetting(const String& folder) { plugin_->setPresetFolderSetting(folder); }
 String PluginPresetAccess::getProductDataFolder() { return plugin_->getProductDataFolder(); }
-String PluginPresetAccess::getPresetFolderTemplate() const { return plugin_->getDefinition().getPresetFolderTemplate(); }
+String PluginPresetAccess::getPresetFolderTemplate() const
+{
+    return plugin_->getDefinition().getPresetFolderTemplate();
+}
 String PluginPresetAccess::getProductFolderName() const { return plugin_->getDefinition().getContentFolderName(); }
 bool PluginPresetAccess::isProcessingActive() const { return plugin_->isProcessingActive(); }

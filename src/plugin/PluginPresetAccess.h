@@ -11,7 +11,10 @@ public:
     /// Presets of this product carry parameter layout 1.
     static constexpr std::uint32_t kPresetParamsVersion = 1;
 
-    explicit PluginPresetAccess(Plugin& plugin) : plugin_(&plugin) {}
+    explicit PluginPresetAccess(Plugin& plugin)
+        : plugin_(&plugin)
+    {
+    }
 
     Preset::PresetDSPInterfaceBase* getPresetBinding() override;
     String getShortName() const override;

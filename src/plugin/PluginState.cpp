@@ -138,7 +138,7 @@ std::vector<Plugin::MeasuredState>::iterator Plugin::measuredByThisThread()
 {
     const pthread_t self = Util::Thread::CurrentThread();
     return std::find_if(measuredStates_.begin(), measuredStates_.end(),
-                        [self](const MeasuredState& measured) { return pthread_equal(measured.thread, self) != 0; });
+        [self](const MeasuredState& measured) { return pthread_equal(measured.thread, self) != 0; });
 }
 
 std::uint32_t Plugin::getDefaultStateSize() { return getChunkSize(writeStateText(buildDefaultState())); }

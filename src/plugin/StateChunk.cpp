@@ -10,7 +10,8 @@ std::optional<std::vector<std::uint8_t>> Compress(const std::string& text)
 {
     uLongf length = compressBound(static_cast<uLong>(text.size()));
     std::vector<std::uint8_t> out(length);
-    if (compress(out.data(), &length, reinterpret_cast<const Bytef*>(text.data()), static_cast<uLong>(text.size())) != Z_OK)
+    if (compress(out.data(), &length, reinterpret_cast<const Bytef*>(text.data()), static_cast<uLong>(text.size()))
+        != Z_OK)
         return std::nullopt;
     out.resize(length);
     return out;

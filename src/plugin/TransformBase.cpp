@@ -58,7 +58,7 @@ void TransformBase::setAudioConfiguration(ChannelConfig config, float sampleRate
 {
     timingMonitor_.reset();
     timingMonitor_ = std::make_unique<BufferProfiler>(String("Plugin"), checked_value<int>(kTransformProfilerGroup),
-                                                      checked_value<float>(sampleRate), checked_value<String>());
+        checked_value<float>(sampleRate), checked_value<String>());
     if (ParamSetBase* params = getParamSet())
         params->clear();
     configurationChanging_();
@@ -147,8 +147,8 @@ void StudioTransformBase::applyAudioConfiguration(ChannelConfig config, float sa
     delayLength_ = DelayLengthFrames(delayTimeMs_, sampleRate);
     const std::int32_t subBlock = plugin ? static_cast<std::int32_t>(plugin->getMaxSubBlockSize()) : 0;
     for (DataTail& tail : dataTails_)
-        tail.Configure(static_cast<std::int32_t>(Plugin::ChannelCountFor(config)), static_cast<std::uint32_t>(sampleRate),
-                       subBlock, 0, true);
+        tail.Configure(static_cast<std::int32_t>(Plugin::ChannelCountFor(config)),
+            static_cast<std::uint32_t>(sampleRate), subBlock, 0, true);
     scratchBuffer_ = std::make_unique<MultichannelBuffer<float>>(static_cast<std::int32_t>(mainChannels), delayLength_);
     if (presetHub_)
         presetHub_ = createPresetHub();

@@ -48,37 +48,37 @@ public:
     TransformBase(const TransformBase&) = delete;
     TransformBase& operator=(const TransformBase&) = delete;
 
-    virtual void createPresetObjects() {}
+    virtual void createPresetObjects() { }
     virtual DSPSetImpl* getDSPSet() = 0;
     virtual ParamSetBase* getParamSet() = 0;
     virtual bool countsTowardLatency(std::uint32_t context, const String& elementName, bool flag) = 0;
-    virtual void initialize() {}
-    virtual void uninitialize() {}
-    virtual void onIdle() {}
-    virtual void onSaveState() {}
-    virtual void onStateChanged() {}
-    virtual void beginReconfigure() {}
-    virtual void endReconfigure() {}
-    virtual void activateProcessing(bool active) {}
-    virtual void activateUI(bool active) {}
+    virtual void initialize() { }
+    virtual void uninitialize() { }
+    virtual void onIdle() { }
+    virtual void onSaveState() { }
+    virtual void onStateChanged() { }
+    virtual void beginReconfigure() { }
+    virtual void endReconfigure() { }
+    virtual void activateProcessing(bool active) { }
+    virtual void activateUI(bool active) { }
     /// Resets every element in set order, then `onReset`; the running count returns to 0.
     virtual void reset();
-    virtual void onReset() {}
-    virtual void preProcess(std::uint32_t word, void* area) {}
-    virtual void postProcess() {}
+    virtual void onReset() { }
+    virtual void preProcess(std::uint32_t word, void* area) { }
+    virtual void postProcess() { }
     virtual std::uint32_t getFixedLatency() const { return 0; }
     virtual bool applyChunk(std::uint32_t size, const void* data) { return false; }
     virtual bool loadOlderState(std::uint32_t size, const void* data, std::uint32_t version) { return false; }
     /// Parallel arrays of `count` MIDI words and frame offsets.
-    virtual void queueMIDI(std::uint32_t count, const std::int32_t* messages, const std::int32_t* offsets) {}
+    virtual void queueMIDI(std::uint32_t count, const std::int32_t* messages, const std::int32_t* offsets) { }
     /// A host block of `frames` frames begins, before its first sub-block; the events queued for it
     /// belong inside it, whatever offsets the host gave them.
-    virtual void beginHostBlock(std::uint32_t frames) {}
+    virtual void beginHostBlock(std::uint32_t frames) { }
     virtual std::uint32_t hostOperation24(std::uint32_t word) { return 0; }
-    virtual void hostOperation25(float value) {}
-    virtual void hostOperation26() {}
+    virtual void hostOperation25(float value) { }
+    virtual void hostOperation26() { }
     virtual bool hostOperation27(std::uint32_t word1, std::uint32_t word2, std::uint32_t word3, void* pointer,
-                                 void* areaBeforeFlag, std::uint8_t* flag, void* areaAfterResult)
+        void* areaBeforeFlag, std::uint8_t* flag, void* areaAfterResult)
     {
         return false;
     }
@@ -90,7 +90,7 @@ public:
     /// bracket `applyAudioConfiguration`.
     void setAudioConfiguration(ChannelConfig config, float sampleRate);
     virtual bool getPresetChangingBypass() const { return false; }
-    virtual void setPresetChangingBypass(bool bypass) {}
+    virtual void setPresetChangingBypass(bool bypass) { }
     virtual bool allElementsProcessing() { return false; }
 
     /// Runs one sub-block: `processSubBlock`, then the running count grows and the offset returns to 0.
@@ -109,8 +109,8 @@ public:
     Plugin* getPlugin() const { return plugin_; }
 
 protected:
-    virtual void applyAudioConfiguration(ChannelConfig config, float sampleRate) {}
-    virtual void processSubBlock(std::uint32_t frames, float* const* channels) {}
+    virtual void applyAudioConfiguration(ChannelConfig config, float sampleRate) { }
+    virtual void processSubBlock(std::uint32_t frames, float* const* channels) { }
 
 private:
     std::unique_ptr<BufferProfiler> timingMonitor_;
@@ -147,8 +147,8 @@ public:
     bool allElementsProcessing() override { return getPresetChangingBypass(); }
 
     virtual bool isGlobalBypassed() = 0;
-    virtual void preProcessSubBlock(std::uint32_t frames, float* const* channels) {}
-    virtual void postProcessSubBlock(std::uint32_t frames, float* const* channels) {}
+    virtual void preProcessSubBlock(std::uint32_t frames, float* const* channels) { }
+    virtual void postProcessSubBlock(std::uint32_t frames, float* const* channels) { }
     virtual void process(std::uint32_t frames, float* const* channels) = 0;
     virtual std::unique_ptr<Preset::PresetFileFactoryBase> createPresetFileFactory() = 0;
     virtual std::unique_ptr<Preset::PresetHubBase> createPresetHub() = 0;

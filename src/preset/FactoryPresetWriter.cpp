@@ -36,7 +36,10 @@ PresetResult FactoryPresetWriter::write(const String& folder, std::span<const Fa
             const String value(setting.value);
             const PresetParamValueVariant* record = file->getValues().findParam(element, param);
             if (record == nullptr)
-                return ParseError("%1: no stored parameter %2 of %3").AddArg(definition.name).AddArg(param).AddArg(element);
+                return ParseError("%1: no stored parameter %2 of %3")
+                    .AddArg(definition.name)
+                    .AddArg(param)
+                    .AddArg(element);
             if (!ValueIsReadable(*record, value))
                 return ValueError("%1: %2 cannot be %3").AddArg(definition.name).AddArg(param).AddArg(value);
             file->setParamValueText(element, param, value);

@@ -30,7 +30,11 @@ struct FactoryPresetDefinition {
 /// only thread.
 class FactoryPresetWriter {
 public:
-    FactoryPresetWriter(PresetDSPInterfaceBase& binding, PresetFileFactoryBase& files) : binding_(&binding), files_(&files) {}
+    FactoryPresetWriter(PresetDSPInterfaceBase& binding, PresetFileFactoryBase& files)
+        : binding_(&binding)
+        , files_(&files)
+    {
+    }
 
     /// Writes "<name>.xml" into the folder for each definition; the first failure ends it.
     PresetResult write(const String& folder, std::span<const FactoryPresetDefinition> definitions);

@@ -14,7 +14,10 @@ public:
     ~LCPresetHub() override;
 
     CategoryMap getEnabledCategories() const override;
-    bool shouldDeferApply(const std::shared_ptr<PresetFileBase>& file, const PresetValues& values) override { return true; }
+    bool shouldDeferApply(const std::shared_ptr<PresetFileBase>& file, const PresetValues& values) override
+    {
+        return true;
+    }
     bool isProcessingActive() const override { return control_->isProcessingActive(); }
     void setPresetChangingBypass(bool bypass) override { control_->setPresetChangingBypass(bypass); }
     bool isReadyToApply() const override;

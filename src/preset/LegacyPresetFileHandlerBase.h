@@ -10,7 +10,10 @@ class PresetFileBase;
 /// handler names no root and accepts nothing. Owned by its file; UI thread.
 class LegacyPresetFileHandlerBase {
 public:
-    explicit LegacyPresetFileHandlerBase(PresetFileBase& file) : file_(&file) {}
+    explicit LegacyPresetFileHandlerBase(PresetFileBase& file)
+        : file_(&file)
+    {
+    }
     virtual ~LegacyPresetFileHandlerBase() = default;
 
     virtual String getRootElementName() const { return String(""); }

@@ -12,7 +12,10 @@ class PresetPluginAccess;
 /// definition, the values from the instance's element set. UI thread.
 class PluginPresetFileBase : public PresetFileBase {
 public:
-    explicit PluginPresetFileBase(PresetPluginAccess& plugin) : plugin_(&plugin) {}
+    explicit PluginPresetFileBase(PresetPluginAccess& plugin)
+        : plugin_(&plugin)
+    {
+    }
 
     PresetDSPInterfaceBase* getDSPInterface() override;
     String getRootElementName() const override;

@@ -30,7 +30,7 @@ public:
 
     virtual const ElementMap& getElements() const = 0;
     /// Runs first in `applyValues`.
-    virtual void prepareApply(const PresetValues& values) {}
+    virtual void prepareApply(const PresetValues& values) { }
 
     /// Current UI-side values. A category filter leaves only that category's flag on; an element filter
     /// keeps only that element.
@@ -51,7 +51,8 @@ public:
     const PresetMetadataBase& getMetadata() const { return *metadata_; }
 
 private:
-    PresetValues makeRecords(const std::optional<String>& categoryFilter, const std::optional<String>& elementFilter) const;
+    PresetValues makeRecords(
+        const std::optional<String>& categoryFilter, const std::optional<String>& elementFilter) const;
     std::shared_ptr<DSP::Element> findElement(const String& name) const;
     bool hasStoredCategory(const String& element, const String& param) const;
     Signal<>& valuesChanged();

@@ -211,8 +211,8 @@ PresetResult PresetFileBase::readSliders(const TiXmlElement& root)
         slider.Scale = LeadingInteger(*element, "Scale");
         if (slider.Scale < 0 || slider.Scale >= kScaleTypes)
             return ParseError("Invalid scale type.");
-        const std::pair<const char*, const char*> floats[] = {
-            {"Min", "Invalid min."}, {"Max", "Invalid max."}, {"Default", "Invalid default."}, {"Value", "Invalid value."}};
+        const std::pair<const char*, const char*> floats[] = {{"Min", "Invalid min."}, {"Max", "Invalid max."},
+            {"Default", "Invalid default."}, {"Value", "Invalid value."}};
         float* targets[] = {&slider.Min, &slider.Max, &slider.Default, &slider.Value};
         for (int i = 0; i < 4; ++i) {
             checked_value<float> value = Attribute(*element, floats[i].first).ToFloat();
@@ -279,11 +279,13 @@ PresetResult PresetFileBase::readCategories(const TiXmlElement& root)
 
 PresetResult PresetFileBase::readParam(const TiXmlElement& category)
 {
-    for (const TiXmlNode* child = FirstChildNamed(category, "Param"); child; child = child->NextSiblingElement("Param")) {
+    for (const TiXmlNode* child = FirstChildNamed(category, "Param"); child;
+         child = child->NextSiblingElement("Param")) {
         const TiXmlElement* element = child->ToElement();
         if (element == nullptr)
             return ParseError("Parameter was not a valid XML element.");
-        setParamValueText(Attribute(*element, "ElementID"), Attribute(*element, "ParamID"), Attribute(*element, "Value"));
+        setParamValueText(
+            Attribute(*element, "ElementID"), Attribute(*element, "ParamID"), Attribute(*element, "Value"));
     }
     return {};
 }

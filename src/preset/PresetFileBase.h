@@ -52,7 +52,7 @@ public:
     virtual bool isCategoryRequired(const String& category) const { return true; }
     virtual bool isCurrentLayout(const TiXmlElement& root);
     virtual void write(TiXmlDocument& document, PresetValues& values);
-    virtual void addRootAttributes(TiXmlElement& root) {}
+    virtual void addRootAttributes(TiXmlElement& root) { }
     virtual PresetResult readCurrentLayout(const TiXmlElement& root);
     virtual void setParamValueText(const String& element, const String& param, const String& text);
     virtual void setFloatParamValue(const String& element, const String& param, float value);

@@ -24,7 +24,8 @@ String DefaultPresetFolder(PresetPluginAccess& plugin)
     } else if (folderTemplate.StartsWith(kFullPath)) {
         fallback = folderTemplate.ReplaceString(kFullPath, String(""));
     } else if (!folderTemplate.IsEmpty() && !plugin.getProductFolderName().IsEmpty()) {
-        fallback = String("/Library/Application Support/Halvorn/") + plugin.getProductFolderName() + "/" + folderTemplate;
+        fallback
+            = String("/Library/Application Support/Halvorn/") + plugin.getProductFolderName() + "/" + folderTemplate;
     }
     return fallback;
 }

@@ -14,7 +14,10 @@ class PresetPluginAccess;
 /// presets live in. The instance's transform owns one. UI thread.
 class PresetFileFactoryBase : public Object {
 public:
-    PresetFileFactoryBase() : Object(String("PresetFileFactoryBase")) {}
+    PresetFileFactoryBase()
+        : Object(String("PresetFileFactoryBase"))
+    {
+    }
     ~PresetFileFactoryBase() override = default;
 
     /// A new, prepared file object.
@@ -33,7 +36,10 @@ public:
 /// The product's factory: prepared `LCPluginPresetFile` objects of one instance.
 class LCPluginPresetFileFactory : public PresetFileFactoryBase {
 public:
-    explicit LCPluginPresetFileFactory(PresetPluginAccess& plugin) : plugin_(&plugin) {}
+    explicit LCPluginPresetFileFactory(PresetPluginAccess& plugin)
+        : plugin_(&plugin)
+    {
+    }
 
     std::shared_ptr<PresetFileBase> newPresetFile() override { return createPresetFile(*plugin_); }
     bool isInPresetFolders(const String& path) const override { return IsInPresetFolders(*plugin_, path); }

@@ -113,7 +113,10 @@ bool PresetHubBase::mayOpenCurrentPreset() const
     return (!chosenPath_.IsEmpty() && path == chosenPath_) || factory_->isInPresetFolders(path);
 }
 
-void PresetHubBase::setCurrentPresetLabel(const String& label, bool useAsDefault) { state_->setLabel(label, useAsDefault); }
+void PresetHubBase::setCurrentPresetLabel(const String& label, bool useAsDefault)
+{
+    state_->setLabel(label, useAsDefault);
+}
 
 void PresetHubBase::onPresetLoaded(const String& path, const std::shared_ptr<PresetFileBase>& file)
 {

@@ -28,19 +28,23 @@ class PresetHubBase : public Object {
 public:
     using CategoryMap = std::map<String, bool>;
 
-    PresetHubBase(DSP::PresetState::PresetState& state, PresetFileFactoryBase& factory, PresetDSPInterfaceBase& binding);
+    PresetHubBase(
+        DSP::PresetState::PresetState& state, PresetFileFactoryBase& factory, PresetDSPInterfaceBase& binding);
     ~PresetHubBase() override;
 
     /// Every category a preset can carry, each enabled.
     virtual CategoryMap getEnabledCategories() const = 0;
     /// Brings values written with an older parameter layout up to the current one. This product's layouts
     /// need no conversion, so the hook does nothing unless a product overrides it.
-    virtual void convertValues(PresetValues& values, std::uint32_t paramsVersion) {}
+    virtual void convertValues(PresetValues& values, std::uint32_t paramsVersion) { }
     virtual void pollPendingApply();
     virtual bool acceptLoadedFile(const std::shared_ptr<PresetFileBase>& file) { return true; }
-    virtual bool shouldDeferApply(const std::shared_ptr<PresetFileBase>& file, const PresetValues& values) { return false; }
+    virtual bool shouldDeferApply(const std::shared_ptr<PresetFileBase>& file, const PresetValues& values)
+    {
+        return false;
+    }
     virtual bool isProcessingActive() const { return true; }
-    virtual void setPresetChangingBypass(bool bypass) {}
+    virtual void setPresetChangingBypass(bool bypass) { }
     virtual bool isReadyToApply() const { return true; }
 
     /// Null when the file does not exist or cannot be read as a preset (the reason is in the info text).

@@ -11,8 +11,8 @@ namespace {
 
 bool IsOrdinary(const DSP::ElementParamHandle& handle)
 {
-    return std::visit([](const auto& param) { return param.GetInfo().GetKind() == DSP::ElementParamInfo::kKindState; },
-        handle);
+    return std::visit(
+        [](const auto& param) { return param.GetInfo().GetKind() == DSP::ElementParamInfo::kKindState; }, handle);
 }
 
 } // namespace
@@ -36,7 +36,8 @@ checked_value<String> PresetMetadataBase::getElementEntry(const String& element)
 
 bool PresetMetadataBase::hasElementEntry(const String& element) const { return elements_.count(element) != 0; }
 
-void PresetMetadataBase::setParamEntry(const String& element, const String& param, const checked_value<String>& category)
+void PresetMetadataBase::setParamEntry(
+    const String& element, const String& param, const checked_value<String>& category)
 {
     params_[ParamKey(element, param)] = category;
 }
@@ -71,16 +72,16 @@ LCPresetMetadata::LCPresetMetadata(const DSP::DSPSetImpl& set)
 {
     static const char* const kCategories[]
         = {"Global", "Loomcraft", "OutputGain", "Delay", "Convolve", "Shred", "Filter", "Distortion"};
-    static const std::pair<const char*, const char*> kElementCategories[] = {{"Global", "Global"},
-        {"Loomcraft", "Loomcraft"}, {"Gain Output", "OutputGain"}, {"Delay", "Delay"}, {"Convolve", "Convolve"},
-        {"Shred", "Shred"}, {"Filter", "Filter"}, {"Distort", "Distortion"}};
+    static const std::pair<const char*, const char*> kElementCategories[]
+        = {{"Global", "Global"}, {"Loomcraft", "Loomcraft"}, {"Gain Output", "OutputGain"}, {"Delay", "Delay"},
+            {"Convolve", "Convolve"}, {"Shred", "Shred"}, {"Filter", "Filter"}, {"Distort", "Distortion"}};
     // Meters and the preset's own bookkeeping must never travel inside a preset.
     static const char* const kExcludedElements[] = {"PresetState", "Spectrum", "Level Meter Output"};
     // Window sizes, view selectors and routing belong to the session, not to a sound.
-    static const std::pair<const char*, const char*> kExcludedParams[] = {{"Global", "Global Bypass"},
-        {"Global", "Global Delay Compensation"}, {"Global", "Global Main Window Width"},
-        {"Global", "Global Main Window Height"}, {"Global", "Pitch or Octaver Selector"},
-        {"Global", "Wave or XY Selector"}, {"Loomcraft", "Sidechain Enabled"}, {"Loomcraft", "MIDI Mode"}};
+    static const std::pair<const char*, const char*> kExcludedParams[]
+        = {{"Global", "Global Bypass"}, {"Global", "Global Delay Compensation"}, {"Global", "Global Main Window Width"},
+            {"Global", "Global Main Window Height"}, {"Global", "Pitch or Octaver Selector"},
+            {"Global", "Wave or XY Selector"}, {"Loomcraft", "Sidechain Enabled"}, {"Loomcraft", "MIDI Mode"}};
 
     for (const char* category : kCategories)
         addCategory(String(category));

@@ -11,14 +11,20 @@ namespace Preset {
 class ParseError : public Util::BasicError<ParseError> {
 public:
     static String Category() { return String("Preset::Parse"); }
-    explicit ParseError(const char* messageTemplate) : BasicError(0, messageTemplate) {}
+    explicit ParseError(const char* messageTemplate)
+        : BasicError(0, messageTemplate)
+    {
+    }
 };
 
 /// A slider or check-box value in a preset file that is not a number or a flag (category "Preset::Value").
 class ValueError : public Util::BasicError<ValueError> {
 public:
     static String Category() { return String("Preset::Value"); }
-    explicit ValueError(const char* messageTemplate) : BasicError(0, messageTemplate) {}
+    explicit ValueError(const char* messageTemplate)
+        : BasicError(0, messageTemplate)
+    {
+    }
 };
 
 using PresetError = Util::ErrorVariant<ParseError, ValueError, Util::File::Error>;
@@ -28,9 +34,18 @@ using PresetError = Util::ErrorVariant<ParseError, ValueError, Util::File::Error
 class PresetResult {
 public:
     PresetResult() = default;
-    PresetResult(const ParseError& error) : error_(PresetError(error)) {}
-    PresetResult(const ValueError& error) : error_(PresetError(error)) {}
-    PresetResult(const Util::File::Error& error) : error_(PresetError(error)) {}
+    PresetResult(const ParseError& error)
+        : error_(PresetError(error))
+    {
+    }
+    PresetResult(const ValueError& error)
+        : error_(PresetError(error))
+    {
+    }
+    PresetResult(const Util::File::Error& error)
+        : error_(PresetError(error))
+    {
+    }
 
     bool IsOk() const noexcept { return !error_.has_value(); }
     explicit operator bool() const noexcept { return IsOk(); }

@@ -77,8 +77,8 @@ void PresetState::ReadExtraBytes(std::span<const std::uint8_t> buffer)
     path_ = TakeText(buffer.subspan(0, pathFieldBytes_));
     second_ = TakeText(buffer.subspan(pathFieldBytes_, secondFieldBytes_));
     for (unsigned i = 0; i < textCount_; ++i)
-        further_[i]
-            = TakeText(buffer.subspan(pathFieldBytes_ + secondFieldBytes_ + i * furtherFieldBytes_, furtherFieldBytes_));
+        further_[i] = TakeText(
+            buffer.subspan(pathFieldBytes_ + secondFieldBytes_ + i * furtherFieldBytes_, furtherFieldBytes_));
     emitChanged();
 }
 

@@ -15,7 +15,11 @@ class PresetPluginAccess;
 /// elements (meters, the preset state) are left alone. UI thread.
 class ProductElementBypass final : public PresetApplyControl {
 public:
-    ProductElementBypass(DSP::DSPSetImpl& set, PresetPluginAccess& plugin) : set_(&set), plugin_(&plugin) {}
+    ProductElementBypass(DSP::DSPSetImpl& set, PresetPluginAccess& plugin)
+        : set_(&set)
+        , plugin_(&plugin)
+    {
+    }
 
     void setPresetChangingBypass(bool bypass) override;
     /// Judged on each element's UI-side copy of its state; true for a set without product elements.

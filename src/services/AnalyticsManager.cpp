@@ -32,20 +32,14 @@ Hit eventHit(const String& category, const String& action, Hit::Value value)
     return hit;
 }
 
-std::uint32_t unixSeconds()
-{
-    return static_cast<std::uint32_t>(Util::Time::GetMilliseconds() / 1000);
-}
+std::uint32_t unixSeconds() { return static_cast<std::uint32_t>(Util::Time::GetMilliseconds() / 1000); }
 
 } // namespace
 
-String AnalyticsManager::defaultCollectionHost()
-{
-    return ConfiguredCollectionHost();
-}
+String AnalyticsManager::defaultCollectionHost() { return ConfiguredCollectionHost(); }
 
-AnalyticsManager::AnalyticsManager(std::shared_ptr<AnalyticsDispatcher> dispatcher,
-                                   std::unique_ptr<Util::ConfigFile> permission)
+AnalyticsManager::AnalyticsManager(
+    std::shared_ptr<AnalyticsDispatcher> dispatcher, std::unique_ptr<Util::ConfigFile> permission)
     : dispatcher_(std::move(dispatcher))
     , permission_(std::move(permission))
 {
@@ -54,9 +48,8 @@ AnalyticsManager::AnalyticsManager(std::shared_ptr<AnalyticsDispatcher> dispatch
 AnalyticsManager::~AnalyticsManager() = default;
 
 std::shared_ptr<AnalyticsManager> AnalyticsManager::create(const String& applicationName,
-                                                           const String& applicationVersion, const String& trackingId,
-                                                           Util::ConfigFile& settings, const String& /*hostText*/,
-                                                           bool sendSystemInfo, const String& collectionHost)
+    const String& applicationVersion, const String& trackingId, Util::ConfigFile& settings, const String& /*hostText*/,
+    bool sendSystemInfo, const String& collectionHost)
 {
     const bool permitted = settings.GetBool(kPermissionKey, false);
     GoogleAnalyticsDispatcher::Configuration configuration;
@@ -68,8 +61,8 @@ std::shared_ptr<AnalyticsManager> AnalyticsManager::create(const String& applica
     auto dispatcher = std::make_shared<GoogleAnalyticsDispatcher>(std::move(configuration), collectionHost);
     // A settings object of our own on the same domain sees every other instance's changes at once and does not
     // tie our lifetime to the caller's object.
-    auto manager = std::make_shared<AnalyticsManager>(std::move(dispatcher),
-                                                      std::make_unique<Util::ConfigFile>(settings.GetDomain()));
+    auto manager = std::make_shared<AnalyticsManager>(
+        std::move(dispatcher), std::make_unique<Util::ConfigFile>(settings.GetDomain()));
 
     if (permitted && sendSystemInfo) {
         manager->setEnabled(true);
@@ -112,10 +105,7 @@ String AnalyticsManager::getClientId(Util::ConfigFile& settings)
     return id;
 }
 
-std::int32_t AnalyticsManager::today()
-{
-    return static_cast<std::int32_t>(unixSeconds() / kSecondsPerDay);
-}
+std::int32_t AnalyticsManager::today() { return static_cast<std::int32_t>(unixSeconds() / kSecondsPerDay); }
 
 bool AnalyticsManager::logDailyUse(Util::ConfigFile& settings, const String& action)
 {

@@ -25,9 +25,8 @@ public:
     /// the system text and processor count if they changed since last reported. `hostText` is not used.
     /// `collectionHost` defaults to the build's, which is empty unless configured.
     static std::shared_ptr<AnalyticsManager> create(const String& applicationName, const String& applicationVersion,
-                                                    const String& trackingId, Util::ConfigFile& settings,
-                                                    const String& hostText, bool sendSystemInfo,
-                                                    const String& collectionHost = defaultCollectionHost());
+        const String& trackingId, Util::ConfigFile& settings, const String& hostText, bool sendSystemInfo,
+        const String& collectionHost = defaultCollectionHost());
 
     AnalyticsManager(std::shared_ptr<AnalyticsDispatcher> dispatcher, std::unique_ptr<Util::ConfigFile> permission);
     ~AnalyticsManager();

@@ -15,19 +15,18 @@ constexpr std::uint32_t kMaskBits = 32;
 /// This system has no exception ports, so every call fails and no task is ours.
 class UnavailableExceptionCalls final : public ExceptionCalls {
 public:
-    KernReturn raise(std::uint32_t, std::uint32_t, std::uint32_t, std::int32_t, const std::int32_t*,
-                     std::uint32_t) override
+    KernReturn raise(
+        std::uint32_t, std::uint32_t, std::uint32_t, std::int32_t, const std::int32_t*, std::uint32_t) override
     {
         return kFailure;
     }
     KernReturn raiseState(std::uint32_t, std::int32_t, const std::int32_t*, std::uint32_t, std::int32_t*,
-                          const std::uint32_t*, std::uint32_t, std::uint32_t*, std::uint32_t*) override
+        const std::uint32_t*, std::uint32_t, std::uint32_t*, std::uint32_t*) override
     {
         return kFailure;
     }
     KernReturn raiseStateIdentity(std::uint32_t, std::uint32_t, std::uint32_t, std::int32_t, const std::int32_t*,
-                                  std::uint32_t, std::int32_t*, const std::uint32_t*, std::uint32_t, std::uint32_t*,
-                                  std::uint32_t*) override
+        std::uint32_t, std::int32_t*, const std::uint32_t*, std::uint32_t, std::uint32_t*, std::uint32_t*) override
     {
         return kFailure;
     }
@@ -56,8 +55,8 @@ void ExceptionCalls::endProcess(int status)
 }
 
 KernReturn forwardException(ExceptionCalls& calls, const SavedExceptionPorts* saved, std::uint32_t /*exceptionPort*/,
-                            std::uint32_t thread, std::uint32_t task, std::int32_t exception,
-                            const std::int32_t* codes, std::uint32_t codeCount)
+    std::uint32_t thread, std::uint32_t task, std::int32_t exception, const std::int32_t* codes,
+    std::uint32_t codeCount)
 {
     const auto self = calls.currentTask();
     if (!self || task != *self)
@@ -96,29 +95,23 @@ KernReturn forwardException(ExceptionCalls& calls, const SavedExceptionPorts* sa
     if (behavior == kBehaviorState)
         result = calls.raiseState(port, exception, codes, codeCount, &flavor, state, stateCount, state, &stateCount);
     else
-        result = calls.raiseStateIdentity(port, thread, task, exception, codes, codeCount, &flavor, state, stateCount,
-                                          state, &stateCount);
+        result = calls.raiseStateIdentity(
+            port, thread, task, exception, codes, codeCount, &flavor, state, stateCount, state, &stateCount);
     if (result != kSuccess)
         return result;
     return calls.setThreadState(thread, flavor, state, stateCount);
 }
 
-void installExceptionCalls(ExceptionCalls* calls)
-{
-    installedCalls.store(calls);
-}
+void installExceptionCalls(ExceptionCalls* calls) { installedCalls.store(calls); }
 
-void installSavedExceptionPorts(const SavedExceptionPorts* saved)
-{
-    installedPorts.store(saved);
-}
+void installSavedExceptionPorts(const SavedExceptionPorts* saved) { installedPorts.store(saved); }
 
 KernReturn catchExceptionRaise(std::uint32_t exceptionPort, std::uint32_t thread, std::uint32_t task,
-                               std::int32_t exception, const std::int32_t* codes, std::uint32_t codeCount)
+    std::int32_t exception, const std::int32_t* codes, std::uint32_t codeCount)
 {
     ExceptionCalls* calls = installedCalls.load();
     return forwardException(calls ? *calls : unavailableCalls(), installedPorts.load(), exceptionPort, thread, task,
-                            exception, codes, codeCount);
+        exception, codes, codeCount);
 }
 
 } // namespace Exceptions

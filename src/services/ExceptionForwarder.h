@@ -38,20 +38,23 @@ public:
     virtual ~ExceptionCalls() = default;
 
     virtual KernReturn raise(std::uint32_t port, std::uint32_t thread, std::uint32_t task, std::int32_t exception,
-                             const std::int32_t* codes, std::uint32_t codeCount) = 0;
+        const std::int32_t* codes, std::uint32_t codeCount)
+        = 0;
     virtual KernReturn raiseState(std::uint32_t port, std::int32_t exception, const std::int32_t* codes,
-                                  std::uint32_t codeCount, std::int32_t* flavor, const std::uint32_t* oldState,
-                                  std::uint32_t oldStateCount, std::uint32_t* newState,
-                                  std::uint32_t* newStateCount) = 0;
+        std::uint32_t codeCount, std::int32_t* flavor, const std::uint32_t* oldState, std::uint32_t oldStateCount,
+        std::uint32_t* newState, std::uint32_t* newStateCount)
+        = 0;
     virtual KernReturn raiseStateIdentity(std::uint32_t port, std::uint32_t thread, std::uint32_t task,
-                                          std::int32_t exception, const std::int32_t* codes, std::uint32_t codeCount,
-                                          std::int32_t* flavor, const std::uint32_t* oldState,
-                                          std::uint32_t oldStateCount, std::uint32_t* newState,
-                                          std::uint32_t* newStateCount) = 0;
-    virtual KernReturn getThreadState(std::uint32_t thread, std::int32_t flavor, std::uint32_t* state,
-                                      std::uint32_t* stateCount) = 0;
-    virtual KernReturn setThreadState(std::uint32_t thread, std::int32_t flavor, const std::uint32_t* state,
-                                      std::uint32_t stateCount) = 0;
+        std::int32_t exception, const std::int32_t* codes, std::uint32_t codeCount, std::int32_t* flavor,
+        const std::uint32_t* oldState, std::uint32_t oldStateCount, std::uint32_t* newState,
+        std::uint32_t* newStateCount)
+        = 0;
+    virtual KernReturn getThreadState(
+        std::uint32_t thread, std::int32_t flavor, std::uint32_t* state, std::uint32_t* stateCount)
+        = 0;
+    virtual KernReturn setThreadState(
+        std::uint32_t thread, std::int32_t flavor, const std::uint32_t* state, std::uint32_t stateCount)
+        = 0;
 
     /// This process's task, or nothing on a system without tasks, where no message can be ours.
     virtual std::optional<std::uint32_t> currentTask() const { return std::nullopt; }
@@ -61,8 +64,8 @@ public:
 
 /// Forwards one exception as the saved table directs. `saved` may be null (no entries).
 KernReturn forwardException(ExceptionCalls& calls, const SavedExceptionPorts* saved, std::uint32_t exceptionPort,
-                            std::uint32_t thread, std::uint32_t task, std::int32_t exception,
-                            const std::int32_t* codes, std::uint32_t codeCount);
+    std::uint32_t thread, std::uint32_t task, std::int32_t exception, const std::int32_t* codes,
+    std::uint32_t codeCount);
 
 /// The layer and table the exported handler uses. Null restores the defaults: a layer whose calls all fail
 /// and no saved table.
@@ -71,6 +74,6 @@ void installSavedExceptionPorts(const SavedExceptionPorts* saved);
 
 /// What the exported handler does.
 KernReturn catchExceptionRaise(std::uint32_t exceptionPort, std::uint32_t thread, std::uint32_t task,
-                               std::int32_t exception, const std::int32_t* codes, std::uint32_t codeCount);
+    std::int32_t exception, const std::int32_t* codes, std::uint32_t codeCount);
 
 } // namespace Exceptions

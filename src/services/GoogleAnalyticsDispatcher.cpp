@@ -21,10 +21,7 @@ constexpr int kLastHitDimension = 20;
 // A nested hit may itself nest one more; anything deeper is left out of the body.
 constexpr int kDeepestNesting = 2;
 
-std::string enc(const String& text)
-{
-    return Network::UrlEncode(text, "%20").ToStdString();
-}
+std::string enc(const String& text) { return Network::UrlEncode(text, "%20").ToStdString(); }
 
 void appendValue(std::string& body, const Hit& hit, int depth)
 {
@@ -58,10 +55,7 @@ bool Hit::isValid() const
     return true;
 }
 
-String ConfiguredCollectionHost()
-{
-    return TESSALY_ANALYTICS_HOST;
-}
+String ConfiguredCollectionHost() { return TESSALY_ANALYTICS_HOST; }
 
 GoogleAnalyticsDispatcher::GoogleAnalyticsDispatcher(Configuration configuration, String collectionHost)
     : configuration_(std::move(configuration))

@@ -14,10 +14,7 @@ Http::Http()
 {
 }
 
-Http::~Http()
-{
-    shutdown();
-}
+Http::~Http() { shutdown(); }
 
 void Http::startRequest(int timeoutMilliseconds)
 {
@@ -108,7 +105,8 @@ String UrlEncode(const String& text, const String& blankReplacement)
     const std::string_view replacement = blankReplacement.View();
     for (const char character : text.View()) {
         const auto byte = static_cast<unsigned char>(character);
-        const bool letterOrDigit = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9');
+        const bool letterOrDigit
+            = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9');
         const bool whiteSpace = byte == ' ' || (byte >= '\t' && byte <= '\r');
         if (letterOrDigit) {
             encoded += character;

@@ -31,10 +31,7 @@ HttpHelper::~HttpHelper()
     Join();
 }
 
-void HttpHelper::cancel()
-{
-    transfer_.cancel();
-}
+void HttpHelper::cancel() { transfer_.cancel(); }
 
 void HttpHelper::Run()
 {
@@ -46,11 +43,11 @@ void HttpHelper::Run()
         Atomic::ScopedLock lock(*state_.lock);
         buffer = state_.responseBuffer;
     }
-    const auto outcome = transfer_.perform(method_, url_.ToStdString(), body_.ToStdString(),
-                                           [&](const char* bytes, std::size_t count) {
-                                               Atomic::ScopedLock lock(*state_.lock);
-                                               buffer->insert(buffer->end(), bytes, bytes + count);
-                                           });
+    const auto outcome = transfer_.perform(
+        method_, url_.ToStdString(), body_.ToStdString(), [&](const char* bytes, std::size_t count) {
+            Atomic::ScopedLock lock(*state_.lock);
+            buffer->insert(buffer->end(), bytes, bytes + count);
+        });
 
     Atomic::ScopedLock lock(*state_.lock);
     if (outcome.cancelled || state_.cancelled.load()) {

@@ -74,12 +74,13 @@ TEST(BlockTimes, TellTheThreadsOwnWorkFromTimeItWasSetAside)
         EXPECT_EQ(times.slowest(i).block, slowestFirst[i]) << i;
     EXPECT_EQ(times.slowest(0).cost.preemptions, 2u);
     EXPECT_NEAR(times.slowest(3).cost.wallSeconds, 0.1 * kPeriod, 1e-12);
-    EXPECT_NE(times.slowestSummary().find("; 10: 90.0 %, 10.0 %, -, 0, 0, 2; 30: 70.0 %, 20.0 %, -, 3, 1, 0; 20: 60.0 %"),
-              std::string::npos)
+    EXPECT_NE(
+        times.slowestSummary().find("; 10: 90.0 %, 10.0 %, -, 0, 0, 2; 30: 70.0 %, 20.0 %, -, 3, 1, 0; 20: 60.0 %"),
+        std::string::npos)
         << times.slowestSummary();
     EXPECT_NE(times.summary().find("processor time worst 55.0 %"), std::string::npos) << times.summary();
-    EXPECT_NE(times.summary().find("; 1 block took page faults, 1 block waited, 1 block was preempted;"),
-              std::string::npos)
+    EXPECT_NE(
+        times.summary().find("; 1 block took page faults, 1 block waited, 1 block was preempted;"), std::string::npos)
         << times.summary();
     EXPECT_NE(times.summary("piece", "pieces").find("1000 pieces of 64 frames"), std::string::npos);
     // Nothing was watched, so nothing is said of it, and the figures without unseen time are the clock's.
@@ -117,9 +118,10 @@ TEST(BlockTimes, LeaveOutTimeTheThreadWasNotSeenRunningOnlyWhereNothingElseExpla
     EXPECT_NEAR(times.longestUnseenSeconds(), 2.2 * kPeriod, 1e-12);
     EXPECT_NE(times.summary().find("not seen running left out (in 2 of the 999 blocks watched, the longest 2.93 ms): "
                                    "worst 70.0 %, 99.9th percentile 60.0 %, median 10.0 %"),
-              std::string::npos)
+        std::string::npos)
         << times.summary();
-    EXPECT_NE(times.slowestSummary().find("; 10: 230.0 %, 230.0 %, 220.0 %, 0, 0, 0; 20: 70.0 %, 70.0 %, 50.0 %, 1, 0, 0"),
-              std::string::npos)
+    EXPECT_NE(
+        times.slowestSummary().find("; 10: 230.0 %, 230.0 %, 220.0 %, 0, 0, 0; 20: 70.0 %, 70.0 %, 50.0 %, 1, 0, 0"),
+        std::string::npos)
         << times.slowestSummary();
 }

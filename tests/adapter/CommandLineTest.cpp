@@ -55,7 +55,7 @@ TEST(CommandLine, NamesTheNearestOptionOfTheCommandForOneItDoesNotTake)
     };
     const Case cases[] = {
         {{"render", "a.wav", "b.wav", "--sett", "Gain=1"},
-         "render has no option \"--sett\"; did you mean \"--set\"? (tessaly render --help)"},
+            "render has no option \"--sett\"; did you mean \"--set\"? (tessaly render --help)"},
         {{"render", "a.wav", "b.wav", "--sidechian=s.wav"}, "no option \"--sidechian\"; did you mean \"--sidechain\"?"},
         {{"render", "a.wav", "b.wav", "--savestate", "s"}, "did you mean \"--save-state\"?"},
         {{"render", "a.wav", "b.wav", "--set", "Gain=1", "--tail", "-1"}, nullptr}, // a value, checked later

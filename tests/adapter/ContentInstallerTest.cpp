@@ -1,5 +1,5 @@
-#include "AdapterError.h"
 #include "ContentInstaller.h"
+#include "AdapterError.h"
 #include "support/TestHome.h"
 
 #include <gtest/gtest.h>
@@ -128,7 +128,8 @@ TEST(ContentInstaller, ReplacesOnlyTheFactorysOwnOlderCopiesWithANewerBuildsAndL
         TestSupport::writeFile(factory + file, "newer " + TestSupport::readFile(factory + file));
     TestSupport::writeFile(factory + "Patches/Vocoder/Choir.patch", "choir 2");
 
-    EXPECT_EQ(ContentInstaller::InstallForUser(factory), (std::vector<std::string>{"Patches", "Presets", "Wavetables"}));
+    EXPECT_EQ(
+        ContentInstaller::InstallForUser(factory), (std::vector<std::string>{"Patches", "Presets", "Wavetables"}));
     struct Case {
         std::string path;
         const char* holds; // null: absent

@@ -1,5 +1,5 @@
-#include "AdapterError.h"
 #include "FileBeside.h"
+#include "AdapterError.h"
 #include "support/TestHome.h"
 
 #include <gtest/gtest.h>
@@ -8,9 +8,9 @@
 #include <csignal>
 #include <dlfcn.h>
 #include <filesystem>
+#include <grp.h>
 #include <string>
 #include <sys/stat.h>
-#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -57,7 +57,7 @@ std::vector<std::string> hiddenFilesIn(const std::string& folder)
 
 mode_t modeOf(const std::string& path)
 {
-    struct stat info {};
+    struct stat info { };
     ::stat(path.c_str(), &info);
     return info.st_mode & 07777;
 }
@@ -194,15 +194,12 @@ TEST(FileBeside, RemovesOnlyItsOwnHiddenFilesOnceTheyAreADayOld)
     };
     const Entry entries[] = {
         {".take.wav.tessaly-partial-Ab3xY9", true, false}, // left by a render that was killed
-        {"..notes.tessaly-partial-000000", true, false},    // of a hidden target
+        {"..notes.tessaly-partial-000000", true, false}, // of a hidden target
         {".take.wav.tessaly-partial-Zz9yX8", false, true}, // being written, perhaps
-        {".take.wav.Ab3xY9", true, true},                  // someone else's
-        {".bashrc.backup", true, true},
-        {".notes.tessaly-drafts", true, true},             // the user's own
-        {".take.wav.tessaly-Ab3xY9", true, true},
-        {".take.wav.tessaly-partial-abc", true, true},     // not six letters
-        {".take.wav.tessaly-partial-ab_cde", true, true},
-        {"take.wav.tessaly-partial-abcdef", true, true},   // not hidden
+        {".take.wav.Ab3xY9", true, true}, // someone else's
+        {".bashrc.backup", true, true}, {".notes.tessaly-drafts", true, true}, // the user's own
+        {".take.wav.tessaly-Ab3xY9", true, true}, {".take.wav.tessaly-partial-abc", true, true}, // not six letters
+        {".take.wav.tessaly-partial-ab_cde", true, true}, {"take.wav.tessaly-partial-abcdef", true, true}, // not hidden
     };
     for (const Entry& e : entries) {
         TestSupport::writeFile(folder + e.name, "x");
@@ -286,8 +283,9 @@ TEST(FileBeside, RefusesBeforehandATargetTheUserMayNotWriteOrReplace)
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        if (root && (::setgroups(0, nullptr) != 0 || ::setresgid(nobody, nobody, nobody) != 0 ||
-                     ::setresuid(nobody, nobody, nobody) != 0))
+        if (root
+            && (::setgroups(0, nullptr) != 0 || ::setresgid(nobody, nobody, nobody) != 0
+                || ::setresuid(nobody, nobody, nobody) != 0))
             ::_exit(100);
         int failures = 0;
         for (const Case& c : cases) {

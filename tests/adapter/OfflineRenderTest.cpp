@@ -1,7 +1,7 @@
+#include "OfflineRender.h"
 #include "AdapterError.h"
 #include "FileBeside.h"
 #include "MidiFile.h"
-#include "OfflineRender.h"
 #include "WavHeader.h"
 #include "support/CommandOutput.h"
 #include "support/TestHome.h"
@@ -46,7 +46,8 @@ TEST(OfflineRender, ChoosesTheOutputFormatFromTheName)
             OfflineRender::OutputFormat(unknown, floatWav, 2, 48000);
             ADD_FAILURE() << unknown;
         } catch (const AdapterError& error) {
-            EXPECT_NE(std::string(error.what()).find(".wav, .aif or .aiff, .flac, .ogg, .caf or .w64"), std::string::npos)
+            EXPECT_NE(
+                std::string(error.what()).find(".wav, .aif or .aiff, .flac, .ogg, .caf or .w64"), std::string::npos)
                 << error.what();
         }
     }
@@ -60,15 +61,15 @@ TEST(OfflineRender, AFloatWavHeaderCarriesTheExtensionOfItsFormatChunkAndTheSamp
         int format;
         int channels;
         std::uint32_t formatChunkBytes; // after the mending
-        float tolerance;                // of the samples read back
+        float tolerance; // of the samples read back
     };
     const Case cases[] = {
-        {SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 18, 0.0f},
-        {SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 18, 0.0f},
+        {SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 18, 0.0f}, {SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 18, 0.0f},
         {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 16, 1.0f / 32768.0f}, // integers need no extension: left alone
     };
     for (const Case& c : cases) {
-        const std::string path = home.root() + "out" + std::to_string(c.format) + "-" + std::to_string(c.channels) + ".wav";
+        const std::string path
+            = home.root() + "out" + std::to_string(c.format) + "-" + std::to_string(c.channels) + ".wav";
         const std::string label = path;
         SF_INFO info{};
         info.samplerate = 48000;
@@ -88,8 +89,9 @@ TEST(OfflineRender, AFloatWavHeaderCarriesTheExtensionOfItsFormatChunkAndTheSamp
         EXPECT_EQ(bytes.size(), length) << label;
         ASSERT_EQ(bytes.substr(12, 4), "fmt ") << label;
         EXPECT_EQ(std::uint8_t(bytes[16]), c.formatChunkBytes) << label;
-        EXPECT_EQ(TestSupport::commandOutput("sox " + TestSupport::shellQuoted(path) + " -n stat 2>&1 | grep -c WARN"),
-            "0\n") << label;
+        EXPECT_EQ(
+            TestSupport::commandOutput("sox " + TestSupport::shellQuoted(path) + " -n stat 2>&1 | grep -c WARN"), "0\n")
+            << label;
         SF_INFO back{};
         file = sf_open(path.c_str(), SFM_READ, &back);
         ASSERT_NE(file, nullptr) << label;
@@ -107,12 +109,49 @@ TEST(OfflineRender, ReadsChannelMessagesOfAMidiFileAtTheirFrames)
     // One track, 480 ticks a beat, the default tempo of 120: a note on at beat 1 and off at beat 2, with a
     // tempo meta event that must not reach the module.
     const unsigned char file[] = {
-        'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0,
-        'M', 'T', 'r', 'k', 0, 0, 0, 21,
-        0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20,  // tempo 500000 us a beat
-        0x83, 0x60, 0x90, 60, 100,                 // after 480 ticks: note on
-        0x83, 0x60, 0x80, 60, 0,                   // after 480 more: note off
-        0x00, 0xFF, 0x2F, 0x00,
+        'M',
+        'T',
+        'h',
+        'd',
+        0,
+        0,
+        0,
+        6,
+        0,
+        0,
+        0,
+        1,
+        0x01,
+        0xE0,
+        'M',
+        'T',
+        'r',
+        'k',
+        0,
+        0,
+        0,
+        21,
+        0x00,
+        0xFF,
+        0x51,
+        0x03,
+        0x07,
+        0xA1,
+        0x20, // tempo 500000 us a beat
+        0x83,
+        0x60,
+        0x90,
+        60,
+        100, // after 480 ticks: note on
+        0x83,
+        0x60,
+        0x80,
+        60,
+        0, // after 480 more: note off
+        0x00,
+        0xFF,
+        0x2F,
+        0x00,
     };
     const std::string path = home.root() + "notes.mid";
     ASSERT_TRUE(TestSupport::writeFile(path, std::string(reinterpret_cast<const char*>(file), sizeof file)));
@@ -133,24 +172,95 @@ TEST(OfflineRender, PlaysAllTracksOfAMidiFileUnderItsTempoChangesInOrder)
     // second plays at 0, at beat 1 (where the tempo changes), at beat 2 with running status after a system
     // exclusive message and a controller, and a program change at beat 3.
     const std::vector<std::uint8_t> file = {
-        'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 2, 0, 96,
-        'M', 'T', 'r', 'k', 0, 0, 0, 22,
-        0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20,  // 500000 us a beat
-        0x60, 0xFF, 0x51, 0x03, 0x03, 0xD0, 0x90,  // at beat 1: 250000 us a beat
-        0x60, 0x92, 50, 60,                        // at beat 2
-        0x00, 0xFF, 0x2F, 0x00,
-        'M', 'T', 'r', 'k', 0, 0, 0, 28,
-        0x00, 0x91, 60, 100,
-        0x60, 0x91, 62, 100,
-        0x60, 0xF0, 0x03, 0x7E, 0x01, 0xF7,       // at beat 2: a system exclusive message
-        0x00, 0xB1, 7, 90, 0x00, 64, 127,         // a controller twice, the second by running status
-        0x60, 0xC1, 5,                            // at beat 3
-        0x00, 0xFF, 0x2F, 0x00,
+        'M',
+        'T',
+        'h',
+        'd',
+        0,
+        0,
+        0,
+        6,
+        0,
+        1,
+        0,
+        2,
+        0,
+        96,
+        'M',
+        'T',
+        'r',
+        'k',
+        0,
+        0,
+        0,
+        22,
+        0x00,
+        0xFF,
+        0x51,
+        0x03,
+        0x07,
+        0xA1,
+        0x20, // 500000 us a beat
+        0x60,
+        0xFF,
+        0x51,
+        0x03,
+        0x03,
+        0xD0,
+        0x90, // at beat 1: 250000 us a beat
+        0x60,
+        0x92,
+        50,
+        60, // at beat 2
+        0x00,
+        0xFF,
+        0x2F,
+        0x00,
+        'M',
+        'T',
+        'r',
+        'k',
+        0,
+        0,
+        0,
+        28,
+        0x00,
+        0x91,
+        60,
+        100,
+        0x60,
+        0x91,
+        62,
+        100,
+        0x60,
+        0xF0,
+        0x03,
+        0x7E,
+        0x01,
+        0xF7, // at beat 2: a system exclusive message
+        0x00,
+        0xB1,
+        7,
+        90,
+        0x00,
+        64,
+        127, // a controller twice, the second by running status
+        0x60,
+        0xC1,
+        5, // at beat 3
+        0x00,
+        0xFF,
+        0x2F,
+        0x00,
     };
     const auto events = Adapter::MidiFile::Parse(file, 48000.0);
     const std::vector<std::pair<std::uint64_t, std::uint32_t>> expected = {
-        {0, 0x913C6400u},     {24000, 0x913E6400u}, {36000, 0x92323C00u},
-        {36000, 0xB1075A00u}, {36000, 0xB1407F00u}, {48000, 0xC1050000u},
+        {0, 0x913C6400u},
+        {24000, 0x913E6400u},
+        {36000, 0x92323C00u},
+        {36000, 0xB1075A00u},
+        {36000, 0xB1407F00u},
+        {48000, 0xC1050000u},
     };
     ASSERT_EQ(events.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -168,8 +278,10 @@ TEST(OfflineRender, AStateThatCannotBeWrittenLeavesOutAsItWasToo)
         bool outExisted;
         bool bytesFail; // the instance gives no state; otherwise the disk refuses it
     };
-    for (const Case& c : {Case{"no state from the instance", true, true}, Case{"no state from the instance, new OUT", false, true},
-             Case{"the state refused by the disk", true, false}, Case{"the state refused by the disk, new OUT", false, false}}) {
+    for (const Case& c :
+        {Case{"no state from the instance", true, true}, Case{"no state from the instance, new OUT", false, true},
+            Case{"the state refused by the disk", true, false},
+            Case{"the state refused by the disk, new OUT", false, false}}) {
         TestSupport::TestHome home;
         const std::string folder = home.root() + "work/";
         fs::create_directories(folder);
@@ -185,11 +297,14 @@ TEST(OfflineRender, AStateThatCannotBeWrittenLeavesOutAsItWasToo)
                 fs::remove(state.path());
                 fs::create_directory(state.path());
             }
-            EXPECT_THROW(OfflineRender::KeepOutputs(output, &state, [&c]() -> std::vector<std::uint8_t> {
-                if (c.bytesFail)
-                    throw AdapterError("the instance could not save its state");
-                return {'s'};
-            }), AdapterError) << c.what;
+            EXPECT_THROW(OfflineRender::KeepOutputs(output, &state,
+                             [&c]() -> std::vector<std::uint8_t> {
+                                 if (c.bytesFail)
+                                     throw AdapterError("the instance could not save its state");
+                                 return {'s'};
+                             }),
+                AdapterError)
+                << c.what;
         }
         if (c.outExisted)
             EXPECT_EQ(TestSupport::readFile(folder + "out.wav"), "old output") << c.what;

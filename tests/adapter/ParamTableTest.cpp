@@ -1,5 +1,5 @@
-#include "AdapterError.h"
 #include "ParamTable.h"
+#include "AdapterError.h"
 
 #include <gtest/gtest.h>
 
@@ -23,8 +23,9 @@ ParamTable sampleTable()
     ParamInfo time{4, "Delay Time", "ms", {}, TESSALY_PARAM_FLOAT, 0, 0.1f, 1000.0f, 145.0f};
     ParamInfo cutoff{5, "Filter Cutoff", "Hz", {}, TESSALY_PARAM_FLOAT, 0, 20.0f, 20000.0f, 1000.0f};
     ParamInfo root{6, "Voice Root Note", "", {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"},
-                   TESSALY_PARAM_CHOICE, 0, 0.0f, 11.0f, 0.0f};
-    ParamInfo wet{7, "Voice Wet Gain (how much goes to the effects)", "%", {}, TESSALY_PARAM_FLOAT, 0, 0.0f, 100.0f, 0.0f};
+        TESSALY_PARAM_CHOICE, 0, 0.0f, 11.0f, 0.0f};
+    ParamInfo wet{
+        7, "Voice Wet Gain (how much goes to the effects)", "%", {}, TESSALY_PARAM_FLOAT, 0, 0.0f, 100.0f, 0.0f};
     ParamInfo peak{8, "Level Meter Output Peak Hold Time", "", {}, TESSALY_PARAM_FLOAT, 0, 0.0f, 10.0f, 2.0f};
     ParamInfo width{9, "Global Main Window Width", "", {}, TESSALY_PARAM_FLOAT, 1, 0.0f, 4000.0f, 821.0f};
     ParamInfo busy{10, "Delay Is Processing", "", {}, TESSALY_PARAM_SWITCH, 0, 0.0f, 1.0f, 0.0f};
@@ -57,15 +58,27 @@ TEST(ParamTable, ReadsValuesAsUsersTypeThem)
         float value;
     };
     const Case cases[] = {
-        {gain, "-6.5", -6.5f}, {gain, " 12 ", 12.0f}, {gain, "-60", -60.0f}, {bypass, "on", 1.0f},
-        {bypass, "OFF", 0.0f}, {bypass, "true", 1.0f}, {mode, "talkbox", 1.0f}, {mode, "2", 2.0f},
+        {gain, "-6.5", -6.5f},
+        {gain, " 12 ", 12.0f},
+        {gain, "-60", -60.0f},
+        {bypass, "on", 1.0f},
+        {bypass, "OFF", 0.0f},
+        {bypass, "true", 1.0f},
+        {mode, "talkbox", 1.0f},
+        {mode, "2", 2.0f},
         // A unit may follow the number, the parameter's own or a larger one of the same kind.
-        {gain, "-6 dB", -6.0f}, {gain, "-6dB", -6.0f}, {gain, "3 db", 3.0f},
-        {table.params()[4], "300 ms", 300.0f}, {table.params()[4], "0.3 s", 300.0f},
-        {table.params()[5], "2250 Hz", 2250.0f}, {table.params()[5], "2.25 kHz", 2250.0f},
+        {gain, "-6 dB", -6.0f},
+        {gain, "-6dB", -6.0f},
+        {gain, "3 db", 3.0f},
+        {table.params()[4], "300 ms", 300.0f},
+        {table.params()[4], "0.3 s", 300.0f},
+        {table.params()[5], "2250 Hz", 2250.0f},
+        {table.params()[5], "2.25 kHz", 2250.0f},
         {table.params()[3], "40 %", 40.0f},
         // Notes are named with sharps; a flat names the same key.
-        {table.params()[6], "Bb", 10.0f}, {table.params()[6], "eb", 3.0f}, {table.params()[6], "A#", 10.0f},
+        {table.params()[6], "Bb", 10.0f},
+        {table.params()[6], "eb", 3.0f},
+        {table.params()[6], "A#", 10.0f},
         {table.params()[6], "Cb", 11.0f},
     };
     for (const Case& c : cases)
@@ -83,13 +96,21 @@ TEST(ParamTable, RefusesValuesWithAMessageThatSaysWhatIsTaken)
         const char* says;
     };
     const Case cases[] = {
-        {gain, "loud", "from -60 to 12 dB"}, {gain, "13", "outside"},     {gain, "nan", "not a number"},
-        {gain, "inf", "not a number"},      {gain, "", "not a number"},  {gain, "1e999", "not a number"},
-        {mode, "Choir", "Vocoder, Talkbox, Computer"}, {mode, "3", "one of"},
+        {gain, "loud", "from -60 to 12 dB"},
+        {gain, "13", "outside"},
+        {gain, "nan", "not a number"},
+        {gain, "inf", "not a number"},
+        {gain, "", "not a number"},
+        {gain, "1e999", "not a number"},
+        {mode, "Choir", "Vocoder, Talkbox, Computer"},
+        {mode, "3", "one of"},
         {table.params()[1], "maybe", "on or off"},
-        {table.params()[4], "300 Hz", "give it in ms, not \"Hz\""}, {table.params()[4], "1.5 s", "outside"},
-        {table.params()[6], "Hb", "one of: C, C#"}, {table.params()[6], "B#b", "one of"},
-        {mode, "1 x", "one of"}, {gain, "6 dB dB", "not \"dB dB\""},
+        {table.params()[4], "300 Hz", "give it in ms, not \"Hz\""},
+        {table.params()[4], "1.5 s", "outside"},
+        {table.params()[6], "Hb", "one of: C, C#"},
+        {table.params()[6], "B#b", "one of"},
+        {mode, "1 x", "one of"},
+        {gain, "6 dB dB", "not \"dB dB\""},
     };
     for (const Case& c : cases) {
         const std::string message = failureOf(c.param, c.text);
@@ -111,8 +132,9 @@ TEST(ParamTable, TakesAnXYPadTargetByTheLabelTheEditorShowsAsWellAsByItsOwn)
             ParamInfo{std::uint32_t(params.size()), name, "", labels, TESSALY_PARAM_CHOICE, 0, 0.0f, 32.0f, 0.0f});
     const ParamTable table(params);
     const ParamInfo& x = *table.find("Loomcraft XY Pad Target X");
-    for (const auto& [text, index] : {std::pair{"plurina gain", 0.0f}, {"harmonizer gain", 0.0f}, {"Computer Gain", 1.0f},
-             {"vocoder gain", 2.0f}, {"transform width", 27.0f}, {"space spread", 27.0f}, {"delay mix", 32.0f}, {"5", 5.0f}})
+    for (const auto& [text, index] :
+        {std::pair{"plurina gain", 0.0f}, {"harmonizer gain", 0.0f}, {"Computer Gain", 1.0f}, {"vocoder gain", 2.0f},
+            {"transform width", 27.0f}, {"space spread", 27.0f}, {"delay mix", 32.0f}, {"5", 5.0f}})
         EXPECT_EQ(ParamTable::ParseValue(x, text), index) << text;
     EXPECT_EQ(ParamTable::ParseValue(*table.find("Loomcraft XY Pad Target Y"), "harmonizer gain"), 0.0f);
     EXPECT_EQ(x.labels, labels) << "what states keep is left as it is";
@@ -129,12 +151,12 @@ TEST(ParamTable, FindsANameByItsStartOrWithoutItsNoteIgnoringCase)
     };
     const Case cases[] = {
         {"gain output gain", "Gain Output Gain"},
-        {"Gain Output", "Gain Output Gain"},     // the only name that begins so
+        {"Gain Output", "Gain Output Gain"}, // the only name that begins so
         {"Delay Time", "Delay Time"},
-        {"Delay", nullptr},                     // four names begin so
+        {"Delay", nullptr}, // four names begin so
         {"voice wet gain", "Voice Wet Gain (how much goes to the effects)"},
         {"Voice Wet Gain (how much goes to the effects)", "Voice Wet Gain (how much goes to the effects)"},
-        {"Output Gain", nullptr},               // inside a name is no start
+        {"Output Gain", nullptr}, // inside a name is no start
         {"", nullptr},
     };
     for (const Case& c : cases) {
@@ -157,7 +179,8 @@ TEST(ParamTable, OffersTheNamesWhoseWordsBeginAsTheTypedWordsBeforeNamesThatAreM
     std::vector<ParamInfo> params;
     for (const char* name : {"Filter Enabled", "Distort Drive", "Distort Tone", "Delay Time", "Filter Resonance",
              "Filter Cutoff Frequency", "Loomcraft Harmonizer Mode Gain", "Loomcraft Lead Voice Correction Speed"})
-        params.push_back(ParamInfo{std::uint32_t(params.size()), name, "", {}, TESSALY_PARAM_FLOAT, 0, 0.0f, 1.0f, 0.0f});
+        params.push_back(
+            ParamInfo{std::uint32_t(params.size()), name, "", {}, TESSALY_PARAM_FLOAT, 0, 0.0f, 1.0f, 0.0f});
     const ParamTable table(params);
     struct Case {
         const char* typed;
@@ -230,7 +253,8 @@ TEST(ParamTable, ListsWhatMatchesEveryWordAndLeavesOutDisplaysAndBookkeepingUnle
 
 TEST(ParamTable, SplitsAssignmentsAtTheFirstEquals)
 {
-    EXPECT_EQ(ParamTable::SplitAssignment("Vocal Mode = Talkbox"), (std::pair<std::string, std::string>{"Vocal Mode", "Talkbox"}));
+    EXPECT_EQ(ParamTable::SplitAssignment("Vocal Mode = Talkbox"),
+        (std::pair<std::string, std::string>{"Vocal Mode", "Talkbox"}));
     EXPECT_EQ(ParamTable::SplitAssignment("A=b=c").second, "b=c");
     for (const char* bad : {"Gain", "=3", "Gain=", " = "})
         EXPECT_THROW(ParamTable::SplitAssignment(bad), AdapterError) << bad;

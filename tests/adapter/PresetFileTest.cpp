@@ -1,6 +1,6 @@
 #include "PresetFile.h"
-#include "SavedState.h"
 #include "AdapterError.h"
+#include "SavedState.h"
 #include "support/TestHome.h"
 
 #include <gtest/gtest.h>
@@ -120,10 +120,11 @@ TEST(PresetFile, FindsAPresetByItsWholeNameOrItsOwnNameAndNeverChoosesBetweenTwo
     std::vector<std::string> listed;
     for (const PresetFile::Entry& entry : PresetFile::List(folders))
         listed.push_back(entry.name + " " + entry.path);
-    EXPECT_EQ(listed, (std::vector<std::string>{"Live/Shout " + user + "Live/Shout.xml",
-                          "Live/Warm Lead " + user + "Live/Warm Lead.xml", "Mine/Vocoder " + user + "Mine/Vocoder.xml",
-                          "Mine/Warm Lead " + user + "Mine/Warm Lead.xml", "Vocoder " + user + "Vocoder.xml",
-                          "Talkbox " + factory + "Talkbox.xml"}))
+    EXPECT_EQ(listed,
+        (std::vector<std::string>{"Live/Shout " + user + "Live/Shout.xml",
+            "Live/Warm Lead " + user + "Live/Warm Lead.xml", "Mine/Vocoder " + user + "Mine/Vocoder.xml",
+            "Mine/Warm Lead " + user + "Mine/Warm Lead.xml", "Vocoder " + user + "Vocoder.xml",
+            "Talkbox " + factory + "Talkbox.xml"}))
         << "the user's first; the factory's only where the user lacks the name";
 
     struct Case {
@@ -150,7 +151,8 @@ TEST(PresetFile, FindsAPresetByItsWholeNameOrItsOwnNameAndNeverChoosesBetweenTwo
         const char* says;
     };
     const Refusal refusals[] = {
-        {"Warm Lead", "\"Warm Lead\" names 2 presets, \"Live/Warm Lead\", \"Mine/Warm Lead\"; give --preset one of those names"},
+        {"Warm Lead",
+            "\"Warm Lead\" names 2 presets, \"Live/Warm Lead\", \"Mine/Warm Lead\"; give --preset one of those names"},
         {"Vocodr", "no preset is named \"Vocodr\"; nearest: \"Vocoder\""},
         {"Mine/Vocodr", "nearest: \"Mine/Vocoder\""},
         {"gone/Vocoder.xml", "the preset file gone/Vocoder.xml does not exist"},
@@ -169,7 +171,8 @@ TEST(PresetFile, FindsAPresetByItsWholeNameOrItsOwnNameAndNeverChoosesBetweenTwo
 TEST(PresetFile, ChoicesThatDifferOnlyInTheirLayoutAreTheSame)
 {
     using Adapter::SavedState::SameChoices;
-    const std::string held = "{\n   \"Vocoder Patch\" : {\n      \"Type\" : \"String\",\n      \"Value\" : \"classic\"\n   }\n}\n";
+    const std::string held
+        = "{\n   \"Vocoder Patch\" : {\n      \"Type\" : \"String\",\n      \"Value\" : \"classic\"\n   }\n}\n";
     struct Case {
         std::string preset;
         bool same;
@@ -177,8 +180,7 @@ TEST(PresetFile, ChoicesThatDifferOnlyInTheirLayoutAreTheSame)
     const Case cases[] = {
         {"{\"Vocoder Patch\": {\"Type\": \"String\", \"Value\": \"classic\"}}", true},
         {held + std::string(3, '\0'), true},
-        {"{\"Vocoder Patch\": {\"Type\": \"String\", \"Value\": \"choir\"}}", false},
-        {"{}", false},
+        {"{\"Vocoder Patch\": {\"Type\": \"String\", \"Value\": \"choir\"}}", false}, {"{}", false},
         {std::string("\x01\x02\0", 3), false}, // bytes that are no JSON are compared as bytes
     };
     for (const Case& c : cases)

@@ -18,7 +18,10 @@ struct Drawn {
     std::chrono::steady_clock::time_point now{};
 
     ~Drawn() { std::free(buffer); }
-    ProgressLine::Clock clock() { return [this] { return now; }; }
+    ProgressLine::Clock clock()
+    {
+        return [this] { return now; };
+    }
     std::string text()
     {
         std::fflush(stream);
@@ -64,8 +67,9 @@ TEST(ProgressLine, DrawsInPlaceOnATerminalAtAStepsRateAndNothingElsewhere)
         terminal.now += std::chrono::milliseconds(100);
         line.show(3.0, 10.0);
         line.clear();
-        EXPECT_EQ(terminal.text(), "\r\033[KRendering  10%  00:00:01.00 of 00:00:10.00, 00:00:00 left"
-                                   "\r\033[KRendering  30%  00:00:03.00 of 00:00:10.00, 00:00:01 left\r\033[K");
+        EXPECT_EQ(terminal.text(),
+            "\r\033[KRendering  10%  00:00:01.00 of 00:00:10.00, 00:00:00 left"
+            "\r\033[KRendering  30%  00:00:03.00 of 00:00:10.00, 00:00:01 left\r\033[K");
         line.show(10.0, 10.0); // the end is always drawn
     }
     EXPECT_NE(terminal.text().find("100%  00:00:10.00 of 00:00:10.00\r\033[K"), std::string::npos)

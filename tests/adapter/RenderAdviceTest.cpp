@@ -95,17 +95,21 @@ TEST(RenderAdvice, SaysWhichGivenSettingsCannotBeHeard)
         {"the harmonizer off, the rest as it was", {{"Loomcraft Harmonizer Mode Enabled", 0.0f}}, "", "",
             {silence + "no voice mode is on with its gain above 0, " + remedy}},
         {"every harmony voice at 0", {{"Loomcraft Auto-Harmony Voice 1 Gain", 0.0f}}, "", "",
-            {silence + "the harmonizer is on, but every harmony voice is at gain 0 (\"Loomcraft Auto-Harmony Voice 1 "
-             "Gain\" to 6), and \"Loomcraft Lead Voice Wet/Dry\" is 100, all wet, which leaves out the dry voice; add "
-             "--set \"Loomcraft Auto-Harmony Voice 1 Gain=100\" for the harmony, --set \"Loomcraft Lead Voice Wet "
-             "Gain=100\" for the corrected voice"}},
+            {silence
+                + "the harmonizer is on, but every harmony voice is at gain 0 (\"Loomcraft Auto-Harmony Voice 1 "
+                  "Gain\" to 6), and \"Loomcraft Lead Voice Wet/Dry\" is 100, all wet, which leaves out the dry voice; "
+                  "add "
+                  "--set \"Loomcraft Auto-Harmony Voice 1 Gain=100\" for the harmony, --set \"Loomcraft Lead Voice Wet "
+                  "Gain=100\" for the corrected voice"}},
         {"the harmony voices at 0 and the harmonizer off",
             {{"Loomcraft Auto-Harmony Voice 1 Gain", 0.0f}, {"Loomcraft Harmonizer Mode Enabled", 0.0f}}, "", "",
             {silence + "no voice mode is on with its gain above 0, " + remedy}},
-        {"a second harmony voice", {{"Loomcraft Auto-Harmony Voice 1 Gain", 0.0f}, {"Loomcraft Auto-Harmony Voice 6 Gain", 50.0f}},
-            "", "", {}},
+        {"a second harmony voice",
+            {{"Loomcraft Auto-Harmony Voice 1 Gain", 0.0f}, {"Loomcraft Auto-Harmony Voice 6 Gain", 50.0f}}, "", "",
+            {}},
         {"MIDI Mode without notes", {{"Loomcraft MIDI Mode", 1.0f}}, "", "",
-            {silence + "the voice modes wait for the notes of a --midi file while \"Loomcraft MIDI Mode\" is on, " + remedy}},
+            {silence + "the voice modes wait for the notes of a --midi file while \"Loomcraft MIDI Mode\" is on, "
+                + remedy}},
         {"the lead in MIDI Mode without notes", {{"Loomcraft MIDI Mode", 1.0f}, {kLeadWet, 50.0f}}, "", "", {}},
         {"two effects with nothing heard, of which silence says all",
             with({{"Delay Enabled", 1.0f}, {"Filter Enabled", 1.0f}}), "", "", {silence + "no voice mode"}},
@@ -130,7 +134,8 @@ TEST(RenderAdvice, SaysWhichGivenSettingsCannotBeHeard)
              "Mode=1\""}},
         {"notes in MIDI Mode", {{"Loomcraft MIDI Mode", 1.0f}}, "chords.mid", "", {}},
         {"a side chain while it is off", {}, "", "carrier.wav",
-            {"the side-chain carrier.wav is not used while \"Loomcraft Sidechain Enabled\" is off; add --set \"Loomcraft Sidechain "
+            {"the side-chain carrier.wav is not used while \"Loomcraft Sidechain Enabled\" is off; add --set "
+             "\"Loomcraft Sidechain "
              "Enabled=1\""}},
         {"a side chain while it is on", {{"Loomcraft Sidechain Enabled", 1.0f}}, "", "carrier.wav", {}},
         {"the voice passed by", {{"Loomcraft Enabled", 0.0f}, {"Loomcraft Harmonizer Mode Enabled", 0.0f}}, "", "", {}},

@@ -55,10 +55,14 @@ TEST(StallWatch, CountsWhatEachGapOfABlockHasBeyondTheAllowance)
     } cases[] = {
         {"sampled throughout", steady, 0},
         {"no sample at all", {}, 2000 * kUs - kAllowed},
-        {"a stall of 1.5 ms in the middle", {1050 * kUs, 1100 * kUs, 2600 * kUs, 2650 * kUs, 2700 * kUs, 2750 * kUs, 2800 * kUs, 2850 * kUs, 2900 * kUs, 2950 * kUs},
-         1500 * kUs - kAllowed},
-        {"late first and last samples", {1400 * kUs, 1450 * kUs, 1500 * kUs, 2500 * kUs}, (400 * kUs - kAllowed) + (1000 * kUs - kAllowed) + (500 * kUs - kAllowed)},
-        {"gaps of just the allowance", {1000 * kUs + kAllowed, 1000 * kUs + 2 * kAllowed}, 3000 * kUs - 1000 * kUs - 3 * kAllowed},
+        {"a stall of 1.5 ms in the middle",
+            {1050 * kUs, 1100 * kUs, 2600 * kUs, 2650 * kUs, 2700 * kUs, 2750 * kUs, 2800 * kUs, 2850 * kUs, 2900 * kUs,
+                2950 * kUs},
+            1500 * kUs - kAllowed},
+        {"late first and last samples", {1400 * kUs, 1450 * kUs, 1500 * kUs, 2500 * kUs},
+            (400 * kUs - kAllowed) + (1000 * kUs - kAllowed) + (500 * kUs - kAllowed)},
+        {"gaps of just the allowance", {1000 * kUs + kAllowed, 1000 * kUs + 2 * kAllowed},
+            3000 * kUs - 1000 * kUs - 3 * kAllowed},
         {"samples of other blocks", {10 * kUs, 999 * kUs, 3001 * kUs, 9000 * kUs}, 2000 * kUs - kAllowed},
         {"one out of order", {1050 * kUs, 2950 * kUs, 1500 * kUs}, 1900 * kUs - kAllowed},
     };

@@ -4,8 +4,8 @@
 #include "base/String.h"
 #include "support/TestHome.h"
 
-#include <gtest/gtest.h>
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 

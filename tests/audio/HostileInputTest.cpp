@@ -91,8 +91,7 @@ std::string damage(const std::string& file, std::mt19937& random)
     return out;
 }
 
-template <class StreamDecoder>
-void sweepStream(const String& path, size_t fileBytes)
+template <class StreamDecoder> void sweepStream(const String& path, size_t fileBytes)
 {
     StreamDecoder decoder(path);
     Audio::Decode::Result<Audio::Decode::StreamFormat> synced = decoder.Sync();
@@ -120,8 +119,8 @@ void sweepStream(const String& path, size_t fileBytes)
     (void)decoder.Close();
 }
 
-void sweepClipDecoder(std::unique_ptr<Kestrel::Decode::Decoder> decoder, const Kestrel::Decode::Result& result,
-    size_t fileBytes)
+void sweepClipDecoder(
+    std::unique_ptr<Kestrel::Decode::Decoder> decoder, const Kestrel::Decode::Result& result, size_t fileBytes)
 {
     if (result.code != 0)
         return;
@@ -202,14 +201,14 @@ TEST(HostileInput, DamagedFilesGiveErrorsOrOnlyTheFramesTheyHold)
             Kestrel::Decode::Result result;
             if (isWAV) {
                 sweepStream<Audio::Decode::WAV::Decoder>(filePath, bytes.size());
-                sweepClipDecoder(std::make_unique<Kestrel::Decode::WAV::Decoder>(filePath, result,
-                                     std::vector<int32_t>{}),
-                    result, bytes.size());
+                sweepClipDecoder(
+                    std::make_unique<Kestrel::Decode::WAV::Decoder>(filePath, result, std::vector<int32_t>{}), result,
+                    bytes.size());
             } else {
                 sweepStream<Audio::Decode::AIFF::Decoder>(filePath, bytes.size());
-                sweepClipDecoder(std::make_unique<Kestrel::Decode::AIFF::Decoder>(filePath, result,
-                                     std::vector<int32_t>{}),
-                    result, bytes.size());
+                sweepClipDecoder(
+                    std::make_unique<Kestrel::Decode::AIFF::Decoder>(filePath, result, std::vector<int32_t>{}), result,
+                    bytes.size());
             }
             opened += sweepClip(filePath, tempFolder, isWAV ? 2 : 3) ? 1 : 0;
             if (::testing::Test::HasFatalFailure())
@@ -227,15 +226,16 @@ TEST(HostileInput, RatesBeyondAnyIntegerAreRefusedWithTheirMessage)
     const std::string path = home.tempFolder() + "huge-rate.aiff";
     // An extended rate with the largest finite exponent: about 1e4932 Hz, and also its negative and the
     // infinity pattern. Converting any of these to an integer for the message was undefined.
-    for (const uint16_t signAndExponent : {uint16_t(0x7FFE), uint16_t(0xFFFE), uint16_t(0x7FFF), uint16_t(0x4340), uint16_t(0x43FF)}) {
+    for (const uint16_t signAndExponent :
+        {uint16_t(0x7FFE), uint16_t(0xFFFE), uint16_t(0x7FFF), uint16_t(0x4340), uint16_t(0x43FF)}) {
         std::string common;
         putBE(common, 2, 2);
         putBE(common, 4, 4);
         putBE(common, 16, 2);
         putBE(common, signAndExponent, 2);
         putBE(common, 0xC000000000000000ull, 8);
-        ASSERT_TRUE(TestSupport::writeFile(path,
-            formFile(aiffChunk("COMM", common) + aiffChunk("SSND", soundBody(std::string(16, '\x10'))))));
+        ASSERT_TRUE(TestSupport::writeFile(
+            path, formFile(aiffChunk("COMM", common) + aiffChunk("SSND", soundBody(std::string(16, '\x10'))))));
         Audio::Decode::AIFF::Decoder decoder{String(path.c_str())};
         const auto synced = decoder.Sync();
         ASSERT_FALSE(synced) << std::hex << signAndExponent;

@@ -133,8 +133,7 @@ AllocatorTrace TraceScratch(bool holdSection)
 
 // Runs `steps` on an arena of `capacity` bytes, its section held throughout or not, and traces the blocks
 // that they record.
-template <typename Steps>
-AllocatorTrace TracePoolCalls(bool holdSection, std::uint32_t capacity, Steps steps)
+template <typename Steps> AllocatorTrace TracePoolCalls(bool holdSection, std::uint32_t capacity, Steps steps)
 {
     Util::PoolAllocator pool("Pool", capacity);
     std::optional<Atomic::ScopedLock> hold;

@@ -7,8 +7,8 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
-#include <ctime>
 #include <cstdint>
+#include <ctime>
 #include <thread>
 #include <vector>
 
@@ -104,8 +104,7 @@ TEST(CriticalSection, NestedHoldsOnSeveralThreadsStillExcludeEachOther)
                     Atomic::ScopedLock inner(section);
                     counter = seen + 1;
                 }
-                while (!section.TryLock()) {
-                }
+                while (!section.TryLock()) { }
                 section.Unlock();
             }
         });

@@ -13,7 +13,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-
 } // namespace
 
 TEST(ByteStream, EveryTypeRoundTripsInEveryByteOrderWithFixedWidths)
@@ -52,7 +51,12 @@ TEST(ByteStream, LaysOutBytesLittleOrBigEndianByMode)
         {0, [](Util::DataStream& s) { s.InsertString("abc"); }, {3, 0, 0, 0, 'a', 'b', 'c'}},
         {2, [](Util::DataStream& s) { s.InsertString("abc"); }, {0, 0, 0, 3, 'a', 'b', 'c'}},
         {0, [](Util::DataStream& s) { s.InsertString(""); }, {0, 0, 0, 0}},
-        {0, [](Util::DataStream& s) { s.SetStringLengthPrefix(false); s.InsertString("abc"); }, {'a', 'b', 'c'}},
+        {0,
+            [](Util::DataStream& s) {
+                s.SetStringLengthPrefix(false);
+                s.InsertString("abc");
+            },
+            {'a', 'b', 'c'}},
     };
     for (const Case& c : cases) {
         Util::ByteStream stream;
@@ -69,7 +73,7 @@ TEST(ByteStream, ReadsFailWithoutMovingOrTouchingTheDestination)
     EXPECT_EQ(empty.GetRemaining(), 0u);
     EXPECT_EQ(failureOf([&] { empty.ExtractInt(); }), "Can't extract 4 bytes at position 0, total size 0");
 
-    Util::ByteStream stream(Bytes {1, 2, 3, 2});
+    Util::ByteStream stream(Bytes{1, 2, 3, 2});
     stream.SetPosition(1);
     int value = 77;
     EXPECT_EQ(failureOf([&] { stream.Extract(value); }), "Can't extract 4 bytes at position 1, total size 4");
@@ -92,10 +96,10 @@ TEST(ByteStream, ReadsFailWithoutMovingOrTouchingTheDestination)
 
 TEST(ByteStream, WritesPastTheEndFillTheGapWithZeros)
 {
-    Util::ByteStream stream(Bytes {9, 9, 9, 9});
+    Util::ByteStream stream(Bytes{9, 9, 9, 9});
     stream.SetPosition(10);
     stream.Insert(0x01020304);
-    EXPECT_EQ(stream.GetBytes(), (Bytes {9, 9, 9, 9, 0, 0, 0, 0, 0, 0, 4, 3, 2, 1}));
+    EXPECT_EQ(stream.GetBytes(), (Bytes{9, 9, 9, 9, 0, 0, 0, 0, 0, 0, 4, 3, 2, 1}));
     EXPECT_TRUE(stream.AtEnd());
 
     // Writes overwrite in place; nothing is shifted.
@@ -136,7 +140,7 @@ TEST(ByteStream, StringsStopAtAZeroByteAndRefuseImprobableLengths)
     EXPECT_TRUE(text.IsEmpty());
     EXPECT_EQ(big.GetPosition(), 4u);
 
-    Util::ByteStream truncated(Bytes {5, 0, 0, 0, 'a', 'b'});
+    Util::ByteStream truncated(Bytes{5, 0, 0, 0, 'a', 'b'});
     EXPECT_EQ(failureOf([&] { truncated.ExtractString(text); }), "Can't read string of length 5");
     EXPECT_EQ(truncated.GetPosition(), 4u);
 }
@@ -149,7 +153,7 @@ TEST(ByteStream, ArraysReadWholeAndReportTheInnerFailure)
     stream.SetPosition(0);
     std::vector<float> values(2);
     stream.ExtractArray(values);
-    EXPECT_EQ(values, (std::vector<float> {1.0f, -0.5f}));
+    EXPECT_EQ(values, (std::vector<float>{1.0f, -0.5f}));
 
     Util::ByteStream shortStream(Bytes(12, 0));
     std::vector<float> five(5, 3.0f);

@@ -53,7 +53,7 @@ TEST(Base64, EncodesLikeTheBase64ToolAndDecodesItsWrappedOutput)
         EXPECT_EQ(encoded.Length(), (length + 2) / 3 * 4);
 
         // The tool wraps at 76 columns by default; line breaks are passed over.
-        std::vector<std::uint8_t> decoded {0xEE};
+        std::vector<std::uint8_t> decoded{0xEE};
         Util::Base64::Decode(String(toolOutput(bytes, "")), decoded);
         EXPECT_EQ(decoded, bytes) << length << " bytes";
     }
@@ -65,8 +65,8 @@ TEST(Base64, HandlesPaddingBlanksAndEmptyInput)
         const char* text;
         const char* bytes;
     };
-    for (const Case c : {Case {"TWFu", "Man"}, {"TWE=", "Ma"}, {"TQ==", "M"}, {"TW Fu\n", "Man"},
-                         {"TQ", ""}, {"TWFuTQ", "Man"}, {"", ""}, {"!!TW*Fu", "Man"}}) {
+    for (const Case c : {Case{"TWFu", "Man"}, {"TWE=", "Ma"}, {"TQ==", "M"}, {"TW Fu\n", "Man"}, {"TQ", ""},
+             {"TWFuTQ", "Man"}, {"", ""}, {"!!TW*Fu", "Man"}}) {
         std::vector<std::uint8_t> decoded;
         Util::Base64::Decode(String(c.text), decoded);
         EXPECT_EQ(decoded, bytesOf(c.bytes)) << c.text;
@@ -130,7 +130,7 @@ TEST(Random, DrawsFromTheRangeWithTheGeneratorsSequence)
         float min;
         float max;
     };
-    Util::Random random(Range {-1.0f, 1.0f}, 0);
+    Util::Random random(Range{-1.0f, 1.0f}, 0);
     EXPECT_EQ(random.GetSeed(), 0);
     // The draws 38, 7719 and 21238 of seed 0, spread over [-1, 1] in steps of 2/32767.
     const float step = 2.0f / 32767.0f;

@@ -74,8 +74,8 @@ TEST(ConfigFile, FloatsAreEightBytesOfDataWithTheFloatLittleEndianAtTheEnd)
         config.SetFloat("Threshold", 0.1f);
         EXPECT_EQ(config.GetFloat("Threshold", 0), 0.1f);
     }
-    const std::string stored =
-        pythonOutput("import json; print(json.load(open(\"" + settings.file + "\"))[\"Threshold\"][\"data\"])");
+    const std::string stored
+        = pythonOutput("import json; print(json.load(open(\"" + settings.file + "\"))[\"Threshold\"][\"data\"])");
     EXPECT_EQ(stored, "00000000" + pythonOutput("import struct; print(struct.pack(\"<f\", 0.1).hex())"));
     EXPECT_EQ(ConfigFile(kDomain).GetFloat("Threshold", 0), 0.1f);
 }
@@ -172,8 +172,9 @@ TEST(ConfigFile, TypedSettersKeepTheirFormsAcrossProcessRestarts)
         config.SetString("Invalid", "\xFF\xFE");
         config.SetString("Surrogate", "a\xED\xA0\x80");
     }
-    const std::string stored = pythonOutput("import json; d = json.load(open(\"" + settings.file + "\"));"
-                                            "print(d[\"Int\"], d[\"UInt\"], d[\"Int64\"], d[\"Bool\"], d[\"Invalid\"] == \"\")");
+    const std::string stored = pythonOutput("import json; d = json.load(open(\"" + settings.file
+        + "\"));"
+          "print(d[\"Int\"], d[\"UInt\"], d[\"Int64\"], d[\"Bool\"], d[\"Invalid\"] == \"\")");
     EXPECT_EQ(stored, "-1 -294967296 6000000000 1 True\n");
 
     ConfigFile config(kDomain);
@@ -269,11 +270,10 @@ TEST(ConfigFile, TwoProcessesWritingDifferentKeysBothKeepThem)
     config.SetInt("Parent", 1);
     config.Synchronize();
     EXPECT_EQ(config.GetInt("Child", 0), 2);
-    const std::string stored =
-        pythonOutput("import json; d = json.load(open(\"" + settings.file + "\")); print(d[\"Parent\"], d[\"Child\"])");
+    const std::string stored = pythonOutput(
+        "import json; d = json.load(open(\"" + settings.file + "\")); print(d[\"Parent\"], d[\"Child\"])");
     EXPECT_EQ(stored, "1 2\n");
 }
-
 
 TEST(ConfigFile, AFullDiskOrAKillDuringSynchronizeLeavesAWholeSettingsFile)
 {
@@ -283,8 +283,7 @@ TEST(ConfigFile, AFullDiskOrAKillDuringSynchronizeLeavesAWholeSettingsFile)
         config.SetString("Key", "before");
         config.Synchronize();
     }
-    const std::string readKey =
-        "import json; print(json.load(open(\"" + settings.file + "\"))[\"Key\"][:12])";
+    const std::string readKey = "import json; print(json.load(open(\"" + settings.file + "\"))[\"Key\"][:12])";
     ASSERT_EQ(pythonOutput(readKey), "before\n");
 
     // The disk fills up after a few dozen bytes of the new file.
@@ -301,11 +300,13 @@ TEST(ConfigFile, AFullDiskOrAKillDuringSynchronizeLeavesAWholeSettingsFile)
     for (int killAt = 1; killAt <= 10; ++killAt) {
         TestSupport::killDuringSaves(killAt, [](int round) {
             ConfigFile own(kDomain);
-            own.SetString("Key", String(("round" + std::to_string(round % 10) + std::string(size_t(5000 + 331 * round), '.')).c_str()));
+            own.SetString("Key",
+                String(("round" + std::to_string(round % 10) + std::string(size_t(5000 + 331 * round), '.')).c_str()));
             own.Synchronize();
         });
         const std::string stored = pythonOutput(readKey);
-        EXPECT_TRUE(stored == "before\n" || stored.rfind("round", 0) == 0) << "killed in round " << killAt << ": " << stored;
+        EXPECT_TRUE(stored == "before\n" || stored.rfind("round", 0) == 0)
+            << "killed in round " << killAt << ": " << stored;
     }
 }
 

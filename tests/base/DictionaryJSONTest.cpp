@@ -1,5 +1,5 @@
-#include "base/Dictionary.h"
 #include "base/DictionaryJSON.h"
+#include "base/Dictionary.h"
 #include "base/DictionaryReaderJSON.h"
 #include "base/JSONDictionaryWriter.h"
 #include "support/CommaLocale.h"
@@ -37,7 +37,9 @@ Dictionary allSevenTypes()
     dictionary.SetFloat("plus infinity", std::numeric_limits<float>::infinity());
     dictionary.SetFloat("minus infinity", -std::numeric_limits<float>::infinity());
     dictionary.SetBool("bool", true);
-    dictionary.SetString("text", "Gr\xc3\xbc\xc3\x9f" "e \"quoted\" back\\slash\ttab\x01");
+    dictionary.SetString("text",
+        "Gr\xc3\xbc\xc3\x9f"
+        "e \"quoted\" back\\slash\ttab\x01");
     dictionary.SetBytes("bytes", DictionaryBytes{0, 1, 2, 250, 255});
     dictionary.SetBytes("no bytes", DictionaryBytes{});
     dictionary.SetDictionary("nested", nested);
@@ -329,7 +331,10 @@ namespace {
 /// Records what the reader replays and, when told to, declines nested dictionaries.
 class RecordingActions : public Util::DictionaryActions {
 public:
-    explicit RecordingActions(bool giveChildren) : m_giveChildren(giveChildren) {}
+    explicit RecordingActions(bool giveChildren)
+        : m_giveChildren(giveChildren)
+    {
+    }
 
     void SetFloat(const String& key, float) override { log.push_back(std::string("float ") + key.c_str()); }
     void SetBool(const String& key, bool) override { log.push_back(std::string("bool ") + key.c_str()); }
@@ -376,8 +381,7 @@ TEST(DictionaryReaderJSON, ReplaysInOrderAndFlattensWithoutAChildReceiver)
     Util::DictionaryReaderJSON reader;
     auto withChildren = std::make_shared<RecordingActions>(true);
     reader.Read(withChildren, text.data(), text.data() + text.size());
-    EXPECT_EQ(withChildren->log,
-        (std::vector<std::string>{"bool a", "begin b", "attach child", "bytes c", "bytes d"}));
+    EXPECT_EQ(withChildren->log, (std::vector<std::string>{"bool a", "begin b", "attach child", "bytes c", "bytes d"}));
     ASSERT_EQ(withChildren->children.size(), 1u);
     EXPECT_EQ(withChildren->children[0]->log, (std::vector<std::string>{"float f", "string s", "end b"}));
 

@@ -41,7 +41,10 @@ TEST(Dictionary, AssignmentChangesTheAlternativeWithoutConverting)
         {[](Dictionary& d) { d.SetInt("k", 7); }, 1, typeid(int)},
         {[](Dictionary& d) { d.SetBool("k", true); }, 3, typeid(bool)},
         {[](Dictionary& d) { d.SetString("k", "text"); }, 4, typeid(String)},
-        {[](Dictionary& d) { d.SetBytes("k", DictionaryBytes{1, 2}); }, 5, typeid(std::vector<uint8_t>)},
+        {[](Dictionary& d) {
+             d.SetBytes("k", DictionaryBytes{1, 2});
+         },
+            5, typeid(std::vector<uint8_t>)},
         {[](Dictionary& d) { d.SetDictionary("k", Dictionary()); }, 6, typeid(Dictionary)},
         {[](Dictionary& d) { d.SetUInt("k", 1u); }, 0, typeid(unsigned)},
     };

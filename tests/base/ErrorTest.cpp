@@ -8,7 +8,10 @@ namespace {
 
 struct ParseError : Util::BasicError<ParseError> {
     static String Category() { return String("Preset::Parse"); }
-    explicit ParseError(const char* message) : BasicError(0, message) {}
+    explicit ParseError(const char* message)
+        : BasicError(0, message)
+    {
+    }
 };
 
 } // namespace
@@ -60,8 +63,8 @@ TEST(FileError, StoresThePathNormalisedForItsForm)
     EXPECT_EQ(file.GetCode(), 2);
     EXPECT_EQ(file.GetSystemError(), checked_value<int>(EACCES));
 
-    Util::File::Error folder =
-        Util::File::Error::ForFolder(Util::File::Error::kCodeWrite, "Create() called on invalid path", "/a//b");
+    Util::File::Error folder
+        = Util::File::Error::ForFolder(Util::File::Error::kCodeWrite, "Create() called on invalid path", "/a//b");
     EXPECT_EQ(folder.GetPath(), "/a/b/");
     EXPECT_FALSE(folder.GetSystemError().m_bValid);
 }

@@ -1,7 +1,7 @@
-#include "base/ByteStream.h"
-#include "base/File.h"
 #include "base/FileStream.h"
 #include "StreamSamples.h"
+#include "base/ByteStream.h"
+#include "base/File.h"
 #include "support/TestHome.h"
 
 #include <gtest/gtest.h>
@@ -45,8 +45,8 @@ TEST_F(FileStreamTest, WritesTheSameBytesAsAByteStreamInEveryMode)
         // Everything read exactly: not at the end until a read runs into it.
         EXPECT_FALSE(reader.AtEnd());
         EXPECT_EQ(reader.GetRemaining(), 0u);
-        EXPECT_EQ(failureOf([&] { reader.ExtractInt(); }),
-                  "Can't extract 0: Attempt to read 4 bytes, only read 0 bytes");
+        EXPECT_EQ(
+            failureOf([&] { reader.ExtractInt(); }), "Can't extract 0: Attempt to read 4 bytes, only read 0 bytes");
         EXPECT_TRUE(reader.AtEnd());
         reader.SetPosition(0);
         EXPECT_FALSE(reader.AtEnd());
@@ -56,13 +56,13 @@ TEST_F(FileStreamTest, WritesTheSameBytesAsAByteStreamInEveryMode)
 TEST_F(FileStreamTest, FailuresCarryTheFileErrorsText)
 {
     EXPECT_EQ(failureOf([&] { Util::FileStream missing(path("missing"), File::OpenRead); }),
-              "Can't open file: Error opening file");
+        "Can't open file: Error opening file");
 
     ASSERT_TRUE(TestSupport::writeFile(home.tempFolder() + "three", "abc"));
     Util::FileStream stream(path("three"), File::OpenRead);
     int value = 77;
-    EXPECT_EQ(failureOf([&] { stream.Extract(value); }),
-              "Can't extract 77: Attempt to read 4 bytes, only read 3 bytes");
+    EXPECT_EQ(
+        failureOf([&] { stream.Extract(value); }), "Can't extract 77: Attempt to read 4 bytes, only read 3 bytes");
     EXPECT_EQ(value, 77);
     EXPECT_EQ(stream.GetPosition(), 3u);
 
@@ -70,8 +70,8 @@ TEST_F(FileStreamTest, FailuresCarryTheFileErrorsText)
     char c = 'z';
     stream.Extract(c);
     EXPECT_EQ(c, 'a');
-    EXPECT_EQ(failureOf([&] { stream.Insert('x'); }).rfind("Can't insert x: Attempt to write 1 bytes, only wrote 0", 0),
-              0u);
+    EXPECT_EQ(
+        failureOf([&] { stream.Insert('x'); }).rfind("Can't insert x: Attempt to write 1 bytes, only wrote 0", 0), 0u);
     EXPECT_EQ(failureOf([&] { stream.Insert(2.5); }).rfind("Can't insert 2.500000: ", 0), 0u);
     EXPECT_EQ(failureOf([&] { stream.InsertString("abc"); }).rfind("Can't insert 3: ", 0), 0u);
     stream.SetStringLengthPrefix(false);
@@ -82,12 +82,14 @@ TEST_F(FileStreamTest, FailuresCarryTheFileErrorsText)
     stream.SetPosition(0);
     std::vector<std::uint8_t> bytes(5);
     EXPECT_EQ(failureOf([&] { stream.ExtractBytes(bytes); }),
-              "Can't extract 5 bytes: Attempt to read 5 bytes, only read 3 bytes");
+        "Can't extract 5 bytes: Attempt to read 5 bytes, only read 3 bytes");
     stream.SetPosition(1);
     char raw[4];
-    EXPECT_EQ(failureOf([&] { stream.Read(4, raw); }), "Can't read 4 bytes: Attempt to read 4 bytes, only read 2 bytes");
-    EXPECT_EQ(failureOf([&] { stream.SetPosition(std::uint64_t(1) << 63); }).rfind("Can't seek to 9223372036854775808: ", 0),
-              0u);
+    EXPECT_EQ(
+        failureOf([&] { stream.Read(4, raw); }), "Can't read 4 bytes: Attempt to read 4 bytes, only read 2 bytes");
+    EXPECT_EQ(
+        failureOf([&] { stream.SetPosition(std::uint64_t(1) << 63); }).rfind("Can't seek to 9223372036854775808: ", 0),
+        0u);
 }
 
 TEST_F(FileStreamTest, StringsKeepTheDestinationOnFailure)
@@ -102,7 +104,7 @@ TEST_F(FileStreamTest, StringsKeepTheDestinationOnFailure)
     EXPECT_EQ(failureOf([&] { reader.ExtractString(text); }), "Improbable string length 200001");
     EXPECT_EQ(text, "kept");
     EXPECT_EQ(failureOf([&] { reader.ExtractString(text); }),
-              "Can't extract string: Attempt to read 10 bytes, only read 3 bytes");
+        "Can't extract string: Attempt to read 10 bytes, only read 3 bytes");
     EXPECT_EQ(text, "kept");
 }
 

@@ -114,10 +114,10 @@ TEST_F(FileTest, ReadsReportShortCountsAndClosedFiles)
     ASSERT_TRUE(rest);
     EXPECT_TRUE(rest.Value().empty());
     ASSERT_TRUE(file.Seek(1));
-    EXPECT_EQ(file.ReadAll().Value(), (Bytes {'b', 'c', 'd'}));
+    EXPECT_EQ(file.ReadAll().Value(), (Bytes{'b', 'c', 'd'}));
 
     EXPECT_FALSE(File(String()).Size().m_bValid);
-    EXPECT_EQ(File::ReadFile(path("four")).Value(), (Bytes {'a', 'b', 'c', 'd'}));
+    EXPECT_EQ(File::ReadFile(path("four")).Value(), (Bytes{'a', 'b', 'c', 'd'}));
     expectError(File::ReadFile(path("nothing")).GetError(), 2, "Error opening file", ENOENT);
 }
 
@@ -195,7 +195,7 @@ TEST_F(FileTest, RemoveTimesAndPermissions)
     EXPECT_EQ(times.Value().accessTime, 1000000000);
     EXPECT_EQ(times.Value().modificationTime, 1200000000);
     ASSERT_TRUE(file.SetPermissions(0600));
-    struct stat info {};
+    struct stat info { };
     ASSERT_EQ(::stat((home.tempFolder() + "item").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     EXPECT_TRUE(File::IsReadable(path("item")));

@@ -99,10 +99,9 @@ TEST(FolderPattern, MatchesPrefixAndSuffixIgnoringAsciiCase)
         const char* name;
         bool matches;
     };
-    for (const Case c : {Case {"*.WAV", "take.wav", true}, {"*.wav", "Take.WAV", true}, {"*.wav", "take.aif", false},
-                         {"take", "take 2.wav", true}, {"take", "mistake", false}, {"", "anything", true},
-                         {"a*a", "a", true}, {"a*b*c", "a-b*c", true}, {"a*b*c", "abc", false},
-                         {"*", ".hidden", true}}) {
+    for (const Case c : {Case{"*.WAV", "take.wav", true}, {"*.wav", "Take.WAV", true}, {"*.wav", "take.aif", false},
+             {"take", "take 2.wav", true}, {"take", "mistake", false}, {"", "anything", true}, {"a*a", "a", true},
+             {"a*b*c", "a-b*c", true}, {"a*b*c", "abc", false}, {"*", ".hidden", true}}) {
         EXPECT_EQ(Folder::MatchesPattern(c.name, c.pattern), c.matches) << c.pattern << " / " << c.name;
     }
 }
@@ -116,25 +115,25 @@ TEST_F(FolderTest, ListingsFilterByKindAndSortByBytes)
 
     std::vector<String> names;
     Folder::ListFiles(at("list/"), names, "*.wav", false, false);
-    EXPECT_EQ(names, (std::vector<String> {"A.WAV", "a.wav", "b.wav"}));
+    EXPECT_EQ(names, (std::vector<String>{"A.WAV", "a.wav", "b.wav"}));
 
     Folder::ListFiles(at("list"), names, "*.wav", false, true);
-    EXPECT_EQ(names, (std::vector<String> {"A.WAV", "Folder.wav", "a.wav", "b.wav"}));
+    EXPECT_EQ(names, (std::vector<String>{"A.WAV", "Folder.wav", "a.wav", "b.wav"}));
 
     // Appending sorts the earlier names in with the new ones.
     names = {"m", "0"};
     Folder::ListFiles(at("list/"), names, "c", true, false);
-    EXPECT_EQ(names, (std::vector<String> {"0", "c.txt", "m"}));
+    EXPECT_EQ(names, (std::vector<String>{"0", "c.txt", "m"}));
 
     Folder::ListFolders(at("list"), names, String(), false);
-    EXPECT_EQ(names, (std::vector<String> {"Folder.wav", "zeta"}));
+    EXPECT_EQ(names, (std::vector<String>{"Folder.wav", "zeta"}));
 
     Folder::ListEntries(at("list"), names, "*", false, false);
     EXPECT_EQ(names.size(), 4u);
 
     names = {"kept"};
     Folder::ListFiles(at("absent/"), names, String(), true, true);
-    EXPECT_EQ(names, std::vector<String> {"kept"});
+    EXPECT_EQ(names, std::vector<String>{"kept"});
     Folder::ListFolders(at("absent/"), names, String(), false);
     EXPECT_TRUE(names.empty());
 }

@@ -140,9 +140,9 @@ TEST(HvTiXmlDocument, TheDepthCountsElementsAsTheParserNestsThem)
         {"<?xml version=\"1.0\"?><a><b/><c><d/></c></a>", 3},
         {"<a x=\"</a>\" y='/>'><b></b></a>", 2},
         {"<a><!-- <b><c> --><![CDATA[<d><e>]]><!DOCTYPE <f>></a>", 1},
-        {"<a><b><c>", 3},              // never closed: the parser still went down
-        {"<a>< b></a><c/>", 1},       // "< b" opens nothing
-        {"</x></x><a><b/></a>", 2},    // stray end tags outside every element
+        {"<a><b><c>", 3}, // never closed: the parser still went down
+        {"<a>< b></a><c/>", 1}, // "< b" opens nothing
+        {"</x></x><a><b/></a>", 2}, // stray end tags outside every element
         // A three-byte lead byte in text takes the "</" after it along: the parser stays inside <a>.
         {"<a>\xE9</a><a>\xE9</a><a></a></a></a>", 3},
         // So does a four-byte lead before a quote, which keeps the value open.
@@ -156,9 +156,9 @@ TEST(HvTiXmlDocument, TheDepthIsNeverBelowWhatTheParserBuildsFromRandomPieces)
 {
     // Pieces of every construct the parser treats on its own, put together at random: whatever it makes
     // of the result, it never nests deeper than the scan said.
-    const char* const pieces[] = {"<a>", "</a>", "<b/>", "<c x=", "\"", "'", "=", " ", ">", "/", "<", "</",
-        "<!--", "-->", "<![CDATA[", "]]>", "<!", "<?xml version=", "?>", "\xE9", "\xF0", "\xC3", "\xEF\xBB\xBF",
-        "&#x41;", "&amp;", "text", "<_d y='1'>", "\n"};
+    const char* const pieces[] = {"<a>", "</a>", "<b/>", "<c x=", "\"", "'", "=", " ", ">", "/", "<", "</", "<!--",
+        "-->", "<![CDATA[", "]]>", "<!", "<?xml version=", "?>", "\xE9", "\xF0", "\xC3", "\xEF\xBB\xBF", "&#x41;",
+        "&amp;", "text", "<_d y='1'>", "\n"};
     std::uint32_t seed = 20261230;
     auto next = [&seed] {
         seed = seed * 1664525u + 1013904223u;

@@ -33,7 +33,6 @@ TEST(Object, AdoptsAChildOnlyOnce)
     Node other("o", log);
     other.AddChild(child);
     EXPECT_TRUE(other.GetChildren().empty()) << "a child with a parent is not taken";
-
 }
 
 TEST(Object, ChildDestroyedFirstLeavesAnEmptySlotAndIsNotDeletedAgain)

@@ -8,15 +8,9 @@
 
 namespace {
 
-std::string workingFolder()
-{
-    return std::filesystem::current_path().string() + "/";
-}
+std::string workingFolder() { return std::filesystem::current_path().string() + "/"; }
 
-std::string homeFolder()
-{
-    return std::string(std::getenv("HOME")) + "/";
-}
+std::string homeFolder() { return std::string(std::getenv("HOME")) + "/"; }
 
 } // namespace
 

@@ -1,5 +1,5 @@
-#include "PropertyTestSupport.h"
 #include "base/PropertyHolder.h"
+#include "PropertyTestSupport.h"
 #include "base/PropertySerializer.h"
 #include "base/StyleSheet.h"
 
@@ -146,9 +146,9 @@ TEST(PropertyHolder, LayoutTextSetsTheSpecifiedValueAndNotifiesInRegistrationOrd
         const char* type;
         const char* text;
     };
-    for (const Refused& r : {Refused{"Untyped", "Int", "3"}, Refused{"Margin", "Float", "3"},
-             Refused{"Margin", "Int", "three"}, Refused{"Margin", "Gradient", "3"}, Refused{"Absent", "Int", "3"},
-             Refused{"Alpha", "Int", "3"}}) {
+    for (const Refused& r :
+        {Refused{"Untyped", "Int", "3"}, Refused{"Margin", "Float", "3"}, Refused{"Margin", "Int", "three"},
+            Refused{"Margin", "Gradient", "3"}, Refused{"Absent", "Int", "3"}, Refused{"Alpha", "Int", "3"}}) {
         const PropertyHolder::PendingChange change = holder.DeserializeProperty(serializer, r.name, r.type, r.text);
         EXPECT_FALSE(change.IsValid()) << r.name << " " << r.type << " " << r.text;
     }
@@ -176,8 +176,9 @@ TEST(PropertyHolder, WritesBackOnlyPropertiesSetFromText)
     std::map<std::string, std::pair<std::string, std::string>> byName;
     for (const auto& p : written)
         byName[p.name.c_str()] = {p.typeName.c_str(), p.text.c_str()};
-    EXPECT_EQ(byName, (std::map<std::string, std::pair<std::string, std::string>>{
-                          {"Color", {"Hex", "FF8000"}}, {"Margin", {"Int", "12"}}}));
+    EXPECT_EQ(byName,
+        (std::map<std::string, std::pair<std::string, std::string>>{
+            {"Color", {"Hex", "FF8000"}}, {"Margin", {"Int", "12"}}}));
 
     // A property never set from text still writes, but reports that it was not specified.
     String name = "untouched";

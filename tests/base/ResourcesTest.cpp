@@ -81,15 +81,23 @@ void setModificationTime(const std::string& path, int secondsAgo)
 TEST(Resources, LoadsAnArchivePackedByAnotherProgram)
 {
     ResourceFolder folder;
-    folder.pack(folder.base + "Resources/resources.resembed", {{"UI/StyleSheet.json", "{\"Classes\":[]}"},
-                                                              {"UI/png/Kn\xC3\xB6" "b.png", std::string("\x89PNG\0\x01", 6)},
-                                                              {"DSP/Empty.txt", ""},
-                                                              {"UI/StyleSheet.json", "later wins"}});
+    folder.pack(folder.base + "Resources/resources.resembed",
+        {{"UI/StyleSheet.json", "{\"Classes\":[]}"},
+            {"UI/png/Kn\xC3\xB6"
+             "b.png",
+                std::string("\x89PNG\0\x01", 6)},
+            {"DSP/Empty.txt", ""}, {"UI/StyleSheet.json", "later wins"}});
     Resources resources;
     ASSERT_TRUE(resources.SetBaseLocation(String(folder.base.c_str())));
-    EXPECT_EQ(names(resources), (std::vector<std::string>{"DSP/Empty.txt", "UI/StyleSheet.json", "UI/png/Kn\xC3\xB6" "b.png"}));
+    EXPECT_EQ(names(resources),
+        (std::vector<std::string>{"DSP/Empty.txt", "UI/StyleSheet.json",
+            "UI/png/Kn\xC3\xB6"
+            "b.png"}));
     EXPECT_EQ(lookup(resources, "UI/StyleSheet.json"), "later wins");
-    EXPECT_EQ(lookup(resources, "UI/png/Kn\xC3\xB6" "b.png"), std::string("\x89PNG\0\x01", 6));
+    EXPECT_EQ(lookup(resources,
+                  "UI/png/Kn\xC3\xB6"
+                  "b.png"),
+        std::string("\x89PNG\0\x01", 6));
     EXPECT_EQ(resources.Find("DSP/Empty.txt").size(), 0u);
     for (const char* absent : {"ui/stylesheet.json", "UI/StyleSheet", "", "Missing"}) {
         EXPECT_EQ(lookup(resources, absent), "<none>") << absent;
@@ -101,9 +109,9 @@ TEST(Resources, OurPackerWritesTheSameBytesEveryTimeAndTheLoaderAgrees)
 {
     ResourceFolder folder;
     const std::string tree = folder.home.root() + "tree/";
-    const std::vector<std::pair<std::string, std::string>> files = {
-        {"UI/Layout/Main.layout", "<layout/>"}, {"UI/StyleSheet.json", "{}"}, {"DSP/AutomatableParamList.txt", "Gain\n"},
-        {"UI/png/a.png", std::string("\0\1\2", 3)}, {"DSP/Z.txt", ""}};
+    const std::vector<std::pair<std::string, std::string>> files
+        = {{"UI/Layout/Main.layout", "<layout/>"}, {"UI/StyleSheet.json", "{}"},
+            {"DSP/AutomatableParamList.txt", "Gain\n"}, {"UI/png/a.png", std::string("\0\1\2", 3)}, {"DSP/Z.txt", ""}};
     for (const auto& [name, bytes] : files)
         ASSERT_TRUE(TestSupport::writeFile(tree + name, bytes));
     // Neither hidden files nor excluded top-level folders go in.
@@ -111,8 +119,8 @@ TEST(Resources, OurPackerWritesTheSameBytesEveryTimeAndTheLoaderAgrees)
     ASSERT_TRUE(TestSupport::writeFile(tree + "tools/Packer.cpp", "x"));
 
     const auto packWithOurs = [&](const std::string& out) {
-        return TestSupport::commandOutput(std::string(TESSALY_RESOURCE_PACKER) + " " + shellQuoted(tree) + " " +
-                                          shellQuoted(out) + " --exclude tools && echo packed");
+        return TestSupport::commandOutput(std::string(TESSALY_RESOURCE_PACKER) + " " + shellQuoted(tree) + " "
+            + shellQuoted(out) + " --exclude tools && echo packed");
     };
     ASSERT_EQ(packWithOurs(folder.base + "Resources/resources.resembed"), "packed\n");
     setModificationTime(tree + "UI/StyleSheet.json", 3600);
@@ -121,8 +129,8 @@ TEST(Resources, OurPackerWritesTheSameBytesEveryTimeAndTheLoaderAgrees)
     EXPECT_EQ(TestSupport::readFile(folder.home.root() + "again.resembed"), ours);
 
     // The format written out by hand: sorted names, then the bytes in the same order.
-    const std::string expected = TestSupport::commandOutput(
-        "python3 -c " + shellQuoted(R"(
+    const std::string expected
+        = TestSupport::commandOutput("python3 -c " + shellQuoted(R"(
 import os, struct, sys
 root = sys.argv[1]
 names = sorted(os.path.relpath(os.path.join(d, f), root).encode() for d, ds, fs in os.walk(root)
@@ -176,8 +184,8 @@ TEST(Resources, AFailedSecondArchiveLeavesTheRegistryUnloaded)
     ResourceFolder folder;
     folder.pack(folder.base + "Contents/Resources/resources.resembed", {{"Name", "first"}});
     // A second archive whose index points past its end.
-    ASSERT_TRUE(TestSupport::writeFile(folder.base + "Resources/resources.resembed",
-                                       std::string("Name\0\x0e\0\0\0\xff\0\0\0\0", 14)));
+    ASSERT_TRUE(TestSupport::writeFile(
+        folder.base + "Resources/resources.resembed", std::string("Name\0\x0e\0\0\0\xff\0\0\0\0", 14)));
     Resources resources;
     EXPECT_FALSE(resources.SetBaseLocation(String(folder.base.c_str())));
     EXPECT_FALSE(resources.IsLoaded());
@@ -247,7 +255,7 @@ TEST(Resources, AnEditedOverrideFileAppearsWhileEarlierBytesStayValid)
 {
     ResourceFolder folder;
     folder.pack(folder.base + "Resources/resources.resembed",
-                {{"UI/Layout/Main.layout", "archived"}, {"UI/Other.json", "archived other"}});
+        {{"UI/Layout/Main.layout", "archived"}, {"UI/Other.json", "archived other"}});
     const std::string overrides = folder.home.root() + "overrides/";
     const std::string file = overrides + "UI/Layout/Main.layout";
     ASSERT_TRUE(TestSupport::writeFile(file, "first edit"));

@@ -53,9 +53,10 @@ TEST(SettingsStore, EveryKindOfValueSurvivesTheFileAndReadsAsPlainJson)
         EXPECT_EQ(reopened->get(key), value) << key;
 
     // Another program reads the same file as ordinary JSON.
-    const std::string seen = runPython("import json,sys; d=json.load(open(sys.argv[1],encoding=\"utf-8\"));"
-                                       "print(d[\"Text\"], d[\"Integer\"], d[\"Real\"], d[\"Flag\"], d[\"Bytes\"][\"data\"])",
-                                       reopened->filePath(SettingsLayer::AllHosts));
+    const std::string seen
+        = runPython("import json,sys; d=json.load(open(sys.argv[1],encoding=\"utf-8\"));"
+                    "print(d[\"Text\"], d[\"Integer\"], d[\"Real\"], d[\"Flag\"], d[\"Bytes\"][\"data\"])",
+            reopened->filePath(SettingsLayer::AllHosts));
     EXPECT_EQ(seen, "h\xC3\xA9llo \"q\" -5000000000 2.5 True 007fff\n");
 }
 
@@ -97,7 +98,7 @@ TEST(SettingsStore, ProcessesWritingAtOnceKeepEveryKey)
             SettingsStore store(settings.folder, "testhost", kDomain);
             for (int k = 0; k < kKeysEach; ++k) {
                 store.set(SettingsLayer::AllHosts, "P" + std::to_string(p) + "/K" + std::to_string(k),
-                          std::int64_t{p * 1000 + k});
+                    std::int64_t{p * 1000 + k});
                 store.synchronize();
             }
             _exit(0);
@@ -114,7 +115,7 @@ TEST(SettingsStore, ProcessesWritingAtOnceKeepEveryKey)
     for (int p = 0; p < kProcesses; ++p) {
         for (int k = 0; k < kKeysEach; ++k)
             EXPECT_EQ(store->get("P" + std::to_string(p) + "/K" + std::to_string(k)),
-                      SettingValue(std::int64_t{p * 1000 + k}));
+                SettingValue(std::int64_t{p * 1000 + k}));
     }
 }
 
@@ -164,16 +165,15 @@ TEST(SettingsStore, AFileItCannotReadIsKeptAsideAndEntriesItDoesNotKnowAreKept)
         store->set(SettingsLayer::AllHosts, "New", std::string("w"));
         store->synchronize();
     }
-    EXPECT_EQ(runPython("import json,sys; d=json.load(open(sys.argv[1])); print(d[\"List\"], d[\"Odd\"], d[\"New\"])", path),
-              "[1, {'a': None}] {'data': 'xyz'} w\n");
+    EXPECT_EQ(
+        runPython("import json,sys; d=json.load(open(sys.argv[1])); print(d[\"List\"], d[\"Odd\"], d[\"New\"])", path),
+        "[1, {'a': None}] {'data': 'xyz'} w\n");
 }
 
 TEST(SettingsStore, DomainsCannotLeaveTheSettingsFolder)
 {
     for (auto [domain, file] : {std::pair{"com.halvorn", "com.halvorn.json"},
-                                {"../../etc/passwd", "_.._.._etc_passwd.json"},
-                                {".hidden", "_.hidden.json"},
-                                {"", "_.json"}})
+             {"../../etc/passwd", "_.._.._etc_passwd.json"}, {".hidden", "_.hidden.json"}, {"", "_.json"}})
         EXPECT_EQ(SettingsStore::fileNameForDomain(domain), file) << domain;
 }
 

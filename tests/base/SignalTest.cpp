@@ -1,5 +1,5 @@
-#include "base/DestructorObserver.h"
 #include "base/Signal.h"
+#include "base/DestructorObserver.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>

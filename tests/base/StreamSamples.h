@@ -70,7 +70,7 @@ inline void expect(Util::DataStream& reader)
     EXPECT_TRUE(text.IsEmpty());
     std::vector<std::uint8_t> bytes(3);
     reader.ExtractBytes(bytes);
-    EXPECT_EQ(bytes, (std::vector<std::uint8_t> {9, 8, 7}));
+    EXPECT_EQ(bytes, (std::vector<std::uint8_t>{9, 8, 7}));
     char raw[2];
     reader.Read(2, raw);
     EXPECT_EQ(std::string(raw, 2), "wr");

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 #include <limits>
+#include <string>
 
 TEST(StringNumber, FormatsIntegersInAnyBase)
 {
@@ -52,8 +52,14 @@ TEST(StringNumber, FormatsFloatingPointLikePrintf)
         checked_value<char> format;
     };
     const Case cases[] = {
-        {0.5, -1, {}},   {1.0 / 3.0, 3, {}}, {1234.5678, 2, 'e'}, {0.0001, 3, 'g'},
-        {1e300, -1, 'E'}, {2.5, 1, 'x'},     {-0.0, 2, 'F'},      {1.5, 150, 'f'},
+        {0.5, -1, {}},
+        {1.0 / 3.0, 3, {}},
+        {1234.5678, 2, 'e'},
+        {0.0001, 3, 'g'},
+        {1e300, -1, 'E'},
+        {2.5, 1, 'x'},
+        {-0.0, 2, 'F'},
+        {1.5, 150, 'f'},
     };
     for (const Case& c : cases) {
         // printf is the reference; an unknown letter means 'f' and precisions stop at 99.
@@ -83,21 +89,13 @@ TEST(StringParse, ReadsIntegers)
         checked_value<int> expected;
     };
     const Case cases[] = {
-        {"", 10, 0},
-        {" -2147483648 ", 10, std::numeric_limits<int>::min()},
-        {"2147483647", 10, 2147483647},
-        {"2147483648", 10, {}},
-        {"-2147483649", 10, {}},
-        {"12abc", 10, {}},
-        {"ff", 16, 255},
-        {"+7", 10, 7},
-        {"- 7", 10, {}},
-        {"--7", 10, {}},
-        {"7 8", 10, {}},
-        {"z", 36, 35},
-        {"9", 8, {}},
+        {"", 10, 0}, {" -2147483648 ", 10, std::numeric_limits<int>::min()}, {"2147483647", 10, 2147483647},
+        {"2147483648", 10, {}}, {"-2147483649", 10, {}}, {"12abc", 10, {}}, {"ff", 16, 255}, {"+7", 10, 7},
+        {"- 7", 10, {}}, {"--7", 10, {}}, {"7 8", 10, {}}, {"z", 36, 35}, {"9", 8, {}},
         {"\xEF\xBC\x8D\xEF\xBC\x94\xEF\xBC\x92", 10, -42}, // full-width "-42"
-        {"\xE2\x88\x92" "5", 10, -5},                       // minus sign
+        {"\xE2\x88\x92"
+         "5",
+            10, -5}, // minus sign
     };
     for (const Case& c : cases)
         EXPECT_EQ(String(c.text).ToInt(c.base), c.expected) << c.text;
@@ -107,7 +105,12 @@ TEST(StringParse, ReadsIntegers)
 TEST(StringParse, ReadsUnsignedIntegers)
 {
     const std::pair<const char*, checked_value<unsigned>> cases[] = {
-        {"", {}}, {"4294967295", 4294967295u}, {"4294967296", {}}, {"-1", {}}, {"+7", 7u}, {"\t12\n", 12u},
+        {"", {}},
+        {"4294967295", 4294967295u},
+        {"4294967296", {}},
+        {"-1", {}},
+        {"+7", 7u},
+        {"\t12\n", 12u},
         {" ", {}},
     };
     for (auto [text, expected] : cases)
@@ -128,7 +131,9 @@ TEST(StringParse, ReadsFloatsWithAnyDecimalMark)
         {"2.5", 2.5},
         {" 1.5 ", 1.5},
         {"\xEF\xBC\x91\xEF\xBC\x8E\xEF\xBC\x95", 1.5}, // full-width "1.5"
-        {"1\xE3\x80\x82" "5", 1.5},                     // ideographic full stop
+        {"1\xE3\x80\x82"
+         "5",
+            1.5}, // ideographic full stop
         {"-1e3", -1000.0},
         {"2.5x", {}},
         {"1,000.5", {}},

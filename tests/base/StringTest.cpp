@@ -153,8 +153,11 @@ TEST(String, EditsInPlaceWithoutTouchingCopies)
     EXPECT_EQ(copy, "hello");
 
     const std::tuple<const char*, unsigned, checked_value<int>, const char*> removals[] = {
-        {"abcdef", 2, 2, "abef"}, {"abcdef", 2, {}, "ab"}, {"abcdef", 4, 9, "abcd"},
-        {"abcdef", 6, 1, "abcdef"}, {"abcdef", 1, 0, "abcdef"},
+        {"abcdef", 2, 2, "abef"},
+        {"abcdef", 2, {}, "ab"},
+        {"abcdef", 4, 9, "abcd"},
+        {"abcdef", 6, 1, "abcdef"},
+        {"abcdef", 1, 0, "abcdef"},
     };
     for (auto [before, position, count, after] : removals) {
         String s(before);
@@ -266,7 +269,8 @@ TEST(String, DetachCopiesASharedBufferBeforeWriting)
 TEST(StringUnicode, ConvertsBetweenUTF8AndWideText)
 {
     // "Grüße €" in UTF-8, UTF-16 and UTF-32.
-    const char* utf8 = "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC";
+    const char* utf8 = "Gr\xC3\xBC\xC3\x9F"
+                       "e \xE2\x82\xAC";
     const unsigned short utf16[] = {'G', 'r', 0xFC, 0xDF, 'e', ' ', 0x20AC, 0};
     const wchar_t utf32[] = {L'G', L'r', 0xFC, 0xDF, L'e', L' ', 0x20AC, 0};
     EXPECT_EQ(String(utf16, String::kEncodingUTF8), utf8);
@@ -275,7 +279,7 @@ TEST(StringUnicode, ConvertsBetweenUTF8AndWideText)
     String::UnicodeBuffer exported = String(utf8).Unicode();
     ASSERT_TRUE(exported);
     EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(exported.get())),
-              std::u16string(reinterpret_cast<const char16_t*>(utf16)));
+        std::u16string(reinterpret_cast<const char16_t*>(utf16)));
 
     // Plain ASCII, control characters and the last ASCII unit included, widens unit by unit.
     String::UnicodeBuffer ascii = String("\x01Gain 50\x7F").Unicode();
@@ -283,7 +287,9 @@ TEST(StringUnicode, ConvertsBetweenUTF8AndWideText)
     EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(ascii.get())), u"\x01Gain 50\x7F");
 
     // Mac OS Roman: 0x8A is a-umlaut, 0xDB the euro sign.
-    EXPECT_EQ(String(utf16, String::kEncodingMacRoman), "Gr\x9F\xA7" "e \xDB");
+    EXPECT_EQ(String(utf16, String::kEncodingMacRoman),
+        "Gr\x9F\xA7"
+        "e \xDB");
     String::UnicodeBuffer fromRoman = String("\x8A").Unicode(String::kEncodingMacRoman);
     ASSERT_TRUE(fromRoman);
     EXPECT_EQ(fromRoman[0], 0xE4);

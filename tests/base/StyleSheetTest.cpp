@@ -1,7 +1,7 @@
+#include "base/StyleSheet.h"
 #include "PropertyTestSupport.h"
 #include "base/PropertySerializer.h"
 #include "base/Resources.h"
-#include "base/StyleSheet.h"
 #include "support/TestHome.h"
 
 #include <gtest/gtest.h>
@@ -22,10 +22,7 @@ std::string styleClass(const char* name, const std::string& properties)
     return std::string("{\"ClassName\":\"") + name + "\",\"Properties\":[" + properties + "]}";
 }
 
-std::string sheet(const std::string& classes)
-{
-    return "{\"Classes\":[" + classes + "]}";
-}
+std::string sheet(const std::string& classes) { return "{\"Classes\":[" + classes + "]}"; }
 
 } // namespace
 
@@ -35,7 +32,8 @@ TEST(StyleSheet, LoadsTypedValuesAndLaterEntriesWin)
     TestSupport::registerPlainConverters(serializer);
     const std::string text = "// shipped with the editor\n"
         + sheet(styleClass("Window", property("Margin", "Int", "\"4\"") + "," + property("Alpha", "Float", "\"0.5\""))
-            + "," + styleClass("Button", property("Color", "Hex", "\"ff0000\"") + "," + property("Title", "String", "7"))
+            + ","
+            + styleClass("Button", property("Color", "Hex", "\"ff0000\"") + "," + property("Title", "String", "7"))
             + "," + styleClass("Button", property("Color", "Int", "\"12\"")));
     StyleSheet styles;
     ASSERT_TRUE(styles.Load(String(text.c_str()), serializer));
@@ -74,14 +72,16 @@ TEST(StyleSheet, StopsAtTheFirstFaultKeepingWhatCameBefore)
         {"class without Properties", sheet(first + ",{\"ClassName\":\"Button\"}"), 1},
         {"class without ClassName", sheet(first + ",{\"Properties\":[]}"), 1},
         {"null ClassName", sheet(first + ",{\"ClassName\":null,\"Properties\":[]}"), 1},
-        {"unregistered type", sheet(styleClass("Button", before + "," + property("X", "Gradient", "\"a\"") + "," + after)),
-            1},
+        {"unregistered type",
+            sheet(styleClass("Button", before + "," + property("X", "Gradient", "\"a\"") + "," + after)), 1},
         {"text that does not convert", sheet(styleClass("Button", before + "," + property("X", "Int", "\"many\""))), 1},
-        {"missing Value", sheet(styleClass("Button", before + ",{\"PropertyName\":\"X\",\"PropertyType\":\"Int\"}")), 1},
+        {"missing Value", sheet(styleClass("Button", before + ",{\"PropertyName\":\"X\",\"PropertyType\":\"Int\"}")),
+            1},
         {"object as Value", sheet(styleClass("Button", before + "," + property("X", "Int", "{\"a\":1}") + "," + after)),
             1},
         {"list as PropertyName",
-            sheet(styleClass("Button", before + ",{\"PropertyName\":[1],\"PropertyType\":\"Int\",\"Value\":\"1\"}")), 1},
+            sheet(styleClass("Button", before + ",{\"PropertyName\":[1],\"PropertyType\":\"Int\",\"Value\":\"1\"}")),
+            1},
         {"object as ClassName", sheet(first + ",{\"ClassName\":{},\"Properties\":[]}"), 1},
         {"property that is not an object", sheet(styleClass("Button", before + ",3")), 1},
         {"class that is not an object", sheet(first + ",\"Button\""), 1},
@@ -111,8 +111,8 @@ TEST(StyleSheet, ReadsTheEditorResourceAndStaysEmptyWithoutIt)
     EXPECT_FALSE(missing.LoadResource(resources, serializer));
     EXPECT_EQ(missing.Size(), 0u);
 
-    ASSERT_TRUE(TestSupport::writeFile(folder + StyleSheet::kResourceName,
-        sheet(styleClass("Knob", property("Size", "Int", "\"48\"")))));
+    ASSERT_TRUE(TestSupport::writeFile(
+        folder + StyleSheet::kResourceName, sheet(styleClass("Knob", property("Size", "Int", "\"48\"")))));
     StyleSheet styles;
     EXPECT_TRUE(styles.LoadResource(resources, serializer));
     EXPECT_EQ(styles.GetProperty<int>("Knob", "Size").m_val, 48);

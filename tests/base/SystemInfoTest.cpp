@@ -1,8 +1,8 @@
+#include "base/SystemInfo.h"
 #include "base/DataMux.h"
 #include "base/DynamicLibrary.h"
 #include "base/File.h"
 #include "base/SystemFolders.h"
-#include "base/SystemInfo.h"
 #include "support/FakeOpener.h"
 #include "support/TestHome.h"
 
@@ -58,8 +58,8 @@ TEST(SystemFolders, FollowTheEnvironmentAtEachCall)
     EXPECT_EQ(Util::GetLocalApplicationSupportFolder(), "/usr/local/share/");
 
     EXPECT_EQ(Util::GetFontFolders(),
-              (std::vector<String> {"/usr/local/share/fonts/", "/usr/share/fonts/",
-                                    String(home.root() + "home/.local/share/fonts/")}));
+        (std::vector<String>{
+            "/usr/local/share/fonts/", "/usr/share/fonts/", String(home.root() + "home/.local/share/fonts/")}));
     EXPECT_EQ(Util::GetFontFolder(12345, "/elsewhere/"), "/elsewhere/");
 }
 
@@ -88,11 +88,11 @@ TEST(SystemInfo, AnswersFromTheKernelAndTheProcess)
     const std::string release = commandOutput("uname -r");
     EXPECT_EQ(release.rfind(std::to_string(major) + "." + std::to_string(minor) + ".", 0), 0u) << release;
     EXPECT_EQ(Util::GetOSVersionText().ToStdString(),
-              commandOutput("uname -s") + " " + std::to_string(major) + "." + std::to_string(minor) + "."
-                  + std::to_string(bugfix));
+        commandOutput("uname -s") + " " + std::to_string(major) + "." + std::to_string(minor) + "."
+            + std::to_string(bugfix));
     EXPECT_EQ(Util::GetOSVersionCode(), 0);
-    for (auto [major, minor, code] : {std::tuple {10, 3, 1}, {10, 9, 7}, {10, 10, 8}, {10, 11, 9}, {10, 12, 0},
-                                      {10, 2, 0}, {11, 0, 0}})
+    for (auto [major, minor, code] :
+        {std::tuple{10, 3, 1}, {10, 9, 7}, {10, 10, 8}, {10, 11, 9}, {10, 12, 0}, {10, 2, 0}, {11, 0, 0}})
         EXPECT_EQ(Util::OSVersionCodeFor(major, minor), code) << major << "." << minor;
 
     std::int64_t value = 99;
@@ -147,9 +147,8 @@ TEST(MakeUniqueFileName, CountsUpRandomisesOrRemoves)
         unsigned attempts;
         const char* expected; // null: no name was free
     };
-    for (const Case c : {Case {"a.wav", 5, "a 3.wav"}, {"a.wav", 2, nullptr}, {"a.wav", 1, nullptr},
-                         {"free.wav", 0, "free.wav"}, {"50%1 off.wav", 3, "50%1 off 2.wav"},
-                         {"plain", 3, "plain 2"}}) {
+    for (const Case c : {Case{"a.wav", 5, "a 3.wav"}, {"a.wav", 2, nullptr}, {"a.wav", 1, nullptr},
+             {"free.wav", 0, "free.wav"}, {"50%1 off.wav", 3, "50%1 off 2.wav"}, {"plain", 3, "plain 2"}}) {
         const String made = Util::MakeUniqueFileName(String(folder + c.templateName), false, c.attempts, false);
         if (c.expected)
             EXPECT_EQ(made, String(folder + c.expected)) << c.templateName;
@@ -178,10 +177,10 @@ TEST(OpenURL, HandsEscapedLinksToTheDesktop)
         bool isFile;
         const char* opened;
     };
-    for (const Case c : {Case {"https://example.invalid/a b?x=1", false, "https://example.invalid/a%20b?x=1"},
-                         {"/Apps/X/Help Book.pdf", true, "file:///Apps/X/Help%20Book.pdf"},
-                         {"/a/b/../c#d", true, "file:///a/c%23d"},
-                         {"mailto:someone@example.invalid", false, "mailto:someone@example.invalid"}}) {
+    for (const Case c :
+        {Case{"https://example.invalid/a b?x=1", false, "https://example.invalid/a%20b?x=1"},
+            {"/Apps/X/Help Book.pdf", true, "file:///Apps/X/Help%20Book.pdf"}, {"/a/b/../c#d", true, "file:///a/c%23d"},
+            {"mailto:someone@example.invalid", false, "mailto:someone@example.invalid"}}) {
         ASSERT_TRUE(Util::OpenURL(c.text, c.isFile)) << c.text;
         EXPECT_EQ(opener.takeArguments(), std::string(c.opened) + "\n");
     }
@@ -197,11 +196,9 @@ TEST(OpenURL, HelpPagesOpenInTheHelpFile)
         checked_value<int> id;
         const char* url;
     };
-    for (const Case c : {Case {1, "file:///Apps/X/Help/index.html?page=pages/pitch correction"},
-                         {2, "file:///Apps/X/Help/index.htmlIndex#top"},
-                         {3, "file:///Apps/X/Help/index.html"},
-                         {9, "file:///Apps/X/Help/index.html"},
-                         {{}, "file:///Apps/X/Help/index.html"}})
+    for (const Case c : {Case{1, "file:///Apps/X/Help/index.html?page=pages/pitch correction"},
+             {2, "file:///Apps/X/Help/index.htmlIndex#top"}, {3, "file:///Apps/X/Help/index.html"},
+             {9, "file:///Apps/X/Help/index.html"}, {{}, "file:///Apps/X/Help/index.html"}})
         EXPECT_EQ(Util::Help::PageURL(help, c.id, 3, pages), c.url);
     EXPECT_EQ(Util::Help::PageURL(help, 1, 0, pages), "file:///Apps/X/Help/index.html");
 
@@ -231,8 +228,8 @@ TEST(DynamicLibrary, LoadsLooksUpAndUnloads)
 
 namespace {
 
-std::uint32_t* fakeEntry(void* handle, void* (*allocate)(std::size_t), std::uint32_t* count, double first,
-                         double second)
+std::uint32_t* fakeEntry(
+    void* handle, void* (*allocate)(std::size_t), std::uint32_t* count, double first, double second)
 {
     auto* ids = static_cast<std::uint32_t*>(allocate(3 * sizeof(std::uint32_t)));
     ids[0] = 7;
@@ -247,11 +244,11 @@ std::uint32_t* fakeEntry(void* handle, void* (*allocate)(std::size_t), std::uint
 TEST(DataMux, GivesIdsOnlyWithAHandleAndABoundLibrary)
 {
     int token = 0;
-    const Util::DataMux::Connection connected {nullptr, &token};
+    const Util::DataMux::Connection connected{nullptr, &token};
     EXPECT_TRUE(Util::DataMux::GetIds(connected, 1, 2).empty());
     Util::DataMux::SetEntryPoint(&fakeEntry);
-    EXPECT_EQ(Util::DataMux::GetIds(connected, 4, 5), (std::vector<std::uint32_t> {7, 4, 5}));
-    EXPECT_TRUE(Util::DataMux::GetIds(Util::DataMux::Connection {}, 4, 5).empty());
+    EXPECT_EQ(Util::DataMux::GetIds(connected, 4, 5), (std::vector<std::uint32_t>{7, 4, 5}));
+    EXPECT_TRUE(Util::DataMux::GetIds(Util::DataMux::Connection{}, 4, 5).empty());
     Util::DataMux::SetEntryPoint(nullptr);
     EXPECT_TRUE(Util::DataMux::GetIds(connected, 4, 5).empty());
     EXPECT_STREQ(Util::DataMux::kLibraryName, "HalvornDataMux");

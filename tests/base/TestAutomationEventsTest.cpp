@@ -1,5 +1,5 @@
-#include "base/AutomationServer.h"
 #include "base/TestAutomationEvents.h"
+#include "base/AutomationServer.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,8 @@ namespace {
 class RecordingServer : public TestAutomation::AutomationServer {
 public:
     int start(const char*, int) override { return 0; }
-    void onIdle() override {}
-    void registerHandler(const char*, TestAutomation::AutomationRequestHandler) override {}
+    void onIdle() override { }
+    void registerHandler(const char*, TestAutomation::AutomationRequestHandler) override { }
     void reportDialog(const char* title, const char* text, const char* buttons) override
     {
         lines.push_back(std::string("dialog|") + title + "|" + text + "|" + buttons);
@@ -51,9 +51,8 @@ const TestAutomation::FrameScreenPlacement kShownAt{true, 100, 200};
 
 TEST_F(AutomationEvents, HandledMouseEventsAreReportedOnTheScreenWithTheirKindNames)
 {
-    const std::vector<std::pair<int, const char*>> kinds{{0, "LeftDown"},    {1, "LeftUp"},    {2, "LeftDblClk"},
-                                                         {3, "RightDown"},   {4, "RightUp"},   {5, "RightDblClk"},
-                                                         {6, "Move"},        {7, "Wheel"}};
+    const std::vector<std::pair<int, const char*>> kinds{{0, "LeftDown"}, {1, "LeftUp"}, {2, "LeftDblClk"},
+        {3, "RightDown"}, {4, "RightUp"}, {5, "RightDblClk"}, {6, "Move"}, {7, "Wheel"}};
     for (auto [kind, name] : kinds) {
         server.lines.clear();
         TestAutomation::logMouseEvent(kind, 20, 145, 9, true, kShownAt);
@@ -83,7 +82,7 @@ TEST_F(AutomationEvents, HandledKeysReportPressAndReleaseWithTheirCode)
     TestAutomation::logKeyEvent(0, 0x42, 'b', 0, false);
     TestAutomation::logKeyEvent(2, 0x43, 'c', 0, true);
     EXPECT_EQ(server.lines,
-              (std::vector<std::string>{"message|KeyboardEvent|KeyPress|65", "message|KeyboardEvent|KeyRelease|65"}));
+        (std::vector<std::string>{"message|KeyboardEvent|KeyPress|65", "message|KeyboardEvent|KeyRelease|65"}));
 }
 
 TEST_F(AutomationEvents, ADialogReportsItselfAndItsDismissalByTextOrElseTitle)
@@ -94,10 +93,9 @@ TEST_F(AutomationEvents, ADialogReportsItselfAndItsDismissalByTextOrElseTitle)
     {
         TestAutomation::DialogScope box("Only a title", "");
     }
-    EXPECT_EQ(server.lines, (std::vector<std::string>{"dialog|Error|Something failed|Buttons",
-                                                      "message|DLOG Dismissed|Something failed|0",
-                                                      "dialog|Only a title||Buttons",
-                                                      "message|DLOG Dismissed|Only a title|0"}));
+    EXPECT_EQ(server.lines,
+        (std::vector<std::string>{"dialog|Error|Something failed|Buttons", "message|DLOG Dismissed|Something failed|0",
+            "dialog|Only a title||Buttons", "message|DLOG Dismissed|Only a title|0"}));
 }
 
 TEST_F(AutomationEvents, AnEventScopeReportsItsLastEndTextEvenWhenLeftByAnException)
@@ -109,7 +107,7 @@ TEST_F(AutomationEvents, AnEventScopeReportsItsLastEndTextEvenWhenLeftByAnExcept
     } catch (const std::runtime_error&) {
     }
     EXPECT_EQ(server.lines,
-              (std::vector<std::string>{"message|MenuInvoke|Invoking|1042", "message|MenuInvoke|Not Handled|1042"}));
+        (std::vector<std::string>{"message|MenuInvoke|Invoking|1042", "message|MenuInvoke|Not Handled|1042"}));
 }
 
 TEST_F(AutomationEvents, TextsAndWindowEventsGoToTheirOperations)
@@ -117,9 +115,9 @@ TEST_F(AutomationEvents, TextsAndWindowEventsGoToTheirOperations)
     TestAutomation::logText("Options Dialog", "FullyVisible");
     TestAutomation::logMessage("PresetLoaded", "Bright Lead", 0);
     TestAutomation::logEvent("Show", "ParamPanel", "ParamPanel HostWindow");
-    EXPECT_EQ(server.lines, (std::vector<std::string>{"message|Options Dialog|FullyVisible|0",
-                                                      "message|PresetLoaded|Bright Lead|0",
-                                                      "window|ParamPanel|ParamPanel HostWindow|Show"}));
+    EXPECT_EQ(server.lines,
+        (std::vector<std::string>{"message|Options Dialog|FullyVisible|0", "message|PresetLoaded|Bright Lead|0",
+            "window|ParamPanel|ParamPanel HostWindow|Show"}));
 }
 
 TEST_F(AutomationEvents, NothingReachesTheServerWhileAutomationIsInactive)

@@ -1,5 +1,5 @@
-#include "base/TaskQueue.h"
 #include "base/Thread.h"
+#include "base/TaskQueue.h"
 #include "base/Time.h"
 #include "support/ManualClock.h"
 

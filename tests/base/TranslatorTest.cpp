@@ -33,8 +33,8 @@ TEST(Translator, LooksUpTextsByKeyWithOneNumberAndEscapedLineBreaks)
         {"Voice 12 Level", "", "Stimme 12 Pegel"},
         {"Voice 12 Level 3", "", "Voice 12 Level 3"}, // only the first run of digits is generalised
         {"A\nB", "", "X\nY"},
-        {"Band 2", "", "Band %1 bleibt"},         // found as it is: no number captured
-        {"Only Japanese", "", "Only Japanese"},   // the row has no German text
+        {"Band 2", "", "Band %1 bleibt"}, // found as it is: no number captured
+        {"Only Japanese", "", "Only Japanese"}, // the row has no German text
         {"Mix", "Knob", "Mischung"},
         {"Mix", "", "Mix"},
         {"Unknown", "", "Unknown"},

@@ -56,7 +56,12 @@ TEST(SimpleTimer, FiresAtTheNextPassThenEveryIntervalInsideTheToken)
     auto token = std::make_shared<CountingToken>();
     int calls = 0;
     int nestingSeen = 0;
-    SimpleTimer timer([&] { ++calls; nestingSeen = token->getNestingCount(); }, 100, SimpleTimer::LockMode::Wait, token);
+    SimpleTimer timer(
+        [&] {
+            ++calls;
+            nestingSeen = token->getNestingCount();
+        },
+        100, SimpleTimer::LockMode::Wait, token);
     PumpMs(0);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(nestingSeen, 1);

@@ -13,8 +13,7 @@ namespace {
 
 /// Records what a persistent parameter announces, in order: "r" for a range, "v" for a value.
 struct Announcements {
-    template <class P>
-    void watch(P& param)
+    template <class P> void watch(P& param)
     {
         param.ValueChangedSignal().connect([this](auto) { log += 'v'; });
         if constexpr (!std::is_same_v<typename P::ValueType, bool>)

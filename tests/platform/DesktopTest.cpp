@@ -17,7 +17,7 @@ namespace {
 
 bool exists(const std::string& path)
 {
-    struct stat info {};
+    struct stat info { };
     return ::lstat(path.c_str(), &info) == 0;
 }
 
@@ -35,8 +35,8 @@ TEST(Desktop, XdgFoldersFollowTheEnvironmentAndFallBackUnderHome)
     unsetenv("XDG_DOCUMENTS_DIR");
     EXPECT_EQ(Platform::Desktop::userFolder("XDG_DOCUMENTS_DIR"), "");
     TestSupport::writeFile(home.configFolder() + "user-dirs.dirs",
-                           "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
-                           "XDG_DOCUMENTS_DIR=\"$HOME/My \\\"Papers\\\"\"\n");
+        "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+        "XDG_DOCUMENTS_DIR=\"$HOME/My \\\"Papers\\\"\"\n");
     EXPECT_EQ(Platform::Desktop::userFolder("XDG_DOCUMENTS_DIR"), home.root() + "home/My \"Papers\"");
 
     setenv("XDG_DATA_DIRS", "/a::/b/", 1);
@@ -138,8 +138,8 @@ TEST(Trash, ItemsOnAnotherVolumeGoToThatVolumesTrash)
     TestSupport::TestHome home;
     // /dev/shm is a volume of its own on most machines; without one there is nothing to show here.
     const std::string volume = "/dev/shm";
-    struct stat volumeInfo {};
-    struct stat homeInfo {};
+    struct stat volumeInfo { };
+    struct stat homeInfo { };
     if (::stat(volume.c_str(), &volumeInfo) != 0 || ::stat(home.root().c_str(), &homeInfo) != 0
         || volumeInfo.st_dev == homeInfo.st_dev || ::access(volume.c_str(), W_OK) != 0)
         GTEST_SKIP() << "no second writable volume";

@@ -32,8 +32,8 @@ TEST(FontLookupTest, RegisteringTakesFontFilesOnly)
 {
     if (!std::filesystem::exists(kDejaVuSans))
         FAIL() << "packages.txt installs " << kDejaVuSans;
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("font-lookup-" + std::to_string(::getpid()));
+    const std::filesystem::path folder
+        = std::filesystem::temp_directory_path() / ("font-lookup-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     const std::string copy = (folder / "Copy.ttf").string();
     std::filesystem::copy_file(kDejaVuSans, copy, std::filesystem::copy_options::overwrite_existing);

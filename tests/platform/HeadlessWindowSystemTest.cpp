@@ -15,8 +15,8 @@ struct HeadlessWindows : ::testing::Test {
     TestSupport::ManualClock clock{&loop};
     HeadlessWindowSystem system{loop};
 
-    std::unique_ptr<NativeWindow> makeWindow(NativeWindow::Kind kind, Platform::WindowRect rect,
-                                             std::uintptr_t parent = 0)
+    std::unique_ptr<NativeWindow> makeWindow(
+        NativeWindow::Kind kind, Platform::WindowRect rect, std::uintptr_t parent = 0)
     {
         NativeWindow::Options options;
         options.kind = kind;
@@ -24,7 +24,6 @@ struct HeadlessWindows : ::testing::Test {
         options.parentHandle = parent;
         return system.createWindow(options);
     }
-
 };
 
 std::vector<WindowEvent::Type> typesOf(const std::vector<WindowEvent>& events)
@@ -101,8 +100,8 @@ TEST_F(HeadlessWindows, AnEmbeddedWindowHearsWhenItsParentIsDestroyedAndForwards
 TEST_F(HeadlessWindows, ShownPixelsReadBackOpaqueAndSurviveAGrowingResize)
 {
     auto window = makeWindow(NativeWindow::Kind::Popup, {0, 0, 4, 2});
-    const std::uint32_t block[8] = {0x00112233, 0x80445566, 0xFF778899, 0x01020304,
-                                    0x11111111, 0x22222222, 0x33333333, 0x44444444};
+    const std::uint32_t block[8]
+        = {0x00112233, 0x80445566, 0xFF778899, 0x01020304, 0x11111111, 0x22222222, 0x33333333, 0x44444444};
     ASSERT_TRUE(window->showPixels({block, 4, 4, 2}, 0, 0, 4, 2, 0, 0));
     window->setRect({0, 0, 6, 3});
     std::vector<std::uint32_t> shown;

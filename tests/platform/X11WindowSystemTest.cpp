@@ -153,7 +153,8 @@ TEST_F(X11WindowSystemTest, BackBuffersLiveInMemoryTheServerReadsAndShowExactly)
     EXPECT_EQ(start, words);
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kStride; ++x)
-            words[y * kStride + x] = 0xFF000000u | std::uint32_t(x * 6) << 16 | std::uint32_t(y * 8) << 8 | std::uint32_t(x ^ y);
+            words[y * kStride + x]
+                = 0xFF000000u | std::uint32_t(x * 6) << 16 | std::uint32_t(y * 8) << 8 | std::uint32_t(x ^ y);
     std::vector<WindowEvent> heard;
     auto window = showWindow(NativeWindow::Kind::Popup, {60, 60, kWidth, kHeight}, heard);
     ASSERT_TRUE(window);
@@ -815,8 +816,8 @@ TEST_F(X11WindowSystemTest, AButtonLetGoBeforeTheTargetHasAnsweredTheLastMoveWai
         // The press is heard first, as a drag begun from a press handler has it.
         runWhilePumping("xdotool mousemove --sync 150 150 mousedown 1");
         system->processEvents(50);
-        auto letGo = std::async(std::launch::async,
-            [] { commandOutput("sleep 0.2; xdotool mousemove --sync 480 170 mouseup 1"); });
+        auto letGo = std::async(
+            std::launch::async, [] { commandOutput("sleep 0.2; xdotool mousemove --sync 480 170 mouseup 1"); });
         std::vector<Platform::WindowSystem::ClipboardEntry> list;
         list.push_back({type, {'r', 'e', 'd'}});
         EXPECT_EQ(system->runDrag(*source, std::move(list), Platform::DragCopy, {}), Platform::DragCopy) << round;
@@ -908,8 +909,8 @@ TEST_F(X11WindowSystemTest, AWindowADragRestsOverKeepsHearingItThereUntilTheDrag
     gesture.wait();
     system->processEvents(100);
 
-    const auto left = std::find_if(targetHeard.begin(), targetHeard.end(),
-        [](const WindowEvent& e) { return e.type == Type::DragLeave; });
+    const auto left = std::find_if(
+        targetHeard.begin(), targetHeard.end(), [](const WindowEvent& e) { return e.type == Type::DragLeave; });
     ASSERT_NE(left, targetHeard.end());
     int atRest = 0;
     for (auto e = targetHeard.begin(); e != left; ++e)

@@ -84,9 +84,8 @@ std::vector<std::string> requestsUpToMarker(LoopbackServer& server, std::size_t 
 
 std::size_t countContaining(const std::vector<std::string>& requests, const std::string& text)
 {
-    return static_cast<std::size_t>(std::count_if(requests.begin(), requests.end(), [&](const std::string& request) {
-        return request.find(text) != std::string::npos;
-    }));
+    return static_cast<std::size_t>(std::count_if(requests.begin(), requests.end(),
+        [&](const std::string& request) { return request.find(text) != std::string::npos; }));
 }
 
 /// Threads of this process right now.

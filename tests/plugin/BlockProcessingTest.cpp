@@ -1,8 +1,8 @@
 #include "InstanceDriver.h"
 #include "base/Time.h"
 #include "platform/RunLoop.h"
-#include "support/ManualClock.h"
 #include "support/AllocationCounter.h"
+#include "support/ManualClock.h"
 
 #include <gtest/gtest.h>
 
@@ -107,11 +107,12 @@ TEST(BlockProcessing, AudioCountsAsRunningForTwoAndAHalfSecondsAfterABlockAtAnyC
         std::vector<std::vector<float>> buffers(2);
         instance.processOnes(buffers, 64);
         long long elapsedMs = 0;
-        for (const auto& [atMs, running] : {std::pair{1LL, true}, {1200LL, true}, {2499LL, true}, {2501LL, false},
-                 {100000LL, false}}) {
+        for (const auto& [atMs, running] :
+            {std::pair{1LL, true}, {1200LL, true}, {2499LL, true}, {2501LL, false}, {100000LL, false}}) {
             clock.advanceMilliseconds(atMs - elapsedMs);
             elapsedMs = atMs;
-            EXPECT_EQ(instance.plugin().getElementHost().IsAudioRunning(), running) << atMs << " ms after a block at " << startMs;
+            EXPECT_EQ(instance.plugin().getElementHost().IsAudioRunning(), running)
+                << atMs << " ms after a block at " << startMs;
         }
         Util::Time::OverrideClock(nullptr);
     }
@@ -136,10 +137,9 @@ TEST(BlockProcessing, SideBusesAreCheckedAndCutAsTheHostGivesThem)
         bool expectFirst;
     };
     const Case cases[] = {
-        {stereo, 2, 2, true},
-        {secondMissing, 2, 1, true},  // taken as mono on its first channel
-        {firstMissing, 2, 2, false},  // no pointers, and the host's count
-        {many, 30, 24, true},         // never more than 24 channels are taken
+        {stereo, 2, 2, true}, {secondMissing, 2, 1, true}, // taken as mono on its first channel
+        {firstMissing, 2, 2, false}, // no pointers, and the host's count
+        {many, 30, 24, true}, // never more than 24 channels are taken
     };
     for (const Case& c : cases) {
         Plugin::BusView seen{};

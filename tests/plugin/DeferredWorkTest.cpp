@@ -1,6 +1,6 @@
 #include "InstanceDriver.h"
-#include "platform/RunLoop.h"
 #include "base/ConfigFile.h"
+#include "platform/RunLoop.h"
 #include "plugin/PluginUICodeToken.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@ using InstanceTest::Instance;
 
 namespace {
 void Pump(unsigned ms) { Platform::RunLoop::shared().pump(std::chrono::milliseconds(ms)); }
-}
+} // namespace
 
 TEST(DeferredWork, TheTimerCarriesAudioSideWritesToTheUISideInsideTheToken)
 {
@@ -86,7 +86,10 @@ TEST(EditorHosting, WithoutAnEditorOpeningFailsAndEverythingElseAnswersQuietly)
 TEST(EditorHosting, AnInstalledEditorOpensOnceAndGesturesThenReachTheHost)
 {
     struct FakeEditor final : PluginEditor {
-        explicit FakeEditor(const Placement& p) : placement(p) {}
+        explicit FakeEditor(const Placement& p)
+            : placement(p)
+        {
+        }
         void* getNativeView() override { return &placement; }
         Placement getPlacement() override { return placement; }
         void postEvent(std::int32_t code, std::uint32_t) override
@@ -144,7 +147,8 @@ TEST(Teardown, AnInstanceGoesAwayCleanlyAlsoWithATickPending)
     instance->plugin().requestReinstantiate();
     {
         std::lock_guard lock(instance->host.mutex);
-        EXPECT_EQ(std::count(instance->host.operations.begin(), instance->host.operations.end(), TESSALY_HOST_MESSAGE), 1);
+        EXPECT_EQ(
+            std::count(instance->host.operations.begin(), instance->host.operations.end(), TESSALY_HOST_MESSAGE), 1);
     }
     std::weak_ptr<PluginUICodeToken> token = instance->plugin().getUICodeToken();
     instance.reset();
@@ -245,8 +249,8 @@ TEST(EditorHosting, AMissingHelpFileIsToldOnlyWhereAnEditorCanShowIt)
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_EQ(shown[0].first, String("Help Not Found"));
         EXPECT_EQ(shown[0].second,
-                  String("The help file (") + instance.plugin().getHelpFilePath()
-                      + String(") was not found. Please reinstall Tessaly in order to access its help file."));
+            String("The help file (") + instance.plugin().getHelpFilePath()
+                + String(") was not found. Please reinstall Tessaly in order to access its help file."));
     }
     Plugin::setEditorMaker({});
 }

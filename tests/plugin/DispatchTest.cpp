@@ -21,15 +21,13 @@ namespace {
 
 constexpr std::int32_t kVersion = TESSALY_INTERFACE_VERSION;
 
-std::int32_t call(std::int32_t op, std::uint32_t context, PluginCore* core, void* block, std::int32_t version = kVersion)
+std::int32_t call(
+    std::int32_t op, std::uint32_t context, PluginCore* core, void* block, std::int32_t version = kVersion)
 {
     return PluginCore::dispatch(version, op, context, core, block);
 }
 
-std::int32_t silentHost(std::int32_t, std::int32_t, std::int32_t, void*, void*)
-{
-    return 0;
-}
+std::int32_t silentHost(std::int32_t, std::int32_t, std::int32_t, void*, void*) { return 0; }
 
 } // namespace
 
@@ -60,8 +58,10 @@ TEST(Dispatch, RefusesBadRequestsWithTheStatusOfTheFirstFailingCheck)
         {"old version, even to describe", 1074, TESSALY_OP_DESCRIBE, 0, nullptr, nullptr, TESSALY_WRONG_VERSION},
         {"code above the last", kVersion, 40, 0, &core, &count, TESSALY_BAD_OPERATION},
         {"negative code", kVersion, -1, 0, &core, &count, TESSALY_BAD_OPERATION},
-        {"instance tested before the block", kVersion, TESSALY_OP_PARAM_COUNT, 0, nullptr, nullptr, TESSALY_NO_INSTANCE},
-        {"context tested before the block", kVersion, TESSALY_OP_TAKE_RECORD_LIST, 3, &core, nullptr, TESSALY_BAD_CONTEXT},
+        {"instance tested before the block", kVersion, TESSALY_OP_PARAM_COUNT, 0, nullptr, nullptr,
+            TESSALY_NO_INSTANCE},
+        {"context tested before the block", kVersion, TESSALY_OP_TAKE_RECORD_LIST, 3, &core, nullptr,
+            TESSALY_BAD_CONTEXT},
         {"initialise on context 2", kVersion, TESSALY_OP_INITIALIZE, 2, &core, nullptr, TESSALY_BAD_CONTEXT},
         {"settle on the UI context", kVersion, TESSALY_OP_SETTLE, 1, &core, nullptr, TESSALY_BAD_CONTEXT},
         {"block on the UI context", kVersion, TESSALY_OP_PROCESS, 1, &core, &processBlock, TESSALY_BAD_CONTEXT},
@@ -129,7 +129,8 @@ TEST(Dispatch, MakesProductInstancesOverTheProductTransform)
     create.sampleRate = 48000.0f;
     ASSERT_EQ(call(TESSALY_OP_CREATE, 0, nullptr, &create), TESSALY_OK);
     ASSERT_NE(made, nullptr);
-    EXPECT_NE(dynamic_cast<DSP::Transform*>(static_cast<Plugin*>(static_cast<PluginCore*>(made))->getTransform()), nullptr);
+    EXPECT_NE(
+        dynamic_cast<DSP::Transform*>(static_cast<Plugin*>(static_cast<PluginCore*>(made))->getTransform()), nullptr);
     EXPECT_EQ(call(TESSALY_OP_DESTROY, 0, static_cast<PluginCore*>(made), nullptr), TESSALY_OK);
 }
 
@@ -201,9 +202,19 @@ TEST(Dispatch, KeepsTheConfigurationForARateOutsideTheUsableRange)
         bool usable;
     };
     const Case cases[] = {
-        {0.0f, false}, {-44100.0f, false}, {std::numeric_limits<float>::quiet_NaN(), false},
-        {std::numeric_limits<float>::infinity(), false}, {1.0f, false}, {10.0f, false}, {1000.0f, false},
-        {7999.0f, false}, {768001.0f, false}, {1e7f, false}, {8000.0f, true}, {44100.0f, true}, {768000.0f, true},
+        {0.0f, false},
+        {-44100.0f, false},
+        {std::numeric_limits<float>::quiet_NaN(), false},
+        {std::numeric_limits<float>::infinity(), false},
+        {1.0f, false},
+        {10.0f, false},
+        {1000.0f, false},
+        {7999.0f, false},
+        {768001.0f, false},
+        {1e7f, false},
+        {8000.0f, true},
+        {44100.0f, true},
+        {768000.0f, true},
     };
     for (const Case& c : cases) {
         FakeCore core;
@@ -221,7 +232,7 @@ public:
     using FakeCore::FakeCore;
     void setSampleRateAndChannelConfig(std::uint32_t, float, std::uint32_t) override { throw std::bad_alloc(); }
     void process(std::uint32_t, float**, const TessalyTimeInfo*, bool, bool, std::uint32_t, float** const*,
-                 const std::uint32_t*) override
+        const std::uint32_t*) override
     {
         throw std::bad_alloc();
     }
@@ -266,9 +277,8 @@ TEST(Dispatch, AnExceptionFromTheInstanceOrItsCreationGivesTheFailureStatusAndNo
     }).join();
 
     PluginFactoryImpl& factory = PluginFactoryImpl::getInstance();
-    factory.setPluginMaker([](const PluginCore::CreationArguments&) -> std::unique_ptr<PluginCore> {
-        throw std::bad_alloc();
-    });
+    factory.setPluginMaker(
+        [](const PluginCore::CreationArguments&) -> std::unique_ptr<PluginCore> { throw std::bad_alloc(); });
     void* made = reinterpret_cast<void*>(0x1);
     TessalyCreateBlock create{};
     create.hostCallback = silentHost;

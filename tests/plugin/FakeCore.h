@@ -42,7 +42,7 @@ public:
     void note(const char* name)
     {
         calls.push_back({name, heldElsewhere(getThreadController().processingSection()),
-                         heldElsewhere(getThreadController().uiSection())});
+            heldElsewhere(getThreadController().uiSection())});
     }
     bool called(const std::string& name) const
     {
@@ -58,15 +58,15 @@ public:
     bool getDefaultChunk(std::uint32_t, void*) override { return true; }
     bool getChunk(std::uint32_t, void*) override { return true; }
     bool setState(std::uint32_t, const void*, std::uint32_t) override { return true; }
-    void onParamBeginEdit(const DSP::Element*, const String&) override {}
-    void onParamEndEdit(const DSP::Element*, const String&) override {}
-    void onParamChanged(const DSP::Element*, const String&) override {}
+    void onParamBeginEdit(const DSP::Element*, const String&) override { }
+    void onParamEndEdit(const DSP::Element*, const String&) override { }
+    void onParamChanged(const DSP::Element*, const String&) override { }
     void beforeHostCallback() override { hookTrace.push_back("before"); }
     void afterHostCallback() override { hookTrace.push_back("after"); }
     void initialize() override { note("initialize"); }
     void uninitialize() override { note("uninitialize"); }
     void takeRecordList(std::uint32_t* counter, std::uint32_t* capacity, std::uint32_t* count, void*, std::uint64_t*,
-                        std::uint64_t*) override
+        std::uint64_t*) override
     {
         *counter = 0;
         *capacity = 200;
@@ -88,7 +88,7 @@ public:
     std::int32_t setElementParamValue(std::uint32_t, TessalyParamValueBlock*) override { return 0; }
     std::int32_t countEditorWindows(TessalyEditorWindowsBlock*) override { return 0; }
     void setSampleRateAndChannelConfig(std::uint32_t, float, std::uint32_t) override { note("configure"); }
-    void forceReconfigure() override {}
+    void forceReconfigure() override { }
     std::uint32_t getLatency(std::uint32_t) override
     {
         note("getLatency");
@@ -101,8 +101,8 @@ public:
     }
     void setActive(std::uint32_t, bool, bool) override { note("setActive"); }
     void onSettle() override { note("settle"); }
-    void process(std::uint32_t, float**, const TessalyTimeInfo*, bool, bool, std::uint32_t busCount,
-                 float** const*, const std::uint32_t* busChannels) override
+    void process(std::uint32_t, float**, const TessalyTimeInfo*, bool, bool, std::uint32_t busCount, float** const*,
+        const std::uint32_t* busChannels) override
     {
         lastBusCount = busCount;
         lastBusChannels.assign(busChannels, busChannels + TESSALY_MAX_SIDE_BUSES);
@@ -115,23 +115,23 @@ public:
         note("transform1");
         return word + 1;
     }
-    void transformRequest2(float) override {}
-    void transformRequest3() override {}
-    bool transformRequest4(std::uint32_t, std::uint32_t, std::uint32_t, void*, void*, std::uint8_t* flag,
-                           void*) override
+    void transformRequest2(float) override { }
+    void transformRequest3() override { }
+    bool transformRequest4(
+        std::uint32_t, std::uint32_t, std::uint32_t, void*, void*, std::uint8_t* flag, void*) override
     {
         *flag = !*flag;
         return true;
     }
     std::int32_t handleEditorCommand(TessalyEditorBlock*) override { return 0; }
-    void closeEditor(bool) override {}
-    void editorCommand2() override {}
-    void editorCommand3() override {}
-    void invalidateEditor() override {}
+    void closeEditor(bool) override { }
+    void editorCommand2() override { }
+    void editorCommand3() override { }
+    void invalidateEditor() override { }
     bool queryEditor() override { return true; }
     void* getEditorView() override { return nullptr; }
-    void setEditorViewOffset(std::int32_t, std::int32_t) override {}
-    void setEditorWindowRect(std::int32_t, std::int32_t) override {}
+    void setEditorViewOffset(std::int32_t, std::int32_t) override { }
+    void setEditorWindowRect(std::int32_t, std::int32_t) override { }
     bool handleKeyEvent(TessalyKeyBlock*) override { return false; }
     bool handleMouseEvent(TessalyMouseBlock*) override { return false; }
     std::int32_t handleStateCommand(TessalyStateBlock*) override { return 0; }

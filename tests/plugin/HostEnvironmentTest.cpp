@@ -1,5 +1,5 @@
-#include "base/ConfigFile.h"
 #include "plugin/HostEnvironment.h"
+#include "base/ConfigFile.h"
 #include "plugin/PluginDefinitionImpl.h"
 #include "support/TestHome.h"
 
@@ -46,7 +46,10 @@ private:
 };
 
 struct HelpNamed final : PluginDefinitionImpl {
-    explicit HelpNamed(const char* name) : name_(name) {}
+    explicit HelpNamed(const char* name)
+        : name_(name)
+    {
+    }
     String getHelpFileName() const override { return name_; }
     const char* name_;
 };
@@ -56,10 +59,20 @@ struct HelpNamed final : PluginDefinitionImpl {
 TEST(HostEnvironment, RecognisesHostsByLooseSubstringsInRuleOrder)
 {
     const std::pair<const char*, int> cases[] = {
-        {"premiere pro cc", 15}, {"pro tools", 2},      {"logic pro x", 17},       {"reaper64", 24},
-        {"live 9 suite", 20},    {"audio dplayer", 0},  {"samplitude pro x", 25},  {"mystudio", 36},
-        {"Cubase12", 5},         {"sample editor", 8},  {"premiere pro tools", 2}, {"orvelle", 35},
-        {"xctest", 34},          {"", 36},
+        {"premiere pro cc", 15},
+        {"pro tools", 2},
+        {"logic pro x", 17},
+        {"reaper64", 24},
+        {"live 9 suite", 20},
+        {"audio dplayer", 0},
+        {"samplitude pro x", 25},
+        {"mystudio", 36},
+        {"Cubase12", 5},
+        {"sample editor", 8},
+        {"premiere pro tools", 2},
+        {"orvelle", 35},
+        {"xctest", 34},
+        {"", 36},
     };
     for (auto [name, host] : cases)
         EXPECT_EQ(HostEnvironment::identifyHost(name), host) << name;
@@ -86,10 +99,14 @@ TEST(HostEnvironment, TakesTheLanguageFromTheFirstLocaleVariableSet)
         const char* language;
     };
     const Case cases[] = {
-        {nullptr, nullptr, "de_DE.UTF-8", "de"}, {"fr_FR", nullptr, "de_DE.UTF-8", "fr"},
-        {"", "ja_JP.UTF-8", "de", "ja"},         {nullptr, nullptr, "ko_KR.UTF-8", "en"},
-        {nullptr, nullptr, "C", "en"},           {nullptr, nullptr, nullptr, "en"},
-        {nullptr, "it@euro", "es", "it"},        {nullptr, nullptr, "pt_BR", "en"},
+        {nullptr, nullptr, "de_DE.UTF-8", "de"},
+        {"fr_FR", nullptr, "de_DE.UTF-8", "fr"},
+        {"", "ja_JP.UTF-8", "de", "ja"},
+        {nullptr, nullptr, "ko_KR.UTF-8", "en"},
+        {nullptr, nullptr, "C", "en"},
+        {nullptr, nullptr, nullptr, "en"},
+        {nullptr, "it@euro", "es", "it"},
+        {nullptr, nullptr, "pt_BR", "en"},
     };
     for (const Case& c : cases) {
         LocaleVariables locale(c.all, c.messages, c.lang);
@@ -121,7 +138,7 @@ TEST(HostEnvironment, MakesTheProductDataFolderInTheUsersDataFolder)
     PluginDefinitionImpl definition;
     const String folder = HostEnvironment::getProductDataFolder(definition);
     EXPECT_EQ(folder, home.dataFolder() + "Halvorn/Tessaly/");
-    struct stat info {};
+    struct stat info { };
     EXPECT_EQ(::stat(folder.c_str(), &info), 0);
     EXPECT_TRUE(S_ISDIR(info.st_mode));
 }
@@ -132,8 +149,8 @@ TEST(HostEnvironment, ResolvesTheHelpFile)
     const std::string helpFolder = home.dataFolder() + "Halvorn/";
     EXPECT_EQ(HostEnvironment::getHelpFilePath(PluginDefinitionImpl(), "en"), helpFolder + "Tessaly/Tessaly Help.pdf");
     EXPECT_EQ(HostEnvironment::getHelpFilePath(HelpNamed("Tessaly/%LANGUAGE/Help.pdf"), "ja"),
-              helpFolder + "Tessaly/ja/Help.pdf");
-    EXPECT_EQ(HostEnvironment::getHelpFilePath(HelpNamed("%FULLPATH%/opt/help/Tessaly.pdf"), "en"),
-              "/opt/help/Tessaly.pdf");
+        helpFolder + "Tessaly/ja/Help.pdf");
+    EXPECT_EQ(
+        HostEnvironment::getHelpFilePath(HelpNamed("%FULLPATH%/opt/help/Tessaly.pdf"), "en"), "/opt/help/Tessaly.pdf");
     EXPECT_EQ(HostEnvironment::getHelpFilePath(HelpNamed(""), "en"), "");
 }

@@ -80,14 +80,19 @@ TEST(HostParameters, WritesArePlainValuesRoundedByKindAndNaNIsIgnored)
         float read;
     };
     const Case cases[] = {
-        {kToneShape, 2.5f, 3.0f},  {kToneShape, 2.49f, 2.0f}, {kAmpMute, 0.49f, 0.0f},
-        {kAmpMute, 0.5f, 1.0f},    {kAmpGain, 9.0f, 4.0f},    {kAmpGain, 0.25f, 0.25f},
+        {kToneShape, 2.5f, 3.0f},
+        {kToneShape, 2.49f, 2.0f},
+        {kAmpMute, 0.49f, 0.0f},
+        {kAmpMute, 0.5f, 1.0f},
+        {kAmpGain, 9.0f, 4.0f},
+        {kAmpGain, 0.25f, 0.25f},
         {kAmpGain, std::numeric_limits<float>::quiet_NaN(), 0.25f},
     };
     for (std::uint32_t context : {1u, 0u}) {
         for (const Case& c : cases) {
             EXPECT_EQ(instance.setParam(c.index, c.written, context), TESSALY_OK);
-            EXPECT_EQ(instance.getParam(c.index, context), c.read) << c.index << " <- " << c.written << " on " << context;
+            EXPECT_EQ(instance.getParam(c.index, context), c.read)
+                << c.index << " <- " << c.written << " on " << context;
         }
     }
     EXPECT_EQ(instance.setParam(4, 1.0f), TESSALY_BAD_REQUEST);

@@ -47,8 +47,12 @@ TEST(HostTime, SamplesToTheNextBeatStayWithinOneBeatAndNeedAPositiveTempo)
     };
     // One beat at 120 bpm and 48 kHz is 24000 samples.
     const Case cases[] = {
-        {30000.0, 120.0, true, 18000.0}, {48000.0, 120.0, true, 0.0},     {-6000.0, 120.0, true, 6000.0},
-        {-24000.0, 120.0, true, 0.0},    {30000.0, 0.0, false, 0.0},       {30000.0, -120.0, false, 0.0},
+        {30000.0, 120.0, true, 18000.0},
+        {48000.0, 120.0, true, 0.0},
+        {-6000.0, 120.0, true, 6000.0},
+        {-24000.0, 120.0, true, 0.0},
+        {30000.0, 0.0, false, 0.0},
+        {30000.0, -120.0, false, 0.0},
     };
     HostTime time;
     for (const Case& c : cases) {

@@ -34,8 +34,8 @@ struct RecordingHost {
         return n;
     }
 
-    static std::int32_t Callback(std::int32_t version, std::int32_t operation, std::int32_t context, void* handle,
-                                 void* argument)
+    static std::int32_t Callback(
+        std::int32_t version, std::int32_t operation, std::int32_t context, void* handle, void* argument)
     {
         auto* host = static_cast<RecordingHost*>(handle);
         std::lock_guard lock(host->mutex);
@@ -55,7 +55,7 @@ struct RecordingHost {
 class Instance {
 public:
     explicit Instance(float sampleRate = 48000.0f, std::uint32_t channelConfig = TESSALY_CHANNELS_STEREO,
-                      bool productTransform = false)
+        bool productTransform = false)
     {
         TestSupport::UseTestTransform(!productTransform);
         TessalyCreateBlock create{};
@@ -83,7 +83,10 @@ public:
     std::int32_t call(std::int32_t op, std::uint32_t context, void* block) { return call(op, context, core, block); }
 
     Plugin& plugin() { return *static_cast<Plugin*>(core); }
-    TestSupport::TestDSPSet& set() { return static_cast<TestSupport::TestTransform*>(plugin().getTransform())->getTestSet(); }
+    TestSupport::TestDSPSet& set()
+    {
+        return static_cast<TestSupport::TestTransform*>(plugin().getTransform())->getTestSet();
+    }
 
     void configure(float rate, std::uint32_t config, std::uint32_t context = 1)
     {
@@ -129,7 +132,8 @@ public:
     }
 
     /// One host block of `frames` on `channels` channels of constant 1.0 samples.
-    void processOnes(std::vector<std::vector<float>>& buffers, std::uint32_t frames, const TessalyTimeInfo* time = nullptr)
+    void processOnes(
+        std::vector<std::vector<float>>& buffers, std::uint32_t frames, const TessalyTimeInfo* time = nullptr)
     {
         std::vector<float*> pointers;
         for (auto& buffer : buffers) {

@@ -34,11 +34,14 @@ struct Fixture {
 TEST(ParamSet, AThreeColumnListSkipsWhatItCannotFindAndHintsAtTrailingSpaces)
 {
     Fixture f;
-    f.params.loadParamList(f.set, Bytes("A\tAmp\tGain\nB\tAmp\tDepth\nC\tAmp \tMute\nD\tTone\tMute \nE\tTone\tShape\n"));
+    f.params.loadParamList(
+        f.set, Bytes("A\tAmp\tGain\nB\tAmp\tDepth\nC\tAmp \tMute\nD\tTone\tMute \nE\tTone\tShape\n"));
     EXPECT_EQ(f.names(), (std::vector<std::string>{"A", "E"}));
     ASSERT_EQ(f.params.getDiagnostics().size(), 3u);
-    EXPECT_NE(f.params.getDiagnostics()[1].ToStdString().find("(Hint - trailing space after element name)"), std::string::npos);
-    EXPECT_NE(f.params.getDiagnostics()[2].ToStdString().find("(Hint - trailing space after param name)"), std::string::npos);
+    EXPECT_NE(f.params.getDiagnostics()[1].ToStdString().find("(Hint - trailing space after element name)"),
+        std::string::npos);
+    EXPECT_NE(
+        f.params.getDiagnostics()[2].ToStdString().find("(Hint - trailing space after param name)"), std::string::npos);
     EXPECT_EQ(f.params.GetAutomatableParams()[1].kind, 2u);
 
     EXPECT_EQ(f.params.findParam(f.set.tone(), String("Shape")), checked_value<unsigned>(1u));
@@ -68,12 +71,13 @@ TEST(ParamSet, TheCategoryColumnFillsTheSetsPresetMetadata)
     Fixture f;
     Preset::PresetMetadataBase metadata;
     f.set.setPresetMetadata(&metadata);
-    f.params.loadFullParamInfo(f.set, Bytes("Amp\tGain\tFloat\t0\t1\tGain\tLevels\n"
-                                            "Amp\tMute\tBool\t0\t\t\t\n"
-                                            "Tone\tNone\tFloat\t0\t\t\tLost\n"
-                                            "Gone\tGain\tFloat\t0\t\t\tLost\n"
-                                            "Tone\t\tExtraBytes\t0\t\t\tShapes\n"
-                                            "Amp\t\tExtraBytes\t0\t\t\t\n"));
+    f.params.loadFullParamInfo(f.set,
+        Bytes("Amp\tGain\tFloat\t0\t1\tGain\tLevels\n"
+              "Amp\tMute\tBool\t0\t\t\t\n"
+              "Tone\tNone\tFloat\t0\t\t\tLost\n"
+              "Gone\tGain\tFloat\t0\t\t\tLost\n"
+              "Tone\t\tExtraBytes\t0\t\t\tShapes\n"
+              "Amp\t\tExtraBytes\t0\t\t\t\n"));
     EXPECT_EQ(metadata.getParamEntry(String("Amp"), String("Gain")), checked_value<String>(String("Levels")));
     EXPECT_TRUE(metadata.hasParamEntry(String("Amp"), String("Mute")));
     EXPECT_FALSE(metadata.getParamEntry(String("Amp"), String("Mute")).IsValid()) << "an empty column files under none";

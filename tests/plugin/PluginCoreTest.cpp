@@ -18,7 +18,8 @@ struct ScriptedHost {
     FakeCore* core = nullptr;
     bool hookRanBefore = false;
 
-    static std::int32_t answer(std::int32_t version, std::int32_t op, std::int32_t context, void* handle, void* argument)
+    static std::int32_t answer(
+        std::int32_t version, std::int32_t op, std::int32_t context, void* handle, void* argument)
     {
         auto& host = *static_cast<ScriptedHost*>(handle);
         EXPECT_EQ(version, TESSALY_INTERFACE_VERSION);
@@ -32,7 +33,8 @@ struct ScriptedHost {
             record->textLength = host.infoText ? std::uint32_t(std::strlen(host.infoText)) : 0;
             record->value = host.infoValue;
         } else if (op == TESSALY_HOST_CONFIG) {
-            std::memcpy(static_cast<TessalyHostConfigRecord*>(argument)->words, host.configWords, sizeof host.configWords);
+            std::memcpy(
+                static_cast<TessalyHostConfigRecord*>(argument)->words, host.configWords, sizeof host.configWords);
         }
         return 0;
     }
@@ -66,7 +68,8 @@ TEST(PluginCore, RunsItsHooksAroundEveryHostCall)
     core.notifyHostParam(1, TESSALY_PARAM_CHANGE, 3, 0.5f);
     core.notifyHostFlag(7, 1);
     EXPECT_EQ(core.hookTrace, (std::vector<std::string>{"before", "after", "before", "after", "before", "after"}));
-    EXPECT_EQ(host.operations, (std::vector<std::int32_t>{TESSALY_HOST_UI_BEGIN, TESSALY_HOST_PARAM, TESSALY_HOST_FLAG}));
+    EXPECT_EQ(
+        host.operations, (std::vector<std::int32_t>{TESSALY_HOST_UI_BEGIN, TESSALY_HOST_PARAM, TESSALY_HOST_FLAG}));
 }
 
 TEST(PluginCore, KeepsTheHostTextButAsksAgainForAMissingValue)

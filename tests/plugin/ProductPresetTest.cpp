@@ -54,8 +54,9 @@ struct ProductPresets {
 
 bool xmllintAccepts(const String& path)
 {
-    return TestSupport::commandOutput("xmllint --noout " + TestSupport::shellQuoted(path.c_str()) + " 2>/dev/null && echo valid") ==
-           "valid\n";
+    return TestSupport::commandOutput(
+               "xmllint --noout " + TestSupport::shellQuoted(path.c_str()) + " 2>/dev/null && echo valid")
+        == "valid\n";
 }
 
 } // namespace
@@ -87,7 +88,8 @@ TEST(ProductPresets, APresetAppliesDuringPlaybackBehindTheBypassFade)
     ASSERT_NE(file, nullptr);
     presets.hub.applyPreset(file, file->getValues());
     ASSERT_TRUE(presets.hub.isApplyPending()) << "audio runs, so the elements fade out first";
-    auto* delay = dynamic_cast<DSP::LoomcraftElement*>(presets.transform.getProductSet().GetElement(String("Delay")).get());
+    auto* delay
+        = dynamic_cast<DSP::LoomcraftElement*>(presets.transform.getProductSet().GetElement(String("Delay")).get());
     ASSERT_NE(delay, nullptr);
     EXPECT_TRUE(delay->GetBoolParamValue(DSP::kUIThread, DSP::LoomcraftElement::kPresetChangingBypass));
 
@@ -124,7 +126,8 @@ TEST(ProductPresets, AFactoryPresetRestoredFromSavedStateIsNotModifiedUntilAPatc
     // it stands for; the two must still read as the same sound.
     ProductPresets presets;
     Preset::FactoryPresetWriter writer(presets.binding, presets.factory);
-    ASSERT_TRUE(static_cast<bool>(writer.write(String(presets.folder.c_str()), Preset::FactoryPresetWriter::productPresets())));
+    ASSERT_TRUE(
+        static_cast<bool>(writer.write(String(presets.folder.c_str()), Preset::FactoryPresetWriter::productPresets())));
     std::shared_ptr<Preset::PresetFileBase> harmony = presets.factory.newPresetFile();
     ASSERT_TRUE(static_cast<bool>(harmony->read(String((presets.folder + "Harmony.xml").c_str()))));
     presets.binding.applyValues(harmony->getValues());
@@ -133,7 +136,8 @@ TEST(ProductPresets, AFactoryPresetRestoredFromSavedStateIsNotModifiedUntilAPatc
     ProductPresets restored;
     ASSERT_TRUE(restored.instance.restore(presets.instance.save()));
     Preset::PresetValues current = restored.binding.collectValues();
-    EXPECT_TRUE(restored.binding.compareValues(harmony->getValues(), current, true)) << "restored state reads as modified";
+    EXPECT_TRUE(restored.binding.compareValues(harmony->getValues(), current, true))
+        << "restored state reads as modified";
 
     // A different patch in one mode is a real change.
     bool changed = false;

@@ -6,9 +6,9 @@
 #include "dsp/meter/Level.h"
 #include "dsp/meter/Spectrum.h"
 #include "dsp/product/LoomcraftDSP.h"
-#include "plugin/product/Transform.h"
 #include "dsp/product/LoomcraftDSPImpl.h"
 #include "dsp/voice/modes/TalkboxModeProcessor.h"
+#include "plugin/product/Transform.h"
 #include "preset/PresetState.h"
 #include "support/TestHome.h"
 
@@ -73,8 +73,8 @@ TEST(ProductTransform, TheSideChainFlagSaysAfterEveryBlockWhetherItHadASideChain
              {true, Before::False}, {false, Before::Left}, {false, Before::True}, {false, Before::True},
              {true, Before::True}, {true, Before::False}}) {
         if (c.before != Before::Left)
-            global.SetBoolParamValue(DSP::kDSPThread, DSP::LoomcraftElements::Global::kMayHaveSideChain,
-                c.before == Before::True);
+            global.SetBoolParamValue(
+                DSP::kDSPThread, DSP::LoomcraftElements::Global::kMayHaveSideChain, c.before == Before::True);
         TessalyProcessBlock block{};
         block.frames = 64;
         block.channels = channels;
@@ -111,7 +111,8 @@ TEST(ProductTransform, ReconfiguringRebuildsEveryElementButThePresetState)
     std::vector<std::string> productNames;
     for (const auto& element : set.getProductElements())
         productNames.push_back(element->GetName().c_str());
-    EXPECT_EQ(productNames, (std::vector<std::string>{"Loomcraft", "Convolve", "LCDelay", "Shred", "Distort", "Filter"}));
+    EXPECT_EQ(
+        productNames, (std::vector<std::string>{"Loomcraft", "Convolve", "LCDelay", "Shred", "Distort", "Filter"}));
     EXPECT_EQ(set.getVocal(), set.getProductElements().front().get());
 }
 
@@ -176,7 +177,8 @@ TEST(ProductTransform, GlobalBypassPassesTheVoiceThroughEvenOverScratchFullOfNaN
     for (auto chunk = chunks.rbegin(); chunk != chunks.rend(); ++chunk)
         plugin.releaseScratch(*chunk, kChunk);
 
-    const std::uint32_t latency = instance.plugin().getDSPSet()->GetElement(String("Loomcraft"))->GetLatency(DSP::kDSPThread);
+    const std::uint32_t latency
+        = instance.plugin().getDSPSet()->GetElement(String("Loomcraft"))->GetLatency(DSP::kDSPThread);
     std::vector<float> input(94 * 256), left, right;
     for (std::size_t i = 0; i < input.size(); ++i)
         input[i] = 0.5f * float(std::sin(0.03 * double(i)));
@@ -192,7 +194,8 @@ TEST(ProductTransform, GlobalBypassPassesTheVoiceThroughEvenOverScratchFullOfNaN
     }
     double worst = 0.0;
     for (std::size_t i = 0; i + latency < input.size(); ++i)
-        worst = std::max({worst, std::abs(double(left[i + latency]) - input[i]), std::abs(double(right[i + latency]) - input[i])});
+        worst = std::max(
+            {worst, std::abs(double(left[i + latency]) - input[i]), std::abs(double(right[i + latency]) - input[i])});
     EXPECT_LT(worst, 1e-6) << "latency " << latency;
 }
 
@@ -208,8 +211,8 @@ std::string clickWav(std::uint32_t frames)
         return out;
     };
     const std::uint32_t dataBytes = frames * 4;
-    std::string wav = "RIFF" + le(36 + dataBytes, 4) + "WAVEfmt " + le(16, 4) + le(1, 2) + le(2, 2) + le(48000, 4) +
-                      le(48000 * 4, 4) + le(4, 2) + le(16, 2) + "data" + le(dataBytes, 4);
+    std::string wav = "RIFF" + le(36 + dataBytes, 4) + "WAVEfmt " + le(16, 4) + le(1, 2) + le(2, 2) + le(48000, 4)
+        + le(48000 * 4, 4) + le(4, 2) + le(16, 2) + "data" + le(dataBytes, 4);
     for (std::uint32_t i = 0; i < frames; ++i)
         wav += i == 0 ? le(0x7FFF, 2) + le(0x4000, 2) : le(0, 4);
     return wav;

@@ -1,7 +1,7 @@
+#include "plugin/StateChunk.h"
 #include "InstanceDriver.h"
 #include "base/Dictionary.h"
 #include "base/DictionaryIO.h"
-#include "plugin/StateChunk.h"
 #include "support/AllocationCounter.h"
 #include "support/CommandOutput.h"
 
@@ -21,10 +21,7 @@ namespace {
 
 constexpr std::uint32_t kAmpGain = 0, kAmpMute = 1, kToneShape = 2, kToneGain = 3;
 
-std::vector<std::uint8_t> ChunkOf(const std::string& text)
-{
-    return StateChunk::Encode(text).value();
-}
+std::vector<std::uint8_t> ChunkOf(const std::string& text) { return StateChunk::Encode(text).value(); }
 
 } // namespace
 
@@ -36,16 +33,16 @@ TEST(StateChunk, ASavedChunkIsALengthAndAZlibStreamOfJSONThatPythonReads)
     const std::vector<std::uint8_t> chunk = instance.save();
 
     const std::string path = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/state.chunk";
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(chunk.data()), std::streamsize(chunk.size()));
-    const std::string script =
-        "import json,struct,sys,zlib\n"
-        "b=open(sys.argv[1],'rb').read()\n"
-        "n=struct.unpack('<I',b[:4])[0]\n"
-        "t=zlib.decompress(b[4:])\n"
-        "assert len(t)==n and t.endswith(b'\\n')\n"
-        "d=json.loads(t)\n"
-        "print(sorted(d.keys()))\n"
-        "print('ok')\n";
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(chunk.data()), std::streamsize(chunk.size()));
+    const std::string script = "import json,struct,sys,zlib\n"
+                               "b=open(sys.argv[1],'rb').read()\n"
+                               "n=struct.unpack('<I',b[:4])[0]\n"
+                               "t=zlib.decompress(b[4:])\n"
+                               "assert len(t)==n and t.endswith(b'\\n')\n"
+                               "d=json.loads(t)\n"
+                               "print(sorted(d.keys()))\n"
+                               "print('ok')\n";
     std::ofstream(path + ".py") << script;
     const std::string output = TestSupport::commandOutput(
         "python3 " + TestSupport::shellQuoted(path + ".py") + " " + TestSupport::shellQuoted(path) + " 2>&1");

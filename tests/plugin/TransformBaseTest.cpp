@@ -46,7 +46,8 @@ TEST(TransformBase, OperationSeventeenRebuildsOnlyForANewRateOrLayout)
     std::weak_ptr<DSP::Element> amp = instance.set().GetElement(String("Amp"));
     instance.configure(48000.0f, TESSALY_CHANNELS_STEREO);
     EXPECT_FALSE(amp.expired()) << "same rate and layout";
-    for (float bad : {0.0f, -48000.0f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}) {
+    for (float bad :
+        {0.0f, -48000.0f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}) {
         instance.configure(bad, TESSALY_CHANNELS_MONO);
         EXPECT_FALSE(amp.expired()) << bad;
         EXPECT_EQ(instance.plugin().getSampleRate(), 48000.0f);
@@ -242,11 +243,16 @@ public:
         void pollPendingApply() override { ++counts.idles; }
         HubCounts& counts;
     };
-    HubTransform(Plugin* plugin, HubCounts& counts) : DSP::StudioTransformBase(plugin, 200), set(&plugin->getElementHost()), counts(counts) {}
+    HubTransform(Plugin* plugin, HubCounts& counts)
+        : DSP::StudioTransformBase(plugin, 200)
+        , set(&plugin->getElementHost())
+        , counts(counts)
+    {
+    }
     DSP::DSPSetImpl* getDSPSet() override { return &set; }
     bool countsTowardLatency(std::uint32_t, const String&, bool) override { return true; }
     bool isGlobalBypassed() override { return false; }
-    void process(std::uint32_t, float* const*) override {}
+    void process(std::uint32_t, float* const*) override { }
     std::unique_ptr<Preset::PresetFileFactoryBase> createPresetFileFactory() override
     {
         return std::make_unique<NoFiles>();

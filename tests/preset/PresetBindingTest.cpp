@@ -20,9 +20,11 @@ TEST(PresetMetadata, FilesOrdinaryParametersUnderTheirElementsCategory)
 {
     Rig rig;
     const std::set<String> categories(rig.metadata.getCategories());
-    EXPECT_EQ(std::vector<String>(categories.begin(), categories.end()), (std::vector<String>{String("Level"), String("Tone")}));
+    EXPECT_EQ(std::vector<String>(categories.begin(), categories.end()),
+        (std::vector<String>{String("Level"), String("Tone")}));
     EXPECT_EQ(rig.metadata.getParamEntry(String("Amp"), String("Gain")), checked_value<String>(String("Level")));
-    EXPECT_FALSE(rig.metadata.hasParamEntry(String("Amp"), String("Remembered"))) << "configuration parameters stay out";
+    EXPECT_FALSE(rig.metadata.hasParamEntry(String("Amp"), String("Remembered")))
+        << "configuration parameters stay out";
     rig.metadata.setParamEntry(String("Amp"), String("Odd"), checked_value<String>(String("x"), false));
     EXPECT_TRUE(rig.metadata.hasParamEntry(String("Amp"), String("Odd")));
     EXPECT_FALSE(rig.metadata.getParamEntry(String("Amp"), String("Odd")).IsValid());
@@ -39,7 +41,8 @@ TEST(PresetMetadata, ProductTableKeepsSessionSettingsOut)
         void SetAudioConfiguration(float rate, DSP::ChannelConfig config) override
         {
             for (const char* key : {"Distort", "Spectrum"})
-                AddElement(String(key), std::make_shared<TestSupport::TestGainElement>(GetHost(), String(key), rate, config));
+                AddElement(
+                    String(key), std::make_shared<TestSupport::TestGainElement>(GetHost(), String(key), rate, config));
         }
     } set(&host);
     set.SetAudioConfiguration(48000.0f, kStereo);

@@ -1,8 +1,8 @@
 #include "PresetRig.h"
 
+#include "preset/LegacyPresetFileHandlerBase.h"
 #include "support/CommandOutput.h"
 #include "support/InterruptedWrites.h"
-#include "preset/LegacyPresetFileHandlerBase.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +47,8 @@ TEST(PresetFile, SavedPresetIsValidXmlAndReadsBackTheSameValues)
     EXPECT_NE(text.find("<Tessaly PresetVer=\"1\" PluginVer=\"1000\" PluginBuild=\"14\""), std::string::npos) << text;
     EXPECT_NE(text.find("Value=\"0.25000000\""), std::string::npos) << text;
     // An independent XML checker must accept the file.
-    const std::string lint = TestSupport::commandOutput("xmllint --noout " + TestSupport::shellQuoted(path) + " 2>&1; echo status=$?");
+    const std::string lint
+        = TestSupport::commandOutput("xmllint --noout " + TestSupport::shellQuoted(path) + " 2>&1; echo status=$?");
     EXPECT_EQ(lint, "status=0\n") << lint;
 
     auto loaded = rig.newFile();
@@ -74,11 +75,14 @@ TEST(PresetFile, RefusesFilesOfOtherVersionsAndProducts)
         {PresetText("Tessaly", "PresetVer=\"2\" PluginVer=\"1000\"", kBody), "Invalid params version, 2"},
         {PresetText("Othersynth", ok, kBody), "Invalid preset file type, Othersynth"},
         {PresetText("Tessaly", ok, "<Level Enabled=\"1\"/>"), "Missing category: Tone"},
-        {PresetText("Tessaly", ok, "<Sliders><Slider SliderID=\"1\" Scale=\"4\"/></Sliders>" + kBody), "Invalid scale type."},
+        {PresetText("Tessaly", ok, "<Sliders><Slider SliderID=\"1\" Scale=\"4\"/></Sliders>" + kBody),
+            "Invalid scale type."},
         {PresetText("Tessaly", ok, "<Sliders><Slider Scale=\"-1\"/></Sliders>" + kBody), "Invalid scale type."},
-        {PresetText("Tessaly", ok, "<Sliders><Slider Min=\"x\" Max=\"1\" Default=\"0\" Value=\"0\"/></Sliders>" + kBody),
+        {PresetText(
+             "Tessaly", ok, "<Sliders><Slider Min=\"x\" Max=\"1\" Default=\"0\" Value=\"0\"/></Sliders>" + kBody),
             "Invalid min."},
-        {PresetText("Tessaly", ok, "<CheckBoxes><CheckBox Value=\"true\"/></CheckBoxes>" + kBody), "Invalid boolean value."},
+        {PresetText("Tessaly", ok, "<CheckBoxes><CheckBox Value=\"true\"/></CheckBoxes>" + kBody),
+            "Invalid boolean value."},
         {"<?xml version=\"1.0\" ?><Tessaly", nullptr},
     };
     Rig rig;
@@ -101,15 +105,17 @@ TEST(PresetFile, EveryReadStartsFromTheFactoryDefaults)
     Rig rig;
     const std::string first = TestSupport::tempPath("first.tpreset");
     const std::string second = TestSupport::tempPath("second.tpreset");
-    WriteText(first, PresetText("Tessaly", "PresetVer=\"0\" PluginVer=\"1000\"",
-                         "<Sliders><Slider Name=\"Drive\" Min=\"0\" Max=\"1\" Default=\"0\" Value=\"0.5\"/></Sliders>"
-                         "<Level Enabled=\"1\"><Param ElementID=\"Amp\" ParamID=\"Gain\" Value=\"2.5\"/></Level>"
-                         "<Tone Enabled=\"0\"/>"));
-    WriteText(second, PresetText("Tessaly", "PresetVer=\"1\" PluginVer=\"1000\"",
-                          "<Sliders><Slider Name=\"Drive\" Min=\"0\" Max=\"1\" Default=\"0\" Value=\"0.5\"/></Sliders>"
-                          "<Level Enabled=\"1\"/><Tone Enabled=\"1\"><Param ElementID=\"Tone\" ParamID=\"Gain\" "
-                          "Value=\"0,75\"/><Param ElementID=\"Tone\" ParamID=\"Nothing\" Value=\"1\"/>"
-                          "<Param ElementID=\"Tone\" ParamID=\"Latency\" Value=\"12abc\"/></Tone>"));
+    WriteText(first,
+        PresetText("Tessaly", "PresetVer=\"0\" PluginVer=\"1000\"",
+            "<Sliders><Slider Name=\"Drive\" Min=\"0\" Max=\"1\" Default=\"0\" Value=\"0.5\"/></Sliders>"
+            "<Level Enabled=\"1\"><Param ElementID=\"Amp\" ParamID=\"Gain\" Value=\"2.5\"/></Level>"
+            "<Tone Enabled=\"0\"/>"));
+    WriteText(second,
+        PresetText("Tessaly", "PresetVer=\"1\" PluginVer=\"1000\"",
+            "<Sliders><Slider Name=\"Drive\" Min=\"0\" Max=\"1\" Default=\"0\" Value=\"0.5\"/></Sliders>"
+            "<Level Enabled=\"1\"/><Tone Enabled=\"1\"><Param ElementID=\"Tone\" ParamID=\"Gain\" "
+            "Value=\"0,75\"/><Param ElementID=\"Tone\" ParamID=\"Nothing\" Value=\"1\"/>"
+            "<Param ElementID=\"Tone\" ParamID=\"Latency\" Value=\"12abc\"/></Tone>"));
 
     auto file = rig.newFile();
     ASSERT_TRUE(file->read(String(first.c_str()))) << file->read(String(first.c_str())).GetText();
@@ -124,7 +130,8 @@ TEST(PresetFile, EveryReadStartsFromTheFactoryDefaults)
     EXPECT_TRUE(values.categories.at(String("Tone")));
     EXPECT_EQ(std::get<0>(*values.findParam(String("Amp"), String("Gain"))).value, 1.0f);
     EXPECT_EQ(std::get<0>(*values.findParam(String("Tone"), String("Gain"))).value, 0.75f);
-    EXPECT_EQ(std::get<0>(*values.findParam(String("Tone"), String("Latency"))).value, 0.0f) << "unreadable values are ignored";
+    EXPECT_EQ(std::get<0>(*values.findParam(String("Tone"), String("Latency"))).value, 0.0f)
+        << "unreadable values are ignored";
 }
 
 TEST(PresetFile, WritesOnlyChangedValuesClampedIntoRange)
@@ -132,7 +139,7 @@ TEST(PresetFile, WritesOnlyChangedValuesClampedIntoRange)
     Rig rig;
     Preset::PresetValues values = rig.binding.collectDefaultValues();
     std::get<0>(*values.findParam(String("Amp"), String("Gain"))).value = 1.000001f; // within the tolerance
-    std::get<0>(*values.findParam(String("Tone"), String("Gain"))).value = 7.25f;     // range 0..4
+    std::get<0>(*values.findParam(String("Tone"), String("Gain"))).value = 7.25f; // range 0..4
     const std::string path = TestSupport::tempPath("sparse.tpreset");
     auto file = rig.newFile();
     ASSERT_TRUE(file->save(String(path.c_str()), values, false));
@@ -258,7 +265,8 @@ TEST(PresetFile, TextEndingInsideAMultiByteSequenceIsRefused)
     const std::string path = TestSupport::tempPath("cut-sequence.tpreset");
     // The first byte of a two-, three- or four-byte sequence as the last byte of a name: the parser once
     // stepped over the whole announced sequence, past the end of the text.
-    for (const char* ending : {"<Tessaly \xE9", "<Tessaly \xF0", "<Tessaly a\xC3", "<\xE9", "<Tessaly PresetVer=\"1\" \xEF\xBB"}) {
+    for (const char* ending :
+        {"<Tessaly \xE9", "<Tessaly \xF0", "<Tessaly a\xC3", "<\xE9", "<Tessaly PresetVer=\"1\" \xEF\xBB"}) {
         WriteText(path, std::string("<?xml version=\"1.0\" standalone=\"yes\" ?>\n") + ending);
         EXPECT_FALSE(rig.newFile()->read(String(path.c_str()))) << ending;
     }

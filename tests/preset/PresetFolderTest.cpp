@@ -27,7 +27,8 @@ TEST(PresetFolder, DefaultLivesInTheDocumentsFolderUnlessTheUserChoseAnother)
     std::replace(backslashed.begin(), backslashed.end(), '/', '\\');
     for (const std::string& setting : {chosen, chosen + "/", backslashed}) {
         rig.access.setPresetFolderSetting(String(setting.c_str()));
-        EXPECT_EQ(Preset::PresetFileFactoryBase::getPresetFolder(rig.access), String((chosen + "/").c_str())) << setting;
+        EXPECT_EQ(Preset::PresetFileFactoryBase::getPresetFolder(rig.access), String((chosen + "/").c_str()))
+            << setting;
     }
     // A chosen folder that was deleted falls back to the standard one, as computed.
     std::filesystem::remove_all(chosen);

@@ -39,14 +39,14 @@ struct RecordingServer final : TestAutomation::AutomationServer {
         TestAutomation::setServer(nullptr);
     }
     int start(const char*, int) override { return 0; }
-    void onIdle() override {}
-    void registerHandler(const char*, TestAutomation::AutomationRequestHandler) override {}
-    void reportDialog(const char*, const char*, const char*) override {}
+    void onIdle() override { }
+    void registerHandler(const char*, TestAutomation::AutomationRequestHandler) override { }
+    void reportDialog(const char*, const char*, const char*) override { }
     void logMessage(const char* category, const char* text, int code) override
     {
         messages.push_back(std::string(category) + ":" + text + ":" + std::to_string(code));
     }
-    void logWindowEvent(const char*, const char*, const char*) override {}
+    void logWindowEvent(const char*, const char*, const char*) override { }
     std::vector<std::string> messages;
 };
 
@@ -106,12 +106,14 @@ TEST(PresetHub, UnreadableFileIsNeitherCachedNorReturned)
     HubRig rig;
     const std::string path = TestSupport::tempPath("hub/Newer.tpreset");
     std::filesystem::create_directories(TestSupport::tempPath("hub"));
-    const std::string text = "<?xml version=\"1.0\" standalone=\"yes\" ?>\n"
-                             "<Tessaly PresetVer=\"1\" PluginVer=\"1001\"><Level Enabled=\"1\"/><Tone Enabled=\"1\"/></Tessaly>\n";
+    const std::string text
+        = "<?xml version=\"1.0\" standalone=\"yes\" ?>\n"
+          "<Tessaly PresetVer=\"1\" PluginVer=\"1001\"><Level Enabled=\"1\"/><Tone Enabled=\"1\"/></Tessaly>\n";
     WriteText(path, text);
     EXPECT_FALSE(rig.hub.loadPreset(String(path.c_str())));
     ASSERT_TRUE(rig.hub.getInfoText());
-    EXPECT_EQ(*rig.hub.getInfoText(), String("Unable to load file %1: Invalid plugin version, 1001").Arg(String(path.c_str())));
+    EXPECT_EQ(*rig.hub.getInfoText(),
+        String("Unable to load file %1: Invalid plugin version, 1001").Arg(String(path.c_str())));
     EXPECT_FALSE(rig.hub.loadPreset(String(path.c_str())));
     EXPECT_EQ(ReadText(path), text);
 }

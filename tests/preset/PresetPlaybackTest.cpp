@@ -1,8 +1,8 @@
 #include "PresetRig.h"
 
+#include "dsp/effects/LoomcraftElement.h"
 #include "preset/LCPresetHub.h"
 #include "preset/ProductElementBypass.h"
-#include "dsp/effects/LoomcraftElement.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +45,8 @@ public:
     void SetAudioConfiguration(float, DSP::ChannelConfig config) override
     {
         AddElement(String("Level"), std::make_shared<LevelElement>(GetHost()));
-        AddElement(String("PresetState"), std::make_shared<DSP::PresetState::PresetState>(GetHost(), config, 0, 1024, 1024, kRate, 1024));
+        AddElement(String("PresetState"),
+            std::make_shared<DSP::PresetState::PresetState>(GetHost(), config, 0, 1024, 1024, kRate, 1024));
     }
     LevelElement& level() const { return static_cast<LevelElement&>(*GetElement(String("Level"))); }
 };

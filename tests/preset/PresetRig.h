@@ -28,7 +28,10 @@ using RigSet = TestSupport::TestPresetSet;
 
 /// The instance stand-in, with the preset tests' own settings.
 struct RigAccess : TestSupport::TestPresetAccess {
-    explicit RigAccess(Preset::PresetDSPInterfaceBase* binding) : TestPresetAccess(binding, String("presettest")) {}
+    explicit RigAccess(Preset::PresetDSPInterfaceBase* binding)
+        : TestPresetAccess(binding, String("presettest"))
+    {
+    }
 };
 
 /// The whole preset environment: element set, metadata ("Level" for Amp, "Tone" for Tone and Notes),

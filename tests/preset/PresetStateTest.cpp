@@ -15,7 +15,10 @@ struct StateRig {
     TestSupport::TestElementHost host;
     DSP::PresetState::PresetState state{&host, kStereo, 0, 1024, 1024, 48000.0f, 1024};
     int changes = 0;
-    StateRig() { state.getChangedSignal().connect([this] { ++changes; }); }
+    StateRig()
+    {
+        state.getChangedSignal().connect([this] { ++changes; });
+    }
 
     String roundTrip(const std::string& path)
     {

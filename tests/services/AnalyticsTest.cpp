@@ -18,13 +18,9 @@ using TestSupport::LoopbackServer;
 namespace {
 
 const char* const kDomain = "com.halvorn.audioplugins.Tessaly";
-const std::string kPrefix =
-    "v=1&tid=AB%2D12345678%2D1&cid=42&uid=42&an=Tessaly&av=1%2E00%2E14&cd1=42";
+const std::string kPrefix = "v=1&tid=AB%2D12345678%2D1&cid=42&uid=42&an=Tessaly&av=1%2E00%2E14&cd1=42";
 
-GoogleAnalyticsDispatcher::Configuration configuration()
-{
-    return {"AB-12345678-1", "42", "42", "Tessaly", "1.00.14"};
-}
+GoogleAnalyticsDispatcher::Configuration configuration() { return {"AB-12345678-1", "42", "42", "Tessaly", "1.00.14"}; }
 
 Hit event(const char* category, const char* action, Hit::Value value)
 {
@@ -138,7 +134,8 @@ TEST(AnalyticsManager, WithThePermissionStoredSendsSystemAndDailyHitsOncePerChan
     Util::ConfigFile settings(kDomain);
     settings.SetBool("EnableAnalytics", true);
     {
-        auto manager = AnalyticsManager::create("Tessaly", "1.00.14", "AB-12345678-1", settings, "", true, hostOf(server));
+        auto manager
+            = AnalyticsManager::create("Tessaly", "1.00.14", "AB-12345678-1", settings, "", true, hostOf(server));
         EXPECT_TRUE(manager->isEnabled());
         EXPECT_TRUE(manager->logDailyUse(settings, "Tessaly (Days)"));
         ASSERT_EQ(server.waitForRequests(3).size(), 3u);
@@ -147,14 +144,15 @@ TEST(AnalyticsManager, WithThePermissionStoredSendsSystemAndDailyHitsOncePerChan
     std::string all;
     for (const auto& request : server.requests())
         all += request + '\n';
-    for (const std::string& expected : std::vector<std::string>{"&ec=OS&ea=", "&cd3=", "&ec=LogicalCores&ea=",
-                                       "&ec=Use%20Frequency&ea=Tessaly%20%28Days%29&ev=1",
-                                       "&cid=" + id.ToStdString() + "&uid=" + id.ToStdString()})
+    for (const std::string& expected : std::vector<std::string>{
+             "&ec=OS&ea=", "&cd3=", "&ec=LogicalCores&ea=", "&ec=Use%20Frequency&ea=Tessaly%20%28Days%29&ev=1",
+             "&cid=" + id.ToStdString() + "&uid=" + id.ToStdString()})
         EXPECT_NE(all.find(expected), std::string::npos) << expected;
 
     {
         // Same system, same day: only the marker goes out.
-        auto manager = AnalyticsManager::create("Tessaly", "1.00.14", "AB-12345678-1", settings, "", true, hostOf(server));
+        auto manager
+            = AnalyticsManager::create("Tessaly", "1.00.14", "AB-12345678-1", settings, "", true, hostOf(server));
         EXPECT_FALSE(manager->logDailyUse(settings, "Tessaly (Days)"));
         manager->sendHit(event("Test", "marker", 1), true);
         const auto received = server.waitForRequests(4);

@@ -19,46 +19,44 @@ const std::int32_t kCodes[2] = {2, 0x1000};
 class ScriptedCalls final : public ExceptionCalls {
 public:
     KernReturn raise(std::uint32_t port, std::uint32_t thread, std::uint32_t task, std::int32_t exception,
-                     const std::int32_t* codes, std::uint32_t codeCount) override
+        const std::int32_t* codes, std::uint32_t codeCount) override
     {
-        log.push_back("raise port=" + std::to_string(port) + " thread=" + std::to_string(thread) + " task="
-                      + std::to_string(task) + " exception=" + std::to_string(exception) + " codes="
-                      + std::to_string(codes[0]) + "," + std::to_string(codes[1]) + "/" + std::to_string(codeCount));
+        log.push_back("raise port=" + std::to_string(port) + " thread=" + std::to_string(thread)
+            + " task=" + std::to_string(task) + " exception=" + std::to_string(exception)
+            + " codes=" + std::to_string(codes[0]) + "," + std::to_string(codes[1]) + "/" + std::to_string(codeCount));
         return raiseResult;
     }
     KernReturn raiseState(std::uint32_t port, std::int32_t exception, const std::int32_t*, std::uint32_t,
-                          std::int32_t* flavor, const std::uint32_t* oldState, std::uint32_t oldStateCount,
-                          std::uint32_t* newState, std::uint32_t* newStateCount) override
+        std::int32_t* flavor, const std::uint32_t* oldState, std::uint32_t oldStateCount, std::uint32_t* newState,
+        std::uint32_t* newStateCount) override
     {
         log.push_back("state port=" + std::to_string(port) + " exception=" + std::to_string(exception) + " flavor="
-                      + std::to_string(*flavor) + " old=" + std::to_string(oldState[0]) + "/"
-                      + std::to_string(oldStateCount));
+            + std::to_string(*flavor) + " old=" + std::to_string(oldState[0]) + "/" + std::to_string(oldStateCount));
         newState[0] = oldState[0] + 1;
         *newStateCount = 4;
         return raiseResult;
     }
     KernReturn raiseStateIdentity(std::uint32_t port, std::uint32_t thread, std::uint32_t task, std::int32_t exception,
-                                  const std::int32_t* codes, std::uint32_t codeCount, std::int32_t* flavor,
-                                  const std::uint32_t* oldState, std::uint32_t oldStateCount, std::uint32_t* newState,
-                                  std::uint32_t* newStateCount) override
+        const std::int32_t* codes, std::uint32_t codeCount, std::int32_t* flavor, const std::uint32_t* oldState,
+        std::uint32_t oldStateCount, std::uint32_t* newState, std::uint32_t* newStateCount) override
     {
         log.push_back("identity thread=" + std::to_string(thread) + " task=" + std::to_string(task));
         return raiseState(port, exception, codes, codeCount, flavor, oldState, oldStateCount, newState, newStateCount);
     }
-    KernReturn getThreadState(std::uint32_t thread, std::int32_t flavor, std::uint32_t* state,
-                              std::uint32_t* stateCount) override
+    KernReturn getThreadState(
+        std::uint32_t thread, std::int32_t flavor, std::uint32_t* state, std::uint32_t* stateCount) override
     {
-        log.push_back("get thread=" + std::to_string(thread) + " flavor=" + std::to_string(flavor) + " room="
-                      + std::to_string(*stateCount));
+        log.push_back("get thread=" + std::to_string(thread) + " flavor=" + std::to_string(flavor)
+            + " room=" + std::to_string(*stateCount));
         state[0] = 40;
         *stateCount = 6;
         return getResult;
     }
-    KernReturn setThreadState(std::uint32_t thread, std::int32_t flavor, const std::uint32_t* state,
-                              std::uint32_t stateCount) override
+    KernReturn setThreadState(
+        std::uint32_t thread, std::int32_t flavor, const std::uint32_t* state, std::uint32_t stateCount) override
     {
-        log.push_back("set thread=" + std::to_string(thread) + " flavor=" + std::to_string(flavor) + " state="
-                      + std::to_string(state[0]) + "/" + std::to_string(stateCount));
+        log.push_back("set thread=" + std::to_string(thread) + " flavor=" + std::to_string(flavor)
+            + " state=" + std::to_string(state[0]) + "/" + std::to_string(stateCount));
         return setResult;
     }
     std::optional<std::uint32_t> currentTask() const override { return kOurTask; }
@@ -85,7 +83,7 @@ SavedExceptionPorts table(std::int32_t behavior)
 }
 
 KernReturn forward(ScriptedCalls& calls, const SavedExceptionPorts* saved, std::uint32_t task = kOurTask,
-                   std::int32_t exception = kBadAccess)
+    std::int32_t exception = kBadAccess)
 {
     return forwardException(calls, saved, 99, kThread, task, exception, kCodes, 2);
 }
@@ -126,7 +124,7 @@ TEST(ExceptionForwarder, StateBehavioursFetchHandOnAndStoreTheThreadState)
         calls.setResult = 0x123;
         EXPECT_EQ(forward(calls, &saved), 0x123) << behavior;
         std::vector<std::string> expected = {"get thread=519 flavor=7 room=224",
-                                             "state port=22 exception=1 flavor=7 old=40/6", "set thread=519 flavor=7 state=41/4"};
+            "state port=22 exception=1 flavor=7 old=40/6", "set thread=519 flavor=7 state=41/4"};
         if (behavior == kBehaviorStateIdentity)
             expected.insert(expected.begin() + 1, "identity thread=519 task=259");
         EXPECT_EQ(calls.log, expected) << behavior;

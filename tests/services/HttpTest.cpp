@@ -109,7 +109,7 @@ TEST(Http, GetFollowsRedirectionsAndStopsTheTextAtAZeroByte)
 TEST(Http, FailedGetEndsWithTheErrorTextWithoutWaitingForItsTimeOut)
 {
     for (const std::string& url : {"http://127.0.0.1:" + std::to_string(LoopbackServer::closedPort()) + "/",
-                                  std::string("file:///etc/hostname"), std::string("ftp://127.0.0.1/")}) {
+             std::string("file:///etc/hostname"), std::string("ftp://127.0.0.1/")}) {
         Network::Http request;
         request.get(url.c_str(), -1); // no time-out: only the worker can end it
         ASSERT_TRUE(waitUntilComplete(request)) << url;

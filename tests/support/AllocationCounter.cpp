@@ -5,7 +5,7 @@ extern thread_local std::size_t allocationCount;
 extern thread_local std::size_t releaseCount;
 extern thread_local std::size_t failingAllocation;
 extern thread_local bool allocationFailed;
-}
+} // namespace TestSupport::Detail
 
 namespace TestSupport {
 

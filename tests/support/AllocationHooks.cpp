@@ -11,7 +11,7 @@ thread_local std::size_t allocationCount = 0;
 thread_local std::size_t releaseCount = 0;
 thread_local std::size_t failingAllocation = 0; // the allocation count that fails; 0 for none
 thread_local bool allocationFailed = false;
-}
+} // namespace TestSupport::Detail
 
 namespace {
 

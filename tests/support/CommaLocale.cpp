@@ -3,8 +3,8 @@
 #include "base/String.h"
 
 #include <cstdlib>
-#include <langinfo.h>
 #include <cstring>
+#include <langinfo.h>
 #include <string>
 
 namespace TestSupport {
@@ -45,10 +45,7 @@ locale_t commaLocale()
     return locale;
 }
 
-const char* commaLocaleName()
-{
-    return commaLocale() ? kName : nullptr;
-}
+const char* commaLocaleName() { return commaLocale() ? kName : nullptr; }
 
 ScopedCommaLocale::ScopedCommaLocale()
 {

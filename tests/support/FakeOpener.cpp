@@ -32,10 +32,7 @@ FakeOpener::FakeOpener(const TestHome& home, int exitStatus)
     setenv("PATH", (folder_.substr(0, folder_.size() - 1) + ":" + savedPath_).c_str(), 1);
 }
 
-FakeOpener::~FakeOpener()
-{
-    setenv("PATH", savedPath_.c_str(), 1);
-}
+FakeOpener::~FakeOpener() { setenv("PATH", savedPath_.c_str(), 1); }
 
 std::string FakeOpener::takeArguments()
 {

@@ -9,8 +9,8 @@
 namespace TestSupport {
 
 namespace {
-const char* const kRedirected[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DOCUMENTS_DIR",
-                                   "TMPDIR", "XDG_DATA_DIRS", "XDG_CONFIG_DIRS"};
+const char* const kRedirected[]
+    = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DOCUMENTS_DIR", "TMPDIR", "XDG_DATA_DIRS", "XDG_CONFIG_DIRS"};
 }
 
 TestHome::TestHome()
@@ -24,8 +24,8 @@ TestHome::TestHome()
     for (const char* sub : {"home/Documents", "config", "data", "tmp", "share", "etc"})
         std::filesystem::create_directories(root_ + sub);
 
-    const std::string values[] = {root_ + "home",      root_ + "config", root_ + "data", root_ + "home/Documents",
-                                  root_ + "tmp",       root_ + "share",  root_ + "etc"};
+    const std::string values[] = {root_ + "home", root_ + "config", root_ + "data", root_ + "home/Documents",
+        root_ + "tmp", root_ + "share", root_ + "etc"};
     for (int i = 0; i < kVariableCount; ++i) {
         saved_[i].name = kRedirected[i];
         if (const char* old = std::getenv(kRedirected[i])) {

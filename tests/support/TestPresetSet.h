@@ -13,7 +13,10 @@ namespace TestSupport {
 /// keeps state beyond its parameters. UI thread.
 class TestPresetSet : public DSP::DSPSetImpl {
 public:
-    explicit TestPresetSet(DSP::ElementHost* host) : DSPSetImpl(host) {}
+    explicit TestPresetSet(DSP::ElementHost* host)
+        : DSPSetImpl(host)
+    {
+    }
     void SetAudioConfiguration(float sampleRate, DSP::ChannelConfig config) override
     {
         for (const char* key : {"Amp", "Tone"}) {

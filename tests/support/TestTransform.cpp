@@ -14,11 +14,13 @@ namespace TestSupport {
 namespace {
 
 const char* const kShapeNames[] = {"Sine", "Square", "Saw", "Noise"};
-const char kTestParamList[] = "Amp Gain\tAmp\tGain\nAmp Mute\tAmp\tMute\nTone Shape\tTone\tShape\nTone Gain\tTone\tGain\n";
+const char kTestParamList[]
+    = "Amp Gain\tAmp\tGain\nAmp Mute\tAmp\tMute\nTone Shape\tTone\tShape\nTone Gain\tTone\tGain\n";
 
 } // namespace
 
-TestGainElement::TestGainElement(DSP::ElementHost* host, const String& name, float sampleRate, DSP::ChannelConfig config)
+TestGainElement::TestGainElement(
+    DSP::ElementHost* host, const String& name, float sampleRate, DSP::ChannelConfig config)
     : DSP::ElementDispatcher(host, name, sampleRate, config)
 {
     RegisterFloatParam(kGain, "Gain", {0.0f, 4.0f}, 1.0f, &gain).Units("x");
@@ -62,7 +64,8 @@ void TestDSPSet::SetAudioConfiguration(float sampleRate, DSP::ChannelConfig conf
     for (const char* key : {"Amp", "Tone"}) {
         if (GetElement(String(key)))
             RemoveElement(String(key));
-        AddElement(String(key), std::make_shared<TestGainElement>(GetHost(), String(key) + " Element", sampleRate, config));
+        AddElement(
+            String(key), std::make_shared<TestGainElement>(GetHost(), String(key) + " Element", sampleRate, config));
     }
     amp_ = static_cast<TestGainElement*>(GetElement(String("Amp")).get());
     tone_ = static_cast<TestGainElement*>(GetElement(String("Tone")).get());
@@ -81,8 +84,9 @@ void TestTransform::applyAudioConfiguration(DSP::ChannelConfig config, float sam
 {
     DSP::StudioTransformBase::applyAudioConfiguration(config, sampleRate);
     if (getParamSetImpl().GetAutomatableParams().empty())
-        getParamSetImpl().loadParamList(
-            set_, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(kTestParamList), std::strlen(kTestParamList)));
+        getParamSetImpl().loadParamList(set_,
+            std::span<const std::uint8_t>(
+                reinterpret_cast<const std::uint8_t*>(kTestParamList), std::strlen(kTestParamList)));
 }
 
 void TestTransform::process(std::uint32_t frames, float* const* channels)

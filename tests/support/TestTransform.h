@@ -1,8 +1,8 @@
 #pragma once
 
+#include "TessalyPlugin.h"
 #include "dsp/framework/DSPSetImpl.h"
 #include "dsp/framework/ElementDispatcher.h"
-#include "TessalyPlugin.h"
 #include "plugin/TransformBase.h"
 
 #include <array>

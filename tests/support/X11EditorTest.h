@@ -46,7 +46,7 @@ protected:
     /// Shows the host's window at `hostRect` on the screen and the editor at `editorRect` inside it, with
     /// painting on. Call once `openWindowSystem` answered true; false when the editor got no window.
     bool openEditor(UI::Canvas& canvas, Util::ConfigFile& settings, const Platform::WindowRect& hostRect,
-                    const UI::Rect& editorRect)
+        const UI::Rect& editorRect)
     {
         Platform::NativeWindow::Options options;
         options.rect = hostRect;
@@ -56,7 +56,7 @@ protected:
         editor = std::make_unique<UI::Native::SystemHostWindow>(&canvas, String("Editor"), nullptr, &settings);
         UI::Native::HostWindowStyle style;
         editor->createPopup(nullptr, reinterpret_cast<void*>(hostParent->getHandle()), String("Editor"), editorRect,
-                            false, true, style, false);
+            false, true, style, false);
         if (!editor->getNativeWindow())
             return false;
         editor->getFrame()->setPaintEnabled(true);

@@ -28,7 +28,8 @@ std::vector<std::uint32_t> captureWithXwd(std::uintptr_t window, int& width, int
     const std::size_t bytesPerLine = word(12);
     // Windows come as 32 bits a pixel; the root of a 24-bit screen may come packed, 3 bytes a pixel.
     const std::size_t bytesPerPixel = word(11) / 8;
-    if ((bytesPerPixel != 4 && bytesPerPixel != 3) || dump.size() < start + bytesPerLine * static_cast<std::size_t>(height))
+    if ((bytesPerPixel != 4 && bytesPerPixel != 3)
+        || dump.size() < start + bytesPerLine * static_cast<std::size_t>(height))
         return pixels;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {

@@ -12,12 +12,12 @@ namespace fs = std::filesystem;
 namespace AdapterCommand {
 
 CommandRun tessaly(const TestSupport::TestHome& home, const std::string& arguments, const std::string& module,
-                   const std::string& shellPrefix)
+    const std::string& shellPrefix)
 {
     const std::string errorFile = home.root() + "stderr.txt";
-    const std::string command = shellPrefix + "TESSALY_MODULE=" + TestSupport::shellQuoted(module) + " " +
-                                TestSupport::shellQuoted(TESSALY_ADAPTER_COMMAND) + " " + arguments + " 2>" +
-                                TestSupport::shellQuoted(errorFile);
+    const std::string command = shellPrefix + "TESSALY_MODULE=" + TestSupport::shellQuoted(module) + " "
+        + TestSupport::shellQuoted(TESSALY_ADAPTER_COMMAND) + " " + arguments + " 2>"
+        + TestSupport::shellQuoted(errorFile);
     CommandRun run;
     FILE* pipe = ::popen(command.c_str(), "r");
     char buffer[4096];
@@ -68,9 +68,6 @@ std::string workFolder(const TestSupport::TestHome& home)
     return work;
 }
 
-bool oneLine(const std::string& text)
-{
-    return !text.empty() && text.find('\n') == text.size() - 1;
-}
+bool oneLine(const std::string& text) { return !text.empty() && text.find('\n') == text.size() - 1; }
 
 } // namespace AdapterCommand

@@ -68,6 +68,6 @@ TEST(CodeLayout, TheFunctionsALiveBlockRunsLieTogether)
         high = std::max(high, f.address + f.bytes);
         bytes += f.bytes + 15;
     }
-    EXPECT_LE(high - low, bytes) << listed.size() << " functions of " << bytes << " bytes spread over "
-                                 << (high - low) << " bytes";
+    EXPECT_LE(high - low, bytes) << listed.size() << " functions of " << bytes << " bytes spread over " << (high - low)
+                                 << " bytes";
 }

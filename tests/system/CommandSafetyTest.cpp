@@ -28,7 +28,7 @@ CommandRun bounded(const TestSupport::TestHome& home, const std::string& argumen
 
 /// Runs the command, which must refuse: exit status 1, one line that says `says`, and `out` as it was.
 CommandRun expectRefused(const TestSupport::TestHome& home, const std::string& arguments, const std::string& says,
-                   const std::string& out, const std::string& outHeld)
+    const std::string& out, const std::string& outHeld)
 {
     const CommandRun run = bounded(home, arguments);
     EXPECT_EQ(run.status, 1) << arguments << ": " << run.errors;
@@ -48,19 +48,13 @@ std::string bigEndian(std::uint32_t value, int bytes)
 
 std::string header(int format, int tracks, int division)
 {
-    return "MThd" + bigEndian(6, 4) + bigEndian(std::uint32_t(format), 2) + bigEndian(std::uint32_t(tracks), 2) +
-           bigEndian(std::uint32_t(division), 2);
+    return "MThd" + bigEndian(6, 4) + bigEndian(std::uint32_t(format), 2) + bigEndian(std::uint32_t(tracks), 2)
+        + bigEndian(std::uint32_t(division), 2);
 }
 
-std::string track(const std::string& events, std::uint32_t length)
-{
-    return "MTrk" + bigEndian(length, 4) + events;
-}
+std::string track(const std::string& events, std::uint32_t length) { return "MTrk" + bigEndian(length, 4) + events; }
 
-std::string track(const std::string& events)
-{
-    return track(events, std::uint32_t(events.size()));
-}
+std::string track(const std::string& events) { return track(events, std::uint32_t(events.size())); }
 
 const std::string kNote = std::string("\x00\x90\x3C\x64", 4);
 const std::string kEnd = std::string("\x00\xFF\x2F\x00", 4);
@@ -97,21 +91,22 @@ TEST(TessalyCommandSafety, RefusesEveryDamagedMidiFileWithOneLine)
         {"a track length past the end", header(0, 1, 480) + track(kNote + kEnd, 100), "where only 8 are left"},
         {"huge deltas", header(0, 1, 480) + track(kNote + manyHugeDeltas + kEnd), "beyond 24 hours"},
         {"a sysex length past the end", header(0, 1, 480) + track(std::string("\x00\xF0\x8F\x7F\x01", 5) + kEnd),
-         "where only 5 are left"},
+            "where only 5 are left"},
         {"a meta length past the end", header(0, 1, 480) + track(std::string("\x00\xFF\x01\x40", 4) + "ab" + kEnd),
-         "where only 6 are left"},
+            "where only 6 are left"},
         {"a number of 5 bytes", header(0, 1, 480) + track(std::string("\x81\x81\x81\x81\x01\x90\x3C\x64", 8) + kEnd),
-         "longer than 4 bytes"},
+            "longer than 4 bytes"},
         {"a data byte without a status", header(0, 1, 480) + track(std::string("\x00\x3C\x64", 3) + kEnd),
-         "no status before it"},
+            "no status before it"},
         {"running status across a meta event",
-         header(0, 1, 480) + track(kNote + std::string("\x00\xFF\x01\x01x\x00\x3E\x64", 8) + kEnd), "no status before it"},
+            header(0, 1, 480) + track(kNote + std::string("\x00\xFF\x01\x01x\x00\x3E\x64", 8) + kEnd),
+            "no status before it"},
         {"a status byte among the data", header(0, 1, 480) + track(std::string("\x00\x90\x3C\x90", 4) + kEnd),
-         "status byte where"},
+            "status byte where"},
         {"a tempo of 0", header(0, 1, 480) + track(std::string("\x00\xFF\x51\x03\x00\x00\x00", 7) + kEnd),
-         "0 microseconds"},
+            "0 microseconds"},
         {"a tempo of 2 bytes", header(0, 1, 480) + track(std::string("\x00\xFF\x51\x02\x07\xA1", 6) + kEnd),
-         "tempo change of 2 bytes"},
+            "tempo change of 2 bytes"},
         {"fewer tracks than the header gives", header(1, 3, 480) + track(kNote + kEnd), "after 1 of the 3 tracks"},
         {"no tracks", header(1, 0, 480), "holds no tracks"},
         {"format 2", header(2, 1, 480) + track(kNote + kEnd), "format 2"},
@@ -124,15 +119,17 @@ TEST(TessalyCommandSafety, RefusesEveryDamagedMidiFileWithOneLine)
         const std::string midi = work + "damaged.mid";
         TestSupport::writeFile(midi, c.bytes);
         SCOPED_TRACE(c.what);
-        const CommandRun run = expectRefused(home, "render " + voice + " " + out + " --midi " + midi, c.says, out, "keep me");
+        const CommandRun run
+            = expectRefused(home, "render " + voice + " " + out + " --midi " + midi, c.says, out, "keep me");
         EXPECT_NE(run.errors.find("cannot read the MIDI file " + midi + ": "), std::string::npos) << run.errors;
     }
     EXPECT_EQ(entriesIn(work), 3u) << "voice, out and the MIDI file: nothing was left beside them";
 
     // Well formed, the same notes play: a track after an unknown chunk, and a note as far on as one delta
     // reaches (68 minutes at 32767 ticks a beat).
-    TestSupport::writeFile(work + "good.mid", header(1, 1, 32767) + "XTRA" + bigEndian(2, 4) + "ab" +
-                                                  track(kNote + std::string("\xFF\xFF\xFF\x7F\x80\x3C\x00", 7) + kEnd));
+    TestSupport::writeFile(work + "good.mid",
+        header(1, 1, 32767) + "XTRA" + bigEndian(2, 4) + "ab"
+            + track(kNote + std::string("\xFF\xFF\xFF\x7F\x80\x3C\x00", 7) + kEnd));
     const CommandRun good = bounded(home, "render " + voice + " " + out + " --midi " + work + "good.mid");
     EXPECT_EQ(good.status, 0) << good.errors;
 }
@@ -193,8 +190,8 @@ TEST(TessalyCommandSafety, ChecksEveryTargetAndBoundBeforeItRendersAndKeepsAllOr
 
     // A tail of ten minutes renders 28.8 million frames, far beyond the 2 MB that these runs may write: any
     // of them that rendered before refusing would be stopped by that limit instead.
-    const std::string render = "render " + voice + " " + out + " --sidechain " + side + " --midi " + work +
-                               "notes.mid --tail 600 ";
+    const std::string render
+        = "render " + voice + " " + out + " --sidechain " + side + " --midi " + work + "notes.mid --tail 600 ";
     struct Case {
         std::string arguments;
         const char* says;
@@ -211,7 +208,8 @@ TEST(TessalyCommandSafety, ChecksEveryTargetAndBoundBeforeItRendersAndKeepsAllOr
         {render + "--save-state " + work + "./notes.mid", "is the MIDI file"},
         {render + "--save-state " + out, "is OUT"},
         {"render " + voice + " " + work + "voice-link.wav --tail 600", "is the input"},
-        {"render " + voice + " " + work + "../work/side-symlink.wav --sidechain " + side + " --tail 600", "is the side-chain"},
+        {"render " + voice + " " + work + "../work/side-symlink.wav --sidechain " + side + " --tail 600",
+            "is the side-chain"},
         {"render " + voice + " " + work + "notes-link.wav --midi " + work + "notes.mid --tail 600", "is the MIDI file"},
         {"render " + voice + " " + work + "new.wav --save-state " + work + "./new.wav", "is OUT"},
         {"render " + voice + " " + out + " --tail 601", "--tail takes 0 to 600 seconds"},
@@ -308,7 +306,8 @@ TEST(TessalyCommandSafety, RendersToWhereTheInputsDataEndsWhateverItsHeaderClaim
         {writeVoiceIn(work + "cut.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16), "", "cannot be read further"},
         {writeVoiceIn(work + "byte.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16), "", lastFrames, 1.0, 1},
         {writeVoiceIn(work + "byte.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_24), "", lastFrames, 1.0, 1},
-        {writeVoiceIn(work + "frames.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24), "", "(47996 frames), before the 48000 frames", 1.0, 12},
+        {writeVoiceIn(work + "frames.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24), "",
+            "(47996 frames), before the 48000 frames", 1.0, 12},
         {placeholder, "", "its header gives"},
         {"/dev/stdin", placeholder, "its header gives"},
     };
@@ -322,11 +321,10 @@ TEST(TessalyCommandSafety, RendersToWhereTheInputsDataEndsWhateverItsHeaderClaim
         const std::string out = work + "out.wav";
         fs::remove(out);
         // A render that ran on to the length the header gives would be stopped by the 2 MB limit.
-        const std::string prefix = c.pipedFrom.empty()
-                                       ? kSmallFiles
-                                       : "ulimit -f 2048; cat " + c.pipedFrom + " | timeout 120 env ";
-        const CommandRun run =
-            tessaly(home, "render " + c.input + " " + out + " --mono --tail 0.25", TESSALY_TESTING_MODULE, prefix);
+        const std::string prefix
+            = c.pipedFrom.empty() ? kSmallFiles : "ulimit -f 2048; cat " + c.pipedFrom + " | timeout 120 env ";
+        const CommandRun run
+            = tessaly(home, "render " + c.input + " " + out + " --mono --tail 0.25", TESSALY_TESTING_MODULE, prefix);
         ASSERT_EQ(run.status, 0) << c.input << ": " << run.errors;
         EXPECT_TRUE(oneLine(run.errors)) << c.input << ": " << run.errors;
         EXPECT_NE(run.errors.find("ends at"), std::string::npos) << c.input << ": " << run.errors;
@@ -365,7 +363,8 @@ TEST(TessalyCommandSafety, ARenderLeavesTheUsersSettingsAsItFoundThem)
     ASSERT_NE(found, "");
 
     // An option of the editor's, kept in the settings file, given for one render.
-    const CommandRun run = product("render " + voice + " " + work + "out.wav --set \"Loomcraft Talkbox Mode Latency Mode=minimal\"");
+    const CommandRun run
+        = product("render " + voice + " " + work + "out.wav --set \"Loomcraft Talkbox Mode Latency Mode=minimal\"");
     ASSERT_EQ(run.status, 0) << run.errors;
     EXPECT_EQ(TestSupport::readFile(settingsFile), found);
 }
@@ -385,7 +384,7 @@ TEST(TessalyCommandSafety, ContentThatCannotBeInstalledIsSaidInOneLineAndTheComm
         const char* fixture;
         std::function<void(const TestSupport::TestHome&)> make;
         const char* unwritable; // the folder the line names, below the home's root
-        bool usersPreset;       // the user's own preset stays listed
+        bool usersPreset; // the user's own preset stays listed
         bool evenForRoot = true;
     };
     const std::string users = "Halvorn/Tessaly/Global Presets/Mine.xml";
@@ -420,7 +419,7 @@ TEST(TessalyCommandSafety, ContentThatCannotBeInstalledIsSaidInOneLineAndTheComm
         const std::string voice = writeVoice(work + "voice.wav", 4800);
         c.make(home);
         const CommandRun render = tessaly(home, "render " + voice + " " + work + "out.wav --preset \"Corrected Lead\"",
-                                          TESSALY_PRODUCT_MODULE, kSmallFiles);
+            TESSALY_PRODUCT_MODULE, kSmallFiles);
         const CommandRun presets = tessaly(home, "presets", TESSALY_PRODUCT_MODULE, kSmallFiles);
         if (fs::is_directory(home.documentsFolder())) { // writable again, to be removed
             ::chmod(home.documentsFolder().c_str(), 0700);
@@ -431,7 +430,8 @@ TEST(TessalyCommandSafety, ContentThatCannotBeInstalledIsSaidInOneLineAndTheComm
             EXPECT_EQ(run->status, 0) << c.fixture << ": " << run->errors;
             EXPECT_TRUE(oneLine(run->errors)) << c.fixture << ": " << run->errors;
             EXPECT_NE(run->errors.find("cannot copy"), std::string::npos) << c.fixture << ": " << run->errors;
-            EXPECT_NE(run->errors.find(home.root() + c.unwritable), std::string::npos) << c.fixture << ": " << run->errors;
+            EXPECT_NE(run->errors.find(home.root() + c.unwritable), std::string::npos)
+                << c.fixture << ": " << run->errors;
         }
         EXPECT_NE(render.errors.find("rendering without it"), std::string::npos) << c.fixture << ": " << render.errors;
         int channels = 0;

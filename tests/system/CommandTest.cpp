@@ -13,8 +13,8 @@
 #include <filesystem>
 #include <regex>
 #include <string>
-#include <utility>
 #include <sys/wait.h>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -27,7 +27,8 @@ TEST(TessalyCommand, RendersAFileThroughTheModuleWithTheValuesGiven)
     const std::string work = workFolder(home);
     const std::string voice = writeVoice(work + "voice.wav", 30000);
     const std::string out = work + "out.wav";
-    const CommandRun run = tessaly(home, "render " + voice + " " + out + " --set 'Amp Gain=0.5' --set 'tone gain = 3' --block 1000");
+    const CommandRun run
+        = tessaly(home, "render " + voice + " " + out + " --set 'Amp Gain=0.5' --set 'tone gain = 3' --block 1000");
     ASSERT_EQ(run.status, 0) << run.errors;
     EXPECT_EQ(run.errors, "") << "no progress line when standard error is no terminal";
 
@@ -77,8 +78,8 @@ TEST(TessalyCommand, RendersTheTailAndCarriesAStateFromOneRunToTheNext)
     const std::string work = workFolder(home);
     const std::string voice = writeVoice(work + "voice.wav", 4800);
     const std::string state = work + "tone.state";
-    CommandRun run = tessaly(home, "render " + voice + " " + work + "first.wav --set 'Tone Gain=0.25' --save-state " +
-                                state + " --tail 0.5");
+    CommandRun run = tessaly(home,
+        "render " + voice + " " + work + "first.wav --set 'Tone Gain=0.25' --save-state " + state + " --tail 0.5");
     ASSERT_EQ(run.status, 0) << run.errors;
     int channels = 0;
     sf_count_t frames = 0;
@@ -168,7 +169,8 @@ TEST(TessalyCommand, AClickComesOutAtItsOwnTimeThroughEveryVoiceModeTheLatencyCo
 
     const std::string quiet = "--set 'Loomcraft Harmonizer Mode Enabled=0' --set 'Loomcraft Vocoder Mode Enabled=0' "
                               "--set 'Loomcraft CompuSpeak Mode Enabled=0' --set 'Loomcraft Talkbox Mode Enabled=0' "
-                              "--set 'Loomcraft Sidechain Enabled=1' --sidechain " + carrier + " ";
+                              "--set 'Loomcraft Sidechain Enabled=1' --sidechain "
+        + carrier + " ";
     const std::string noLead = "--set 'Loomcraft Lead Voice Wet/Dry (Lead Voice Gain In TDSP)=100' "
                                "--set 'Loomcraft Lead Voice Wet Gain (how much of lead voice goes to wet signal)=0' ";
     const std::string talkbox = "--set 'Loomcraft Talkbox Mode Enabled=1' --set 'Loomcraft Talkbox Mode Gain=100' ";
@@ -219,11 +221,13 @@ TEST(TessalyCommand, AClickComesOutAtItsOwnTimeThroughEveryVoiceModeTheLatencyCo
         EXPECT_NEAR(moment / energy, 0.0, withinSamples) << what;
     }
     // The lead waits for the modes the latency counts, to the sample.
-    for (const std::string& options : {talkbox, talkbox + "--set 'Loomcraft Talkbox Mode Latency Mode=minimal' ", vocoder}) {
-        const std::vector<float> out = render("--set 'Loomcraft Lead Voice Wet/Dry (Lead Voice Gain In TDSP)=0' " + options
-                                              + "--set 'Loomcraft Talkbox Mode Gain=0' --set 'Loomcraft Vocoder Mode Gain=0' ");
+    for (const std::string& options :
+        {talkbox, talkbox + "--set 'Loomcraft Talkbox Mode Latency Mode=minimal' ", vocoder}) {
+        const std::vector<float> out = render("--set 'Loomcraft Lead Voice Wet/Dry (Lead Voice Gain In TDSP)=0' "
+            + options + "--set 'Loomcraft Talkbox Mode Gain=0' --set 'Loomcraft Vocoder Mode Gain=0' ");
         ASSERT_EQ(out.size(), click.size()) << options;
-        const auto loudest = std::max_element(out.begin(), out.end(), [](float a, float b) { return std::fabs(a) < std::fabs(b); });
+        const auto loudest
+            = std::max_element(out.begin(), out.end(), [](float a, float b) { return std::fabs(a) < std::fabs(b); });
         EXPECT_EQ(std::size_t(loudest - out.begin()), kClick) << options;
         EXPECT_NEAR(*loudest, 0.9f, 0.05f) << options;
     }
@@ -290,10 +294,11 @@ TEST(TessalyCommand, ListsTheParametersThatMatchEveryWord)
         EXPECT_EQ(run.output, "") << words;
         EXPECT_TRUE(oneLine(run.errors)) << words << ": " << run.errors;
     }
-    EXPECT_NE(tessaly(home, "params mute gain").errors.find("no parameter matches every word of \"mute gain\""), std::string::npos);
+    EXPECT_NE(tessaly(home, "params mute gain").errors.find("no parameter matches every word of \"mute gain\""),
+        std::string::npos);
     EXPECT_NE(tessaly(home, "params remembered").errors.find("--all"), std::string::npos);
     EXPECT_NE(tessaly(home, "params gian").errors.find("no parameter matches \"gian\"; did you mean \"gain\""),
-              std::string::npos);
+        std::string::npos);
 }
 
 TEST(TessalyCommand, ReportsCommandLineMistakesInOneLineThatSaysWhatToTypeInstead)
@@ -315,23 +320,31 @@ TEST(TessalyCommand, ReportsCommandLineMistakesInOneLineThatSaysWhatToTypeInstea
         {"render " + voice + " " + out + " --set Amp Gain=2", "quote it, as in --set \"Amp Gain=2\""},
         {"render " + voice + " " + out + " --sett 'Amp Gain=2'", "did you mean \"--set\"? (tessaly render --help)"},
         {"render " + voice, "see tessaly render --help"},
-        {"render " + voice + " " + out + " --midi " + work + "chords.mid", "the MIDI file " + work + "chords.mid does not exist"},
+        {"render " + voice + " " + out + " --midi " + work + "chords.mid",
+            "the MIDI file " + work + "chords.mid does not exist"},
         {"render " + work + "nothing.wav " + out, "the input " + work + "nothing.wav does not exist"},
         {"render " + work + "text.wav " + out, "is not a sound file this build reads; give a WAV"},
         {"render " + writeVoice(work + "low.wav", 400, 4000, 1) + " " + out,
-         "runs at 4000 Hz, and Tessaly runs at 8000 to 768000 Hz; convert it"},
+            "runs at 4000 Hz, and Tessaly runs at 8000 to 768000 Hz; convert it"},
         {"render " + work + " " + out, "is a folder"},
-        {"render " + voice + " " + out + " --sidechain " + work + "none.wav", "the side-chain " + work + "none.wav does not exist"},
+        {"render " + voice + " " + out + " --sidechain " + work + "none.wav",
+            "the side-chain " + work + "none.wav does not exist"},
         {"render " + voice + " " + out + " --set 'Amp Gain=2 dB'", "give it in x, not \"dB\""},
-        {"render " + voice + " " + out + " --state " + work + "preset.xml", "is a preset, not a state; give it with --preset"},
-        {"render " + voice + " " + out + " --tail 700", "--tail takes 0 to 600 seconds; 700 is outside; see tessaly render --help"},
-        {"render " + voice + " " + out + " --tempo 0", "--tempo takes a number of beats per minute above 0; 0 is outside; see "
-                                                      "tessaly render --help"},
-        {"render " + voice + " " + out + " --tempo x", "--tempo takes a number of beats per minute above 0; \"x\" is not a "
-                                                      "number; see tessaly render --help"},
-        {"render " + voice + " " + out + " --block=0", "--block takes 1 to 65536 frames; 0 is outside; see tessaly render --help"},
-        {"render " + voice + " " + out + " --block 1.5", "--block takes 1 to 65536 frames; 1.5 is not a whole number; see "
-                                                        "tessaly render --help"},
+        {"render " + voice + " " + out + " --state " + work + "preset.xml",
+            "is a preset, not a state; give it with --preset"},
+        {"render " + voice + " " + out + " --tail 700",
+            "--tail takes 0 to 600 seconds; 700 is outside; see tessaly render --help"},
+        {"render " + voice + " " + out + " --tempo 0",
+            "--tempo takes a number of beats per minute above 0; 0 is outside; see "
+            "tessaly render --help"},
+        {"render " + voice + " " + out + " --tempo x",
+            "--tempo takes a number of beats per minute above 0; \"x\" is not a "
+            "number; see tessaly render --help"},
+        {"render " + voice + " " + out + " --block=0",
+            "--block takes 1 to 65536 frames; 0 is outside; see tessaly render --help"},
+        {"render " + voice + " " + out + " --block 1.5",
+            "--block takes 1 to 65536 frames; 1.5 is not a whole number; see "
+            "tessaly render --help"},
         {"render " + voice + " " + out + " --tail ''", "--tail takes 0 to 600 seconds; \"\" is not a number"},
     };
     for (const Case& c : cases) {
@@ -346,7 +359,8 @@ TEST(TessalyCommand, ReportsCommandLineMistakesInOneLineThatSaysWhatToTypeInstea
     const CommandRun version = tessaly(home, "--version", TESSALY_PRODUCT_MODULE);
     EXPECT_EQ(version.status, 0);
     EXPECT_TRUE(std::regex_match(version.output,
-        std::regex("tessaly 1\\.[0-9]+\\.[0-9]+\nTessaly v1\\.[0-9]{2}\\.[0-9]+ \\(the module .*tessaly-core\\.so\\)\n")))
+        std::regex(
+            "tessaly 1\\.[0-9]+\\.[0-9]+\nTessaly v1\\.[0-9]{2}\\.[0-9]+ \\(the module .*tessaly-core\\.so\\)\n")))
         << version.output;
 }
 
@@ -399,9 +413,7 @@ TEST(TessalyCommand, StartsFromAPresetFoundByItsNameOrPath)
         float gain;
     };
     const Case cases[] = {
-        {"--preset louder", 1.5f},
-        {"--preset 'Mine/Louder'", 1.5f},
-        {"--preset " + work + "loose.xml", 1.5f},
+        {"--preset louder", 1.5f}, {"--preset 'Mine/Louder'", 1.5f}, {"--preset " + work + "loose.xml", 1.5f},
         {"--preset Louder --set 'Tone Gain=1'", 0.5f}, // what --set gives wins
     };
     for (const Case& c : cases) {
@@ -413,10 +425,12 @@ TEST(TessalyCommand, StartsFromAPresetFoundByItsNameOrPath)
     }
     const CommandRun listed = tessaly(home, "presets");
     EXPECT_EQ(listed.status, 0) << listed.errors;
-    EXPECT_NE(listed.output.find("Mine/Louder\t" + userPresets + "Mine/Louder.xml\n"), std::string::npos) << listed.output;
-    for (const auto& [arguments, says] : {std::pair<std::string, std::string>{"--preset Lowder", "no preset is named \"Lowder\"; nearest: \"Louder\""},
-             {"--preset " + work + "gone.xml", "the preset file " + work + "gone.xml does not exist"},
-             {"--preset " + voice, "cannot read the preset"}}) {
+    EXPECT_NE(listed.output.find("Mine/Louder\t" + userPresets + "Mine/Louder.xml\n"), std::string::npos)
+        << listed.output;
+    for (const auto& [arguments, says] :
+        {std::pair<std::string, std::string>{"--preset Lowder", "no preset is named \"Lowder\"; nearest: \"Louder\""},
+            {"--preset " + work + "gone.xml", "the preset file " + work + "gone.xml does not exist"},
+            {"--preset " + voice, "cannot read the preset"}}) {
         const CommandRun run = tessaly(home, "render " + voice + " " + work + "refused.wav " + arguments);
         EXPECT_NE(run.status, 0) << arguments;
         EXPECT_TRUE(oneLine(run.errors)) << run.errors;
@@ -432,20 +446,52 @@ TEST(TessalyCommand, SaysWhenTheProductIsGivenSettingsThatCannotBeHeard)
     const std::string voice = writeVoice(work + "voice.wav", 12000, 48000, 1);
     // One note, held from the start for a quarter of a second.
     const unsigned char notes[] = {
-        'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0,
-        'M', 'T', 'r', 'k', 0, 0, 0, 13,
-        0x00, 0x90, 57, 100,
-        0x81, 0x70, 0x80, 57, 0,
-        0x00, 0xFF, 0x2F, 0x00,
+        'M',
+        'T',
+        'h',
+        'd',
+        0,
+        0,
+        0,
+        6,
+        0,
+        0,
+        0,
+        1,
+        0x01,
+        0xE0,
+        'M',
+        'T',
+        'r',
+        'k',
+        0,
+        0,
+        0,
+        13,
+        0x00,
+        0x90,
+        57,
+        100,
+        0x81,
+        0x70,
+        0x80,
+        57,
+        0,
+        0x00,
+        0xFF,
+        0x2F,
+        0x00,
     };
-    ASSERT_TRUE(TestSupport::writeFile(work + "notes.mid", std::string(reinterpret_cast<const char*>(notes), sizeof notes)));
+    ASSERT_TRUE(
+        TestSupport::writeFile(work + "notes.mid", std::string(reinterpret_cast<const char*>(notes), sizeof notes)));
     // Presets as the editor saves them, with every patch choice: the defaults' (CompuSpeak "basic syntax",
     // Talkbox "bass grater", Vocoder "classic bahns"), and the same but for the vocoder's "robot choir".
     const auto patchPreset = [&work](const std::string& name, const std::string& choices) {
         const std::string path = work + name + ".xml";
-        TestSupport::writeFile(path, "<?xml version=\"1.0\" standalone=\"yes\" ?>\n<Tessaly PresetVer=\"1\" PluginVer=\"1000\" "
-            "PluginBuild=\"14\">\n    <Loomcraft Enabled=\"1\">\n        <ExtraBytes ElementID=\"Loomcraft\" Data=\"" + choices
-            + "\" />\n    </Loomcraft>\n</Tessaly>\n");
+        TestSupport::writeFile(path,
+            "<?xml version=\"1.0\" standalone=\"yes\" ?>\n<Tessaly PresetVer=\"1\" PluginVer=\"1000\" "
+            "PluginBuild=\"14\">\n    <Loomcraft Enabled=\"1\">\n        <ExtraBytes ElementID=\"Loomcraft\" Data=\""
+                + choices + "\" />\n    </Loomcraft>\n</Tessaly>\n");
         return path;
     };
     const std::string defaultPatches = patchPreset("default patches",
@@ -464,20 +510,23 @@ TEST(TessalyCommand, SaysWhenTheProductIsGivenSettingsThatCannotBeHeard)
     };
     const Case cases[] = {
         {off + " --set 'Loomcraft Lead Voice Wet/Dry=0' --set 'Distort Enabled=1'",
-         "\"Distort Enabled\" is on, but the effects take only the wet voices"},
+            "\"Distort Enabled\" is on, but the effects take only the wet voices"},
         {off + " --set 'Loomcraft Talkbox Mode Enabled=1' --set 'Loomcraft Lead Voice Wet Gain=100'",
-         "\"Loomcraft Talkbox Mode Gain\" is 0, so the mode is silent"},
+            "\"Loomcraft Talkbox Mode Gain\" is 0, so the mode is silent"},
         {" --set 'Loomcraft Harmonizer Mode Enabled=0'", "nothing is heard: \"Loomcraft Lead Voice Wet Gain\" is 0"},
         {" --sidechain " + voice, "is not used while \"Loomcraft Sidechain Enabled\" is off"},
-        {off + " --midi " + work + "notes.mid --set 'Loomcraft Talkbox Mode Enabled=1' --set 'Loomcraft Talkbox Mode Gain=100'",
-         "are not played while \"Loomcraft MIDI Mode\" is off"},
+        {off + " --midi " + work
+                + "notes.mid --set 'Loomcraft Talkbox Mode Enabled=1' --set 'Loomcraft Talkbox Mode Gain=100'",
+            "are not played while \"Loomcraft MIDI Mode\" is off"},
         {" --preset Vocoder --midi " + work + "notes.mid --set 'Loomcraft MIDI Mode=1'", nullptr},
         {" --preset '" + defaultPatches + "'", nullptr},
         {" --preset '" + otherPatch + "'", "the preset's patch and curve choices are not applied by render"},
-        {off + " --set 'Loomcraft Lead Voice Wet Gain=100' --set 'Distort Enabled=1' --set 'Gain Output Gain=-12 dB'", nullptr},
+        {off + " --set 'Loomcraft Lead Voice Wet Gain=100' --set 'Distort Enabled=1' --set 'Gain Output Gain=-12 dB'",
+            nullptr},
     };
     for (const Case& c : cases) {
-        const CommandRun run = tessaly(home, "render " + voice + " " + work + "out.wav" + c.arguments, TESSALY_PRODUCT_MODULE);
+        const CommandRun run
+            = tessaly(home, "render " + voice + " " + work + "out.wav" + c.arguments, TESSALY_PRODUCT_MODULE);
         ASSERT_EQ(run.status, 0) << c.arguments << ": " << run.errors;
         if (!c.says) {
             EXPECT_EQ(run.errors, "") << c.arguments;
@@ -495,7 +544,8 @@ TEST(TessalyCommand, AnInstalledCommandFindsItsModuleAndFactoryContentWhereverTh
     const std::string prefix = work + "my prefix";
     const std::string installed = prefix + "/bin/tessaly";
     const std::string install = TestSupport::shellQuoted(TESSALY_CMAKE_COMMAND) + " --install "
-        + TestSupport::shellQuoted(TESSALY_BUILD_FOLDER) + " --prefix " + TestSupport::shellQuoted(prefix) + " >/dev/null && echo installed";
+        + TestSupport::shellQuoted(TESSALY_BUILD_FOLDER) + " --prefix " + TestSupport::shellQuoted(prefix)
+        + " >/dev/null && echo installed";
     ASSERT_EQ(TestSupport::commandOutput(install), "installed\n");
     const std::string voice = writeVoice(work + "voice.wav", 4800);
     const auto run = [&home](const std::string& command, const std::string& arguments) {
@@ -511,5 +561,6 @@ TEST(TessalyCommand, AnInstalledCommandFindsItsModuleAndFactoryContentWhereverTh
     fs::create_directories(work + "elsewhere");
     fs::copy_file(installed, work + "elsewhere/tessaly");
     EXPECT_EQ(run(work + "elsewhere/tessaly", "params gain"), "1\n");
-    EXPECT_NE(TestSupport::readFile(home.root() + "stderr.txt").find("cmake --install build --prefix PREFIX"), std::string::npos);
+    EXPECT_NE(TestSupport::readFile(home.root() + "stderr.txt").find("cmake --install build --prefix PREFIX"),
+        std::string::npos);
 }

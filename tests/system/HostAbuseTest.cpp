@@ -40,8 +40,8 @@ using TestSystem::productModule;
 namespace {
 
 constexpr std::uint32_t kSeed = 20261228;
-const std::vector<std::string> kEffectSwitches = {
-    "Distort Enabled", "Filter Enabled", "Convolve Enabled", "Shred Enabled", "Delay Enabled"};
+const std::vector<std::string> kEffectSwitches
+    = {"Distort Enabled", "Filter Enabled", "Convolve Enabled", "Shred Enabled", "Delay Enabled"};
 
 /// The voice stand-in: a 180 Hz sawtooth at about -12 dBFS.
 float voiceSample(std::uint64_t frame, double sampleRate)
@@ -51,7 +51,8 @@ float voiceSample(std::uint64_t frame, double sampleRate)
 }
 
 struct Channels {
-    Channels(std::uint32_t count, std::uint32_t frames) : data(count, std::vector<float>(frames))
+    Channels(std::uint32_t count, std::uint32_t frames)
+        : data(count, std::vector<float>(frames))
     {
         for (auto& channel : data)
             pointers.push_back(channel.data());
@@ -64,7 +65,8 @@ struct Channels {
 class Player {
 public:
     Player(float sampleRate, std::uint32_t channelConfig, bool sideChain = false)
-        : sampleRate_(sampleRate), sideChain_(sideChain)
+        : sampleRate_(sampleRate)
+        , sideChain_(sideChain)
     {
         TestSystem::installProductContent();
         InstanceOptions options;
@@ -87,20 +89,16 @@ public:
     void set(const std::string& name, float value) { hosted_->setParam(param(name).index, value); }
 
     /// The source of the next block's samples; the voice stand-in unless a test replaces it.
-    std::function<float(std::uint64_t frame, std::uint32_t channel)> source = [this](std::uint64_t frame,
-                                                                                      std::uint32_t) {
-        return voiceSample(frame, sampleRate_);
-    };
+    std::function<float(std::uint64_t frame, std::uint32_t channel)> source
+        = [this](std::uint64_t frame, std::uint32_t) { return voiceSample(frame, sampleRate_); };
     /// The same for the side chain, when the player has one.
-    std::function<float(std::uint64_t frame, std::uint32_t channel)> sideSource = [this](std::uint64_t frame,
-                                                                                          std::uint32_t) {
-        return 0.5f * voiceSample(frame + 101, sampleRate_);
-    };
+    std::function<float(std::uint64_t frame, std::uint32_t channel)> sideSource
+        = [this](std::uint64_t frame, std::uint32_t) { return 0.5f * voiceSample(frame + 101, sampleRate_); };
 
     /// One block in place; the output stays in `lastOutput`. Returns the block's peak, or NaN when a sample
     /// was not finite.
     float block(std::uint32_t frames, const std::vector<std::int32_t>& messages = {},
-                const std::vector<std::int32_t>& offsets = {})
+        const std::vector<std::int32_t>& offsets = {})
     {
         const std::uint32_t count = hosted_->channelCount();
         Channels main(count, frames);
@@ -111,8 +109,8 @@ public:
                 side.data[c][i] = sideChain_ ? sideSource(frame_ + i, c) : 0.0f;
             }
         hosted_->process(frames, main.pointers.data(), sideChain_ ? side.pointers.data() : nullptr,
-                         sideChain_ ? count : 0, time_, messages.data(), offsets.data(),
-                         static_cast<std::uint32_t>(messages.size()));
+            sideChain_ ? count : 0, time_, messages.data(), offsets.data(),
+            static_cast<std::uint32_t>(messages.size()));
         frame_ += frames;
         time_.samplePosition += frames;
         hosted_->pump(static_cast<std::uint32_t>(1000.0 * frames / sampleRate_));
@@ -172,8 +170,8 @@ float randomValue(const ParamInfo& param, std::mt19937& random)
 
 /// Any MIDI message at all: every status kind on any channel, with data bytes that may be out of range, and
 /// an offset that may lie before, inside or past the block.
-void randomMidi(std::mt19937& random, std::uint32_t frames, std::vector<std::int32_t>& messages,
-                std::vector<std::int32_t>& offsets)
+void randomMidi(
+    std::mt19937& random, std::uint32_t frames, std::vector<std::int32_t>& messages, std::vector<std::int32_t>& offsets)
 {
     static const int kinds[] = {0x80, 0x90, 0x90, 0x90, 0xA0, 0xB0, 0xC0, 0xD0, 0xE0, 0xF0, 0xF8, 0xFF};
     const int count = int(random() % 4);
@@ -182,8 +180,8 @@ void randomMidi(std::mt19937& random, std::uint32_t frames, std::vector<std::int
         messages.push_back(TESSALY_MIDI_MESSAGE(status, int(random() % 140), int(random() % 140)));
         const std::uint32_t where = random() % 8;
         offsets.push_back(where == 0 ? -int(random() % 1000) - 1
-                          : where == 1 ? int(frames + random() % 100000)
-                                       : int(random() % std::max<std::uint32_t>(frames, 1)));
+                : where == 1         ? int(frames + random() % 100000)
+                                     : int(random() % std::max<std::uint32_t>(frames, 1)));
     }
 }
 
@@ -239,7 +237,8 @@ TEST(HostAbuse, EveryRateAndLayoutInBlocksOfAnyLengthGivesFiniteOutput)
     for (const float rate : {22050.0f, 44100.0f, 48000.0f, 96000.0f, 192000.0f})
         for (const std::uint32_t layout : {TESSALY_CHANNELS_MONO, TESSALY_CHANNELS_STEREO})
             for (const bool sideChain : {false, true}) {
-                SCOPED_TRACE(testing::Message() << rate << " Hz, layout " << layout << (sideChain ? ", side chain" : ""));
+                SCOPED_TRACE(
+                    testing::Message() << rate << " Hz, layout " << layout << (sideChain ? ", side chain" : ""));
                 Player player(rate, layout, sideChain);
                 for (const std::string& effect : kEffectSwitches)
                     player.set(effect, 1.0f);
@@ -348,10 +347,9 @@ TEST(HostAbuse, HostileSamplesNeverHangAndTheInstanceSoundsAgainAfterASettleRequ
         player.source = [](std::uint64_t frame, std::uint32_t) { return voiceSample(frame, 48000.0); };
         float loudest = 0.0f;
         for (int i = 0; i < 200; ++i) {
-            const float peak =
-                player.block(256, i == 0 ? std::vector<std::int32_t>{TESSALY_MIDI_MESSAGE(0x90, 57, 100)}
-                                         : std::vector<std::int32_t>{},
-                             i == 0 ? std::vector<std::int32_t>{0} : std::vector<std::int32_t>{});
+            const float peak = player.block(256,
+                i == 0 ? std::vector<std::int32_t>{TESSALY_MIDI_MESSAGE(0x90, 57, 100)} : std::vector<std::int32_t>{},
+                i == 0 ? std::vector<std::int32_t>{0} : std::vector<std::int32_t>{});
             ASSERT_FALSE(std::isnan(peak)) << "layout " << layout << ", block " << i << " after settling";
             if (i >= 100)
                 loudest = std::max(loudest, peak);
@@ -380,15 +378,15 @@ TEST(HostAbuse, AStateGivesEqualValuesAndTheSameAudioInANewInstanceAndAcrossARat
     second.hosted().request(TESSALY_OP_SETTLE, 0, nullptr, "settle");
     double largestDifference = 0.0;
     for (int i = 0; i < 100; ++i) {
-        const std::vector<std::int32_t> messages = i == 0 ? std::vector<std::int32_t>{TESSALY_MIDI_MESSAGE(0x90, 60, 90)}
-                                                          : std::vector<std::int32_t>{};
+        const std::vector<std::int32_t> messages
+            = i == 0 ? std::vector<std::int32_t>{TESSALY_MIDI_MESSAGE(0x90, 60, 90)} : std::vector<std::int32_t>{};
         const std::vector<std::int32_t> offsets = i == 0 ? std::vector<std::int32_t>{0} : std::vector<std::int32_t>{};
         first.block(256, messages, offsets);
         second.block(256, messages, offsets);
         for (std::size_t c = 0; c < first.lastOutput.size(); ++c)
             for (std::size_t s = 0; s < first.lastOutput[c].size(); ++s)
-                largestDifference =
-                    std::max(largestDifference, std::fabs(double(first.lastOutput[c][s]) - second.lastOutput[c][s]));
+                largestDifference
+                    = std::max(largestDifference, std::fabs(double(first.lastOutput[c][s]) - second.lastOutput[c][s]));
     }
     EXPECT_LT(largestDifference, 1e-6);
 
@@ -449,8 +447,8 @@ TEST(HostAbuse, SixteenInstancesPlayAtOnceOnFourThreads)
 {
     std::vector<std::unique_ptr<Player>> players;
     for (int i = 0; i < 16; ++i) {
-        players.push_back(std::make_unique<Player>(i % 2 ? 44100.0f : 48000.0f,
-                                                   i % 3 ? TESSALY_CHANNELS_STEREO : TESSALY_CHANNELS_MONO));
+        players.push_back(std::make_unique<Player>(
+            i % 2 ? 44100.0f : 48000.0f, i % 3 ? TESSALY_CHANNELS_STEREO : TESSALY_CHANNELS_MONO));
         players.back()->set("Loomcraft MIDI Mode", 1.0f);
     }
     std::atomic<int> failures{0};
@@ -523,7 +521,7 @@ namespace {
 std::vector<std::string> randomInput(std::mt19937& random, std::uintptr_t window, bool designer)
 {
     static const char* const keys[] = {"Tab", "Return", "Left", "Right", "Up", "Down", "space", "BackSpace", "Delete",
-                                       "a", "7", "period", "minus", "ctrl+z", "ctrl+c", "ctrl+v", "shift+Tab", "Home"};
+        "a", "7", "period", "minus", "ctrl+z", "ctrl+c", "ctrl+v", "shift+Tab", "Home"};
     const std::string id = std::to_string(window);
     std::vector<std::string> words = {"xdotool"};
     auto add = [&](std::initializer_list<std::string> more) { words.insert(words.end(), more); };
@@ -541,8 +539,8 @@ std::vector<std::string> randomInput(std::mt19937& random, std::uintptr_t window
             add({"mousemove", "--window", id, x, y, "click", "3", "key", "Escape"});
             break;
         case 4:
-            add({"mousemove", "--window", id, x, y, "mousedown", "1", "mousemove_relative", "--", std::to_string(int(random() % 81) - 40),
-                 std::to_string(int(random() % 81) - 40), "mouseup", "1"});
+            add({"mousemove", "--window", id, x, y, "mousedown", "1", "mousemove_relative", "--",
+                std::to_string(int(random() % 81) - 40), std::to_string(int(random() % 81) - 40), "mouseup", "1"});
             break;
         case 5:
             add({"mousemove", "--window", id, x, y, "click", random() % 2 ? "4" : "5"});
@@ -599,7 +597,7 @@ TEST(HostAbuse, TheEditorOpensAndClosesDuringPlaybackAndAutomationAndTakesRandom
                 for (std::size_t i = 0; i < channel.size(); ++i)
                     channel[i] = voiceSample(block * 256 + i, 48000.0);
             const std::int32_t notes[3] = {TESSALY_MIDI_MESSAGE(0x90, 57, 100), TESSALY_MIDI_MESSAGE(0x90, 60, 100),
-                                           TESSALY_MIDI_MESSAGE(0x90, 64, 100)};
+                TESSALY_MIDI_MESSAGE(0x90, 64, 100)};
             const std::int32_t offsets[3] = {0, 0, 0};
             if (block % 8 == 0) {
                 const ParamInfo& param = automated[random() % automated.size()];
@@ -621,7 +619,8 @@ TEST(HostAbuse, TheEditorOpensAndClosesDuringPlaybackAndAutomationAndTakesRandom
         TessalyEditorBlock open{};
         open.command = TESSALY_EDITOR_OPEN;
         open.parentView = reinterpret_cast<void*>(window->handle());
-        ASSERT_EQ(hosted.module().call(TESSALY_OP_EDITOR, 1, hosted.instance(), &open), TESSALY_OK) << "cycle " << cycle;
+        ASSERT_EQ(hosted.module().call(TESSALY_OP_EDITOR, 1, hosted.instance(), &open), TESSALY_OK)
+            << "cycle " << cycle;
 
         // The input runs in a process of its own while this thread serves the module and the window, as a
         // host's main thread would; a menu or prompt that opens waits in the module's own loop meanwhile.
@@ -675,20 +674,24 @@ const std::vector<VoiceRoad>& voiceRoads()
         {"harmonies from MIDI notes", {{"Loomcraft MIDI Mode", 1.0f}}, false, true},
         // The synthesizer modes play the notes they are given, shaped by the voice.
         {"the vocoder",
-         {{"Loomcraft Harmonizer Mode Enabled", 0.0f}, {"Loomcraft Vocoder Mode Enabled", 1.0f},
-          {"Loomcraft Vocoder Mode Gain", 100.0f}, {"Loomcraft MIDI Mode", 1.0f}}, false, true},
+            {{"Loomcraft Harmonizer Mode Enabled", 0.0f}, {"Loomcraft Vocoder Mode Enabled", 1.0f},
+                {"Loomcraft Vocoder Mode Gain", 100.0f}, {"Loomcraft MIDI Mode", 1.0f}},
+            false, true},
         {"the talkbox",
-         {{"Loomcraft Harmonizer Mode Enabled", 0.0f}, {"Loomcraft Talkbox Mode Enabled", 1.0f},
-          {"Loomcraft Talkbox Mode Gain", 100.0f}, {"Loomcraft MIDI Mode", 1.0f}}, false, true},
+            {{"Loomcraft Harmonizer Mode Enabled", 0.0f}, {"Loomcraft Talkbox Mode Enabled", 1.0f},
+                {"Loomcraft Talkbox Mode Gain", 100.0f}, {"Loomcraft MIDI Mode", 1.0f}},
+            false, true},
         {"the computer voice",
-         {{"Loomcraft Harmonizer Mode Enabled", 0.0f}, {"Loomcraft CompuSpeak Mode Enabled", 1.0f},
-          {"Loomcraft CompuSpeak Mode Gain", 100.0f}, {"Loomcraft MIDI Mode", 1.0f}}, false, true},
+            {{"Loomcraft Harmonizer Mode Enabled", 0.0f}, {"Loomcraft CompuSpeak Mode Enabled", 1.0f},
+                {"Loomcraft CompuSpeak Mode Gain", 100.0f}, {"Loomcraft MIDI Mode", 1.0f}},
+            false, true},
         {"the vocoder on the side chain",
-         {{"Loomcraft Harmonizer Mode Enabled", 0.0f}, {"Loomcraft Vocoder Mode Enabled", 1.0f},
-          {"Loomcraft Vocoder Mode Gain", 100.0f}, {"Loomcraft Sidechain Enabled", 1.0f}}, true},
+            {{"Loomcraft Harmonizer Mode Enabled", 0.0f}, {"Loomcraft Vocoder Mode Enabled", 1.0f},
+                {"Loomcraft Vocoder Mode Gain", 100.0f}, {"Loomcraft Sidechain Enabled", 1.0f}},
+            true},
         {"every effect after the harmonizer",
-         {{"Distort Enabled", 1.0f}, {"Filter Enabled", 1.0f}, {"Convolve Enabled", 1.0f}, {"Shred Enabled", 1.0f},
-          {"Delay Enabled", 1.0f}}},
+            {{"Distort Enabled", 1.0f}, {"Filter Enabled", 1.0f}, {"Convolve Enabled", 1.0f}, {"Shred Enabled", 1.0f},
+                {"Delay Enabled", 1.0f}}},
     };
     return roads;
 }
@@ -731,7 +734,8 @@ TEST(HostAbuse, ABadInputSampleCountsAsSilenceOnEveryRoadOfTheVoiceAndOnTheSideC
     constexpr std::uint64_t kApart = 12000;
     constexpr std::uint64_t kFirst = 12000 + 300;
     auto badAt = [&](std::uint64_t frame, std::uint32_t channel) -> const float* {
-        if (channel != 0 || frame < kFirst || (frame - kFirst) % kApart != 0 || (frame - kFirst) / kApart >= std::size(bad))
+        if (channel != 0 || frame < kFirst || (frame - kFirst) % kApart != 0
+            || (frame - kFirst) / kApart >= std::size(bad))
             return nullptr;
         return &bad[(frame - kFirst) / kApart];
     };
@@ -791,7 +795,7 @@ TEST(HostAbuse, AResetRequestCutsEveryTailSoThatSilenceGivesSilenceAtOnce)
             // A host may reset from its audio thread: nothing may be allocated there.
             TestSupport::AllocationCounter counter;
             ASSERT_EQ(reset->hosted().module().call(TESSALY_OP_RESET, context, reset->hosted().instance(), &latency),
-                      TESSALY_OK);
+                TESSALY_OK);
             if (context == 0) {
                 EXPECT_EQ(counter.allocations(), 0u);
             }
@@ -816,7 +820,7 @@ TEST(HostAbuse, RatesOutsideTheUsableRangeAreRefusedAndBothEndsOfTheRangePlay)
     for (const float rate : {1.0f, 10.0f, 1000.0f, 7000.0f, 7999.0f, 768001.0f, 1e7f, 1e30f}) {
         TessalyConfigureBlock configure{rate, TESSALY_CHANNELS_STEREO};
         EXPECT_EQ(player.hosted().module().call(TESSALY_OP_CONFIGURE, 1, player.hosted().instance(), &configure),
-                  TESSALY_BAD_REQUEST)
+            TESSALY_BAD_REQUEST)
             << rate << " Hz";
     }
     float loudest = 0.0f;
@@ -877,9 +881,10 @@ TEST(HostAbuse, MidiEventsOffsetBeforeOrPastTheirBlockActAtItsFirstOrLastFrame)
         float loudest = 0.0f;
         for (int block = 0; block < 20; ++block) {
             wild->block(kFrames, block == 0 ? messages : std::vector<std::int32_t>{},
-                        block == 0 ? wildOffsets : std::vector<std::int32_t>{});
-            loudest = std::max(loudest, held->block(kFrames, block == 0 ? messages : std::vector<std::int32_t>{},
-                                                    block == 0 ? heldOffsets : std::vector<std::int32_t>{}));
+                block == 0 ? wildOffsets : std::vector<std::int32_t>{});
+            loudest = std::max(loudest,
+                held->block(kFrames, block == 0 ? messages : std::vector<std::int32_t>{},
+                    block == 0 ? heldOffsets : std::vector<std::int32_t>{}));
             differs = std::max(differs, largestDifference(*wild, *held));
         }
         EXPECT_LT(differs, 1e-6);
@@ -901,7 +906,7 @@ TEST(HostAbuse, ABlockWithANullMainChannelIsRefusedAndTouchesNothing)
             block.frames = kFrames;
             block.channels = channels;
             EXPECT_EQ(player.hosted().module().call(TESSALY_OP_PROCESS, 0, player.hosted().instance(), &block),
-                      TESSALY_NO_ARGUMENT)
+                TESSALY_NO_ARGUMENT)
                 << "layout " << layout;
             EXPECT_EQ(left, std::vector<float>(kFrames, 0.25f)) << "layout " << layout;
         }
@@ -948,7 +953,7 @@ TEST(HostAbuse, AStormOfBlocksMidiParametersStatesAndResetsFromThreeThreadsLeave
             randomMidi(random, frames, messages, offsets);
             const bool withSide = random() % 2 == 0;
             hosted.process(frames, mainPointers.data(), withSide ? sidePointers.data() : nullptr, withSide ? 2 : 0,
-                           time, messages.data(), offsets.data(), std::uint32_t(messages.size()));
+                time, messages.data(), offsets.data(), std::uint32_t(messages.size()));
             for (const auto& channel : main)
                 for (float sample : channel)
                     if (!std::isfinite(sample)) {
@@ -966,9 +971,10 @@ TEST(HostAbuse, AStormOfBlocksMidiParametersStatesAndResetsFromThreeThreadsLeave
         const float wild[] = {kNaN, kInf, -kInf, 1e30f, -1e30f};
         while (storming()) {
             const ParamInfo& param = params[random() % params.size()];
-            TessalyParamValueBlock block{param.index,
-                                         random() % 4 == 0 ? wild[random() % std::size(wild)] : randomValue(param, random)};
-            if (hosted.module().call(TESSALY_OP_SET_ELEMENT_PARAM, random() % 2, hosted.instance(), &block) != TESSALY_OK)
+            TessalyParamValueBlock block{
+                param.index, random() % 4 == 0 ? wild[random() % std::size(wild)] : randomValue(param, random)};
+            if (hosted.module().call(TESSALY_OP_SET_ELEMENT_PARAM, random() % 2, hosted.instance(), &block)
+                != TESSALY_OK)
                 ++refusedValues;
         }
     });

@@ -75,7 +75,7 @@ class Child {
 public:
     /// `passed`, when not -1, becomes the program's descriptor 3.
     Child(const std::vector<std::string>& arguments, const std::string& errorFile,
-          const std::map<std::string, std::string>& environment, int passed = -1)
+        const std::map<std::string, std::string>& environment, int passed = -1)
         : errorFile_(errorFile)
     {
         std::map<std::string, std::string> variables;
@@ -106,7 +106,8 @@ public:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(
+            &actions, STDERR_FILENO, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (passed >= 0)
             posix_spawn_file_actions_adddup2(&actions, passed, 3);
         // Each program starts with every signal at its default and none blocked, as from a shell, whatever
@@ -195,8 +196,8 @@ bool oneLine(const std::string& text)
 /// The environment of `tessaly edit` without a server or a display, over the testing module.
 std::map<std::string, std::string> aloneWithTheTestingModule()
 {
-    return {{"TESSALY_MODULE", TESSALY_TESTING_MODULE}, {"JACK_DEFAULT_SERVER", "tessaly-no-such-server"},
-            {"DISPLAY", ""}};
+    return {
+        {"TESSALY_MODULE", TESSALY_TESTING_MODULE}, {"JACK_DEFAULT_SERVER", "tessaly-no-such-server"}, {"DISPLAY", ""}};
 }
 
 std::vector<std::string> editCommand(const std::vector<std::string>& arguments)
@@ -237,8 +238,8 @@ public:
     {
         ready_ = false;
         jackd_ = std::make_unique<Child>(std::vector<std::string>{"jackd", "--no-realtime", "-n", name_, "-d", "dummy",
-                                                                  "-r", std::to_string(kSampleRate), "-p", "256"},
-                                         logFile, std::map<std::string, std::string>{});
+                                             "-r", std::to_string(kSampleRate), "-p", "256"},
+            logFile, std::map<std::string, std::string>{});
         const auto deadline = Clock::now() + std::chrono::seconds(20);
         while (jackd_->running() && Clock::now() < deadline) {
             if (jack_client_t* probe = jack_client_open("probe", JackNoStartServer, nullptr)) {
@@ -303,9 +304,9 @@ public:
         int numberPipe[2];
         if (::pipe(numberPipe) != 0)
             return;
-        xvfb_ = std::make_unique<Child>(std::vector<std::string>{"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24",
-                                                                 "-nolisten", "tcp", "-noreset", "-extension", "GLX"},
-                                        logFile, std::map<std::string, std::string>{}, numberPipe[1]);
+        xvfb_ = std::make_unique<Child>(std::vector<std::string>{"Xvfb", "-displayfd", "3", "-screen", "0",
+                                            "1280x1024x24", "-nolisten", "tcp", "-noreset", "-extension", "GLX"},
+            logFile, std::map<std::string, std::string>{}, numberPipe[1]);
         ::close(numberPipe[1]);
         std::string number;
         char c = 0;
@@ -400,9 +401,9 @@ public:
     /// Joins the ports of `client`, which must be active, to ours.
     bool joinTessaly(const std::string& client)
     {
-        return jack_connect(client_, jack_port_name(voiceOut_), (client + ":voice_in").c_str()) == 0 &&
-               jack_connect(client_, jack_port_name(midiOut_), (client + ":midi_in").c_str()) == 0 &&
-               jack_connect(client_, (client + ":out_left").c_str(), jack_port_name(leftIn_)) == 0;
+        return jack_connect(client_, jack_port_name(voiceOut_), (client + ":voice_in").c_str()) == 0
+            && jack_connect(client_, jack_port_name(midiOut_), (client + ":midi_in").c_str()) == 0
+            && jack_connect(client_, (client + ":out_left").c_str(), jack_port_name(leftIn_)) == 0;
     }
     void start() { started_.store(true, std::memory_order_release); }
 
@@ -547,8 +548,8 @@ std::optional<std::pair<int, int>> controlCentre(const std::string& layoutFile, 
         } else if (tag.rfind("</NewChild", 0) == 0 || tag.rfind("</Child", 0) == 0) {
             if (!open.empty())
                 open.pop_back();
-        } else if (tag.find("\"Controller Key Path\"") != std::string::npos &&
-                   tag.find("Value=\"" + keyPath + "\"") != std::string::npos && !open.empty()) {
+        } else if (tag.find("\"Controller Key Path\"") != std::string::npos
+            && tag.find("Value=\"" + keyPath + "\"") != std::string::npos && !open.empty()) {
             // A knob's circle fills its width at the top of its window.
             const Placed& control = open.back();
             return std::pair{control.x + control.width / 2, control.y + control.width / 2};
@@ -562,8 +563,10 @@ std::string stateValue(const std::string& stateFile, const std::string& element,
 {
     std::string value = TestSupport::commandOutput(
         "python3 -c 'import json, sys, zlib; s = json.loads(zlib.decompress(open(sys.argv[1], \"rb\").read()[4:]));"
-        " print(s[\"DSP State\"][\"Value\"][\"DSP Elements\"][\"Value\"][sys.argv[2]][\"Value\"][sys.argv[3]][\"Value\"])' " +
-        TestSupport::shellQuoted(stateFile) + " " + TestSupport::shellQuoted(element) + " " + TestSupport::shellQuoted(name));
+        " print(s[\"DSP State\"][\"Value\"][\"DSP "
+        "Elements\"][\"Value\"][sys.argv[2]][\"Value\"][sys.argv[3]][\"Value\"])' "
+        + TestSupport::shellQuoted(stateFile) + " " + TestSupport::shellQuoted(element) + " "
+        + TestSupport::shellQuoted(name));
     while (!value.empty() && (value.back() == '\n' || value.back() == ' '))
         value.pop_back();
     return value;
@@ -655,7 +658,7 @@ TEST(TessalyEdit, WithoutAServerSaysSoProcessesUntilStoppedAndSavesTheStateItWas
         SCOPED_TRACE(strsignal(stop));
         fs::remove(saved);
         Child edit(editCommand({voice, "--set", "Amp Gain=0.25", "--save-state", saved}), work + "stderr.txt",
-                   aloneWithTheTestingModule());
+            aloneWithTheTestingModule());
         ASSERT_TRUE(edit.waitForError("no JACK server is running; processing silently in real time", 30.0))
             << edit.errors();
         EXPECT_TRUE(edit.waitForError("running without a window", 10.0)) << edit.errors();
@@ -882,8 +885,9 @@ TEST(TessalyEdit, AsAJackClientItVocodesTheVoiceAtThePitchOfEachNoteAndOutlivesT
     if (kPlaysInRealTime) {
         EXPECT_GT(rmsDb(out, firstFrom, firstLength), -40.0);
         EXPECT_GT(rmsDb(out, secondFrom, secondLength), -40.0);
-        EXPECT_NEAR(cents(strongestPartialHz(out, firstFrom, firstLength, kSampleRate, 205.0, 235.0), noteHz(kFirstNote)),
-                    0.0, 5.0);
+        EXPECT_NEAR(
+            cents(strongestPartialHz(out, firstFrom, firstLength, kSampleRate, 205.0, 235.0), noteHz(kFirstNote)), 0.0,
+            5.0);
         EXPECT_NEAR(
             cents(strongestPartialHz(out, secondFrom, secondLength, kSampleRate, 312.0, 348.0), noteHz(kSecondNote)),
             0.0, 5.0);
@@ -1089,7 +1093,7 @@ TEST(TessalyEdit, AKnobDraggedInTheEditorsWindowChangesTheSoundAndTheStateSavedO
     const std::string window = editorWindow(display, edit);
     ASSERT_FALSE(window.empty()) << edit.errors();
     EXPECT_NE(onDisplay(display.name(), "xdotool getwindowgeometry --shell " + window).find("WIDTH=821\nHEIGHT=641"),
-              std::string::npos);
+        std::string::npos);
     EXPECT_EQ(edit.errors().find("no editor"), std::string::npos) << edit.errors();
 
     // A note held until the patch sounds (see the test above for why each message goes out thrice).
@@ -1131,8 +1135,8 @@ TEST(TessalyEdit, AKnobDraggedInTheEditorsWindowChangesTheSoundAndTheStateSavedO
     // Rendered from that state, the vocoder plays at the value the knob was left at. The renders follow the
     // voice's own pitch, so that no MIDI file is needed.
     const std::string voice = work + "voice.wav";
-    TestSupport::commandOutput("sox -q -n -r 48000 -c 1 -b 32 -e floating-point " + TestSupport::shellQuoted(voice) +
-                               " synth 2 sawtooth 130 gain -6");
+    TestSupport::commandOutput("sox -q -n -r 48000 -c 1 -b 32 -e floating-point " + TestSupport::shellQuoted(voice)
+        + " synth 2 sawtooth 130 gain -6");
     auto render = [&](std::vector<std::string> settings, const std::string& out) {
         std::vector<std::string> command = {TESSALY_ADAPTER_COMMAND, "render", voice, out};
         command.insert(command.end(), settings.begin(), settings.end());
@@ -1225,7 +1229,8 @@ std::optional<std::array<int, 4>> topChildRect(const std::string& layoutFile, co
 }
 
 /// The pixels of a rectangle of `window` on the private display, as `xwd` reads them; empty when it cannot.
-std::vector<std::uint32_t> windowArea(const PrivateDisplay& display, const std::string& window, const std::array<int, 4>& rect)
+std::vector<std::uint32_t> windowArea(
+    const PrivateDisplay& display, const std::string& window, const std::array<int, 4>& rect)
 {
     const char* outer = std::getenv("DISPLAY");
     const std::string previous = outer ? outer : "";
@@ -1247,7 +1252,8 @@ std::vector<std::uint32_t> windowArea(const PrivateDisplay& display, const std::
 
 /// The rectangle's pixels once the editor has drawn them: where another window lay over it, the window
 /// reads black until the editor's repaint of the uncovered part arrives, which a slow build sends late.
-std::vector<std::uint32_t> drawnArea(const PrivateDisplay& display, const std::string& window, const std::array<int, 4>& rect)
+std::vector<std::uint32_t> drawnArea(
+    const PrivateDisplay& display, const std::string& window, const std::array<int, 4>& rect)
 {
     auto blank = [](const std::vector<std::uint32_t>& area) {
         return std::all_of(area.begin(), area.end(), [](std::uint32_t pixel) { return (pixel & 0xffffffu) == 0; });
@@ -1298,8 +1304,8 @@ TEST(TessalyEdit, APresetNestedTenThousandsDeepOrWithATenMegabyteCommentIsChosen
     for (int i = 0; comment.size() < 10'000'000; ++i)
         comment += "word" + std::to_string(i % 89) + (i % 40 == 39 ? "&#10;" : " ");
     ASSERT_TRUE(TestSupport::writeFile(folder + "Deep.xml", deep));
-    std::string body = declaration + "<Tessaly PresetVer=\"1\" PluginVer=\"1000\" PluginBuild=\"14\" Comments=\"" + comment
-        + "\" LastModified=\"1798633397\">\n";
+    std::string body = declaration + "<Tessaly PresetVer=\"1\" PluginVer=\"1000\" PluginBuild=\"14\" Comments=\""
+        + comment + "\" LastModified=\"1798633397\">\n";
     for (const char* category : {"Convolve", "Delay", "Distortion", "Filter", "Global"})
         body += std::string("    <") + category + " Enabled=\"1\" />\n";
     body += "    <Loomcraft Enabled=\"1\">\n"
@@ -1318,9 +1324,9 @@ TEST(TessalyEdit, APresetNestedTenThousandsDeepOrWithATenMegabyteCommentIsChosen
     // chooses it; the close asked for after it is only read once the click has been dealt with, so the time
     // until the browser has gone is the editor's answer to the choice.
     auto choose = [&](int row) {
-        onDisplay(place.display.name(), "xdotool mousemove --window " + window + " "
-                + std::to_string((*button)[0] + (*button)[2] / 2) + " " + std::to_string((*button)[1] + (*button)[3] / 2)
-                + " click 1");
+        onDisplay(place.display.name(),
+            "xdotool mousemove --window " + window + " " + std::to_string((*button)[0] + (*button)[2] / 2) + " "
+                + std::to_string((*button)[1] + (*button)[3] / 2) + " click 1");
         const std::string browser = presetBrowserWindow(place.display, 30.0);
         if (browser.empty())
             return -1.0;
@@ -1329,11 +1335,12 @@ TEST(TessalyEdit, APresetNestedTenThousandsDeepOrWithATenMegabyteCommentIsChosen
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         const int y = 38 + row * 19 + 9;
         const auto clicked = Clock::now();
-        onDisplay(place.display.name(), "xdotool mousemove --window " + browser + " 120 " + std::to_string(y) + " click 1");
+        onDisplay(
+            place.display.name(), "xdotool mousemove --window " + browser + " 120 " + std::to_string(y) + " click 1");
         if (!askToClose(place.display.name(), std::stoul(browser)))
             return -1.0;
         while (edit.running() && Clock::now() < clicked + std::chrono::seconds(60)
-               && !onDisplay(place.display.name(), "xdotool search --onlyvisible --name '^Presets$'").empty())
+            && !onDisplay(place.display.name(), "xdotool search --onlyvisible --name '^Presets$'").empty())
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         return std::chrono::duration<double>(Clock::now() - clicked).count();
     };
@@ -1343,7 +1350,8 @@ TEST(TessalyEdit, APresetNestedTenThousandsDeepOrWithATenMegabyteCommentIsChosen
     ASSERT_TRUE(edit.running()) << "choosing the deep preset ended the editor\n" << edit.errors();
     EXPECT_GE(deepSeconds, 0.0);
     EXPECT_LT(deepSeconds, 10.0);
-    EXPECT_EQ(drawnArea(place.display, window, *readout), readoutBefore) << "a preset that cannot be read was shown as chosen";
+    EXPECT_EQ(drawnArea(place.display, window, *readout), readoutBefore)
+        << "a preset that cannot be read was shown as chosen";
     const double longSeconds = choose(3);
     ASSERT_TRUE(edit.running()) << edit.errors();
     EXPECT_GE(longSeconds, 0.0);
@@ -1381,8 +1389,9 @@ std::unique_ptr<Adapter::HostedInstance> vocoderInstance(const Adapter::Module& 
 }
 
 /// Runs `voice` through a live processor in blocks of `blockFrames`, with note messages at absolute frames.
-std::vector<float> playLive(Adapter::LiveProcessor& processor, const std::vector<float>& voice, std::uint32_t blockFrames,
-    const std::vector<std::pair<std::uint64_t, std::int32_t>>& notes, std::size_t* allocations = nullptr)
+std::vector<float> playLive(Adapter::LiveProcessor& processor, const std::vector<float>& voice,
+    std::uint32_t blockFrames, const std::vector<std::pair<std::uint64_t, std::int32_t>>& notes,
+    std::size_t* allocations = nullptr)
 {
     std::vector<float> left(voice.size()), right(voice.size()); // the left side is enough for these tests
     for (std::size_t start = 0; start < voice.size(); start += blockFrames) {
@@ -1417,7 +1426,8 @@ TEST(LiveProcessor, PlaysNotesWhereTheyFallInBlocksLongerThanItsPiecesAndAllocat
     // of the second piece of the second block, the last frame of the first piece of the last block.
     for (const std::uint64_t noteFrame : {9000u, 14096u, 24095u}) {
         SCOPED_TRACE(noteFrame);
-        const std::vector<std::pair<std::uint64_t, std::int32_t>> note = {{noteFrame, TESSALY_MIDI_MESSAGE(0x90, 57, 100)}};
+        const std::vector<std::pair<std::uint64_t, std::int32_t>> note
+            = {{noteFrame, TESSALY_MIDI_MESSAGE(0x90, 57, 100)}};
         auto longBlocks = vocoderInstance(module);
         Adapter::LiveProcessor longProcessor(*longBlocks, nullptr);
         std::size_t allocations = 0;

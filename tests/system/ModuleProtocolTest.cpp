@@ -1,20 +1,20 @@
 #include "AdapterError.h"
-#include "Module.h"
 #include "HostedInstance.h"
+#include "Module.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
-#include <thread>
 #include <cmath>
 #include <memory>
+#include <thread>
 #include <vector>
 
-using Adapter::Module;
 using Adapter::HostedInstance;
 using Adapter::InstanceOptions;
+using Adapter::Module;
 
 namespace {
 
@@ -93,15 +93,20 @@ TEST(ModuleProtocol, RefusesBadCallsWithTheStatusOfTheirFirstFailingCheck)
     const Case cases[] = {
         {"old version", 1074, TESSALY_OP_PARAM_COUNT, 0, instance, &count, TESSALY_WRONG_VERSION},
         {"version before code", 1074, 99, 0, nullptr, nullptr, TESSALY_WRONG_VERSION},
-        {"initialise on context 2", TESSALY_INTERFACE_VERSION, TESSALY_OP_INITIALIZE, 2, instance, nullptr, TESSALY_BAD_CONTEXT},
-        {"block on the UI context", TESSALY_INTERFACE_VERSION, TESSALY_OP_PROCESS, 1, instance, nullptr, TESSALY_BAD_CONTEXT},
+        {"initialise on context 2", TESSALY_INTERFACE_VERSION, TESSALY_OP_INITIALIZE, 2, instance, nullptr,
+            TESSALY_BAD_CONTEXT},
+        {"block on the UI context", TESSALY_INTERFACE_VERSION, TESSALY_OP_PROCESS, 1, instance, nullptr,
+            TESSALY_BAD_CONTEXT},
         {"code after the last", TESSALY_INTERFACE_VERSION, 40, 0, instance, &count, TESSALY_BAD_OPERATION},
         {"code before the instance", TESSALY_INTERFACE_VERSION, -1, 0, nullptr, nullptr, TESSALY_BAD_OPERATION},
         {"no instance", TESSALY_INTERFACE_VERSION, TESSALY_OP_PARAM_COUNT, 0, nullptr, nullptr, TESSALY_NO_INSTANCE},
         {"no block", TESSALY_INTERFACE_VERSION, TESSALY_OP_PROCESS, 0, instance, nullptr, TESSALY_NO_ARGUMENT},
-        {"no record to describe into", TESSALY_INTERFACE_VERSION, TESSALY_OP_DESCRIBE, 0, nullptr, describe.get(), TESSALY_NO_ARGUMENT},
-        {"unknown query", TESSALY_INTERFACE_VERSION, TESSALY_OP_DEFINITION_QUERY, 0, instance, &query, TESSALY_BAD_REQUEST},
-        {"parameter index past the end", TESSALY_INTERFACE_VERSION, TESSALY_OP_GET_ELEMENT_PARAM, 1, instance, &value, TESSALY_BAD_REQUEST},
+        {"no record to describe into", TESSALY_INTERFACE_VERSION, TESSALY_OP_DESCRIBE, 0, nullptr, describe.get(),
+            TESSALY_NO_ARGUMENT},
+        {"unknown query", TESSALY_INTERFACE_VERSION, TESSALY_OP_DEFINITION_QUERY, 0, instance, &query,
+            TESSALY_BAD_REQUEST},
+        {"parameter index past the end", TESSALY_INTERFACE_VERSION, TESSALY_OP_GET_ELEMENT_PARAM, 1, instance, &value,
+            TESSALY_BAD_REQUEST},
     };
     for (const Case& c : cases)
         EXPECT_EQ(module.callWithVersion(c.version, c.op, c.context, c.instance, c.block), c.status) << c.what;

@@ -41,9 +41,9 @@ struct Setting {
 const std::vector<Setting> kDry = {{"Lead Voice Wet/Dry (Lead Voice Gain In TDSP)", 0.0f},
     {"Harmonizer Mode Enabled", 0.0f}, {"Vocoder Mode Enabled", 0.0f}, {"CompuSpeak Mode Enabled", 0.0f}};
 /// The corrected lead in C major.
-const std::vector<Setting> kLead = {{"Lead Voice Wet Gain (how much of lead voice goes to wet signal)", 100.0f},
-    {"Harmonizer Mode Enabled", 0.0f}, {"Vocoder Mode Enabled", 0.0f}, {"CompuSpeak Mode Enabled", 0.0f},
-    {"Scale Type", 1.0f}};
+const std::vector<Setting> kLead
+    = {{"Lead Voice Wet Gain (how much of lead voice goes to wet signal)", 100.0f}, {"Harmonizer Mode Enabled", 0.0f},
+        {"Vocoder Mode Enabled", 0.0f}, {"CompuSpeak Mode Enabled", 0.0f}, {"Scale Type", 1.0f}};
 /// One harmony voice a third above, in C major.
 const std::vector<Setting> kHarmony = {{"Vocoder Mode Enabled", 0.0f}, {"CompuSpeak Mode Enabled", 0.0f},
     {"Scale Type", 1.0f}, {"Auto-Harmony Voice Major/Minor 1 Interval", 5.0f}};
@@ -106,11 +106,11 @@ std::vector<float> render(HostedInstance& hosted, std::vector<float> signal, con
 /// A sawtooth made by sox, mono float samples.
 std::vector<float> soxSawtooth(double hz, double seconds, int sampleRate)
 {
-    const std::string path = std::filesystem::temp_directory_path().string() + "/saw-" + std::to_string(hz) + "-" +
-                             std::to_string(sampleRate) + ".wav";
-    TestSupport::commandOutput("sox -q -n -r " + std::to_string(sampleRate) + " -c 1 -b 32 -e floating-point " +
-                               TestSupport::shellQuoted(path) + " synth " + std::to_string(seconds) + " sawtooth " +
-                               std::to_string(hz) + " gain -6");
+    const std::string path = std::filesystem::temp_directory_path().string() + "/saw-" + std::to_string(hz) + "-"
+        + std::to_string(sampleRate) + ".wav";
+    TestSupport::commandOutput("sox -q -n -r " + std::to_string(sampleRate) + " -c 1 -b 32 -e floating-point "
+        + TestSupport::shellQuoted(path) + " synth " + std::to_string(seconds) + " sawtooth " + std::to_string(hz)
+        + " gain -6");
     SF_INFO info{};
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
     EXPECT_NE(file, nullptr) << "sox did not write " << path;
@@ -223,8 +223,7 @@ TEST(ProductSound, EachVoiceModePlaysTheNoteItIsGivenEvenRightAfterAllNotesOff)
     constexpr int kNote = 57;
     constexpr std::uint64_t kSecond = 48000;
     const std::vector<Event> events = {
-        {0, TESSALY_MIDI_MESSAGE(0x90, kNote, 100)},
-        {kSecond / 2, TESSALY_MIDI_MESSAGE(0xB0, 123, 0)},
+        {0, TESSALY_MIDI_MESSAGE(0x90, kNote, 100)}, {kSecond / 2, TESSALY_MIDI_MESSAGE(0xB0, 123, 0)},
         {kSecond / 2 + 96, TESSALY_MIDI_MESSAGE(0x90, kNote, 100)}, // 2 ms later
     };
     for (const char* mode : {"Vocoder", "Talkbox", "CompuSpeak"}) {
@@ -267,11 +266,11 @@ TEST(ProductSound, NotesReachTheNewVoicesAfterARateChange)
     TessalyConfigureBlock configure{48000.0f, TESSALY_CHANNELS_MONO};
     hosted->request(TESSALY_OP_CONFIGURE, 1, &configure, "a new rate");
     const Adapter::ParamTable& params = hosted->refreshParams();
-    for (const Setting& setting : std::vector<Setting>{{"Harmonizer Mode Enabled", 0.0f}, {"CompuSpeak Mode Enabled", 0.0f},
-             {"MIDI Mode", 1.0f}, {"Vocoder Mode Gain", 100.0f}})
+    for (const Setting& setting : std::vector<Setting>{{"Harmonizer Mode Enabled", 0.0f},
+             {"CompuSpeak Mode Enabled", 0.0f}, {"MIDI Mode", 1.0f}, {"Vocoder Mode Gain", 100.0f}})
         hosted->setParam(params.find(std::string("Loomcraft ") + setting.name)->index, setting.value);
-    const std::vector<float> output =
-        render(*hosted, soxSawtooth(150.0, 1.0, 48000), {{0, TESSALY_MIDI_MESSAGE(0x90, 57, 100)}});
+    const std::vector<float> output
+        = render(*hosted, soxSawtooth(150.0, 1.0, 48000), {{0, TESSALY_MIDI_MESSAGE(0x90, 57, 100)}});
     EXPECT_GT(rmsDb(output, 24000, 24000), -40.0);
     EXPECT_NEAR(cents(strongestPartialHz(output, 24000, 24000, 48000.0, 200.0, 240.0), noteHz(57)), 0.0, 25.0)
         << "near the note, whatever the patch's detune";
@@ -282,8 +281,8 @@ TEST(ProductSound, BlocksAllocateNothingWithEverythingOnThroughNotesAndLatencyCh
     std::vector<Setting> everything = {{"Lead Voice Wet Gain (how much of lead voice goes to wet signal)", 100.0f},
         {"Talkbox Mode Enabled", 1.0f}, {"MIDI Mode", 1.0f}, {"Vocoder Mode Gain", 100.0f},
         {"Talkbox Mode Gain", 100.0f}, {"CompuSpeak Mode Gain", 100.0f}};
-    static const std::vector<std::string> effectSwitches = {
-        "Convolve Enabled", "Delay Enabled", "Shred Enabled", "Distort Enabled", "Filter Enabled"};
+    static const std::vector<std::string> effectSwitches
+        = {"Convolve Enabled", "Delay Enabled", "Shred Enabled", "Distort Enabled", "Filter Enabled"};
     for (const std::string& effect : effectSwitches)
         everything.push_back({effect.c_str(), 1.0f});
     auto hosted = makeInstance(48000.0f, everything);
@@ -296,7 +295,8 @@ TEST(ProductSound, BlocksAllocateNothingWithEverythingOnThroughNotesAndLatencyCh
     for (int i = 0; i < 400; ++i) {
         std::copy_n(voice.begin() + (i * 256) % 47000, 256, block.begin());
         float* channels[1] = {block.data()};
-        const std::int32_t messages[2] = {TESSALY_MIDI_MESSAGE(0x90, 57 + i % 5, 100), TESSALY_MIDI_MESSAGE(0x80, 57 + (i + 3) % 5, 0)};
+        const std::int32_t messages[2]
+            = {TESSALY_MIDI_MESSAGE(0x90, 57 + i % 5, 100), TESSALY_MIDI_MESSAGE(0x80, 57 + (i + 3) % 5, 0)};
         const std::int32_t offsets[2] = {i % 256, (i * 7) % 256};
         if (i % 100 == 50)
             hosted->setParam(latencyMode, float((i / 100) % 2)); // the talkbox's delay changes
@@ -362,8 +362,8 @@ open(sys.argv[2], 'wb').write(struct.pack('<I', len(text)) + zlib.compress(text)
 print('ok', end='')
 )";
     const std::string done = runOnState(chunk, rewrite,
-        TestSupport::shellQuoted(out) + " " + TestSupport::shellQuoted(vocoder) + " " + TestSupport::shellQuoted(talkbox) +
-            " " + TestSupport::shellQuoted(computer));
+        TestSupport::shellQuoted(out) + " " + TestSupport::shellQuoted(vocoder) + " "
+            + TestSupport::shellQuoted(talkbox) + " " + TestSupport::shellQuoted(computer));
     EXPECT_EQ(done, "ok") << "the state could not be rewritten";
     std::vector<std::uint8_t> rewritten;
     if (std::FILE* file = std::fopen(out.c_str(), "rb")) {
@@ -396,8 +396,8 @@ TEST(ProductSound, BlocksAllocateNothingWhilePresetsPatchesImpulsesAndLatencyCha
     hosted->setParam(latencyMode, 1.0f);
     hosted->setParam(scale, 1.0f);
     hosted->pump(50);
-    const std::vector<std::uint8_t> second =
-        withPatchTitles(hosted->saveState(), "glass choir", "funk lead", "pocket calculator");
+    const std::vector<std::uint8_t> second
+        = withPatchTitles(hosted->saveState(), "glass choir", "funk lead", "pocket calculator");
     ASSERT_FALSE(second.empty());
     ASSERT_TRUE(hosted->restoreState(first));
 
@@ -410,16 +410,25 @@ TEST(ProductSound, BlocksAllocateNothingWhilePresetsPatchesImpulsesAndLatencyCha
         // Between blocks, on the host's main thread: a preset (with its patches), an impulse, a latency change.
         if (i % 50 == 25) {
             switch ((i / 50) % 4) {
-            case 0: ASSERT_TRUE(hosted->restoreState(second)); break;
-            case 1: hosted->setParam(impulse, float((i / 50) % 8)); break;
-            case 2: ASSERT_TRUE(hosted->restoreState(first)); break;
-            case 3: hosted->setParam(latencyMode, float((i / 200) % 2)); break;
+            case 0:
+                ASSERT_TRUE(hosted->restoreState(second));
+                break;
+            case 1:
+                hosted->setParam(impulse, float((i / 50) % 8));
+                break;
+            case 2:
+                ASSERT_TRUE(hosted->restoreState(first));
+                break;
+            case 3:
+                hosted->setParam(latencyMode, float((i / 200) % 2));
+                break;
             }
             ++changes;
         }
         std::copy_n(voice.begin() + (i * 256) % 47000, 256, block.begin());
         float* channels[1] = {block.data()};
-        const std::int32_t messages[2] = {TESSALY_MIDI_MESSAGE(0x90, 57 + i % 5, 100), TESSALY_MIDI_MESSAGE(0x80, 57 + (i + 3) % 5, 0)};
+        const std::int32_t messages[2]
+            = {TESSALY_MIDI_MESSAGE(0x90, 57 + i % 5, 100), TESSALY_MIDI_MESSAGE(0x80, 57 + (i + 3) % 5, 0)};
         const std::int32_t offsets[2] = {i % 256, (i * 7) % 256};
         {
             TestSupport::AllocationCounter counter;
@@ -445,18 +454,18 @@ TEST(ProductSound, BlocksAllocateNothingWhilePresetsPatchesImpulsesAndLatencyCha
 
 TEST(ProductSound, EverythingOnAllocatesNothingInHostBlocksOfAnyLengthMonoAndStereo)
 {
-    const std::vector<Setting> everything = {
-        {"Lead Voice Wet Gain (how much of lead voice goes to wet signal)", 100.0f}, {"Harmonizer Mode Enabled", 1.0f},
-        {"Vocoder Mode Enabled", 1.0f}, {"Talkbox Mode Enabled", 1.0f}, {"CompuSpeak Mode Enabled", 1.0f},
-        {"MIDI Mode", 1.0f}, {"Vocoder Mode Gain", 100.0f}, {"Talkbox Mode Gain", 100.0f},
-        {"CompuSpeak Mode Gain", 100.0f}, {"Scale Type", 1.0f}, {"Auto-Harmony Voice 2 Gain", 100.0f},
-        {"Auto-Harmony Voice 3 Gain", 100.0f}, {"Convolve Enabled", 1.0f}, {"Delay Enabled", 1.0f},
-        {"Shred Enabled", 1.0f}, {"Distort Enabled", 1.0f}, {"Filter Enabled", 1.0f}};
+    const std::vector<Setting> everything
+        = {{"Lead Voice Wet Gain (how much of lead voice goes to wet signal)", 100.0f},
+            {"Harmonizer Mode Enabled", 1.0f}, {"Vocoder Mode Enabled", 1.0f}, {"Talkbox Mode Enabled", 1.0f},
+            {"CompuSpeak Mode Enabled", 1.0f}, {"MIDI Mode", 1.0f}, {"Vocoder Mode Gain", 100.0f},
+            {"Talkbox Mode Gain", 100.0f}, {"CompuSpeak Mode Gain", 100.0f}, {"Scale Type", 1.0f},
+            {"Auto-Harmony Voice 2 Gain", 100.0f}, {"Auto-Harmony Voice 3 Gain", 100.0f}, {"Convolve Enabled", 1.0f},
+            {"Delay Enabled", 1.0f}, {"Shred Enabled", 1.0f}, {"Distort Enabled", 1.0f}, {"Filter Enabled", 1.0f}};
     const std::vector<float> voice = soxSawtooth(150.0, 1.0, 48000);
     TessalyTimeInfo time{};
     time.tempo = 120.0;
-    const std::int32_t chord[3] = {TESSALY_MIDI_MESSAGE(0x90, 57, 100), TESSALY_MIDI_MESSAGE(0x90, 60, 100),
-        TESSALY_MIDI_MESSAGE(0x90, 64, 100)};
+    const std::int32_t chord[3] = {
+        TESSALY_MIDI_MESSAGE(0x90, 57, 100), TESSALY_MIDI_MESSAGE(0x90, 60, 100), TESSALY_MIDI_MESSAGE(0x90, 64, 100)};
     const std::int32_t offsets[3] = {0, 0, 0};
     // The longest blocks a host gives, each followed by shorter ones; the last ones are cut into sub-blocks.
     for (const std::uint32_t config : {TESSALY_CHANNELS_MONO, TESSALY_CHANNELS_STEREO})

@@ -58,7 +58,7 @@ void TalkboxEnvelopeStage(benchmark::State& state)
     for (auto _ : state) {
         const DSP::MultichannelBufferView<float> io(2, kBlock, block.pointers);
         stage.process(io, DSP::MultichannelBufferView<const float>(1, kBlock, voice),
-                      DSP::MultichannelBufferView<const float>(io));
+            DSP::MultichannelBufferView<const float>(io));
         benchmark::DoNotOptimize(block.left.data());
     }
     state.SetItemsProcessed(state.iterations() * kBlock);
@@ -76,7 +76,7 @@ void ComputerVoiceCore(benchmark::State& state)
     const float* voice[1] = {block.voice.data()};
     for (auto _ : state) {
         core.Process(DSP::MultichannelBufferView<const float>(1, kBlock, voice),
-                     DSP::MultichannelBufferView<float>(2, kBlock, block.pointers), pool);
+            DSP::MultichannelBufferView<float>(2, kBlock, block.pointers), pool);
         benchmark::DoNotOptimize(block.left.data());
     }
     state.SetItemsProcessed(state.iterations() * kBlock);

@@ -5,10 +5,10 @@
 // presets carry the titles of the default synthesizer patches, as a user's saved preset would.
 
 #include "TessalyPlugin.h"
+#include "dsp/framework/DSPSetImpl.h"
 #include "plugin/Plugin.h"
 #include "plugin/PluginCore.h"
 #include "plugin/TransformBase.h"
-#include "dsp/framework/DSPSetImpl.h"
 #include "preset/FactoryPresetWriter.h"
 #include "preset/PresetDSPInterfaceBase.h"
 #include "preset/PresetFileFactoryBase.h"
@@ -42,8 +42,8 @@ int main(int argc, char** argv)
     const std::filesystem::path content = std::filesystem::absolute(argv[1]);
     const std::filesystem::path output = std::filesystem::absolute(argv[2]);
     // Outside the content folder, so that nothing of it could be shipped even when this tool fails.
-    const std::filesystem::path scratch =
-        std::filesystem::temp_directory_path() / ("tessaly-preset-writer-" + std::to_string(::getpid()));
+    const std::filesystem::path scratch
+        = std::filesystem::temp_directory_path() / ("tessaly-preset-writer-" + std::to_string(::getpid()));
     std::filesystem::remove_all(scratch);
     std::filesystem::create_directories(scratch / "config");
     std::filesystem::create_directories(scratch / "data" / "Halvorn" / "Tessaly");
@@ -70,7 +70,8 @@ int main(int argc, char** argv)
         auto& plugin = *static_cast<Plugin*>(core);
         auto* transform = dynamic_cast<DSP::StudioTransformBase*>(plugin.getTransform());
         Preset::PresetFileFactoryBase* files = transform ? transform->getPresetFileFactory() : nullptr;
-        Preset::PresetDSPInterfaceBase* binding = plugin.getDSPSet() ? plugin.getDSPSet()->GetPresetDSPInterface() : nullptr;
+        Preset::PresetDSPInterfaceBase* binding
+            = plugin.getDSPSet() ? plugin.getDSPSet()->GetPresetDSPInterface() : nullptr;
         if (files == nullptr || binding == nullptr) {
             std::fprintf(stderr, "The product's instance has no preset code to write with.\n");
             status = 1;

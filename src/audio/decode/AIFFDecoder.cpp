@@ -298,8 +298,8 @@ Result<> Decoder::collectMarkers(std::map<uint32_t, MarkerRecord>& markers)
         if (Result<> read = readComments(markers); !read)
             return read;
     }
-    const auto regions = std::find_if(appChunks_.begin(), appChunks_.end(),
-        [](const AppChunkRecord& c) { return c.signature == kRegionSignature; });
+    const auto regions = std::find_if(
+        appChunks_.begin(), appChunks_.end(), [](const AppChunkRecord& c) { return c.signature == kRegionSignature; });
     if (regions != appChunks_.end()) {
         if (auto moved = file_.Seek(regions->position); !moved)
             return moved.GetError();

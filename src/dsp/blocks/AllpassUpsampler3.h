@@ -14,11 +14,9 @@ struct Section {
 
 // Chain A ends in a first-order section; chain B has only the three second-order ones.
 inline constexpr Section kChainA[3] = {{0.9877752038938022, -1.1334391601610894},
-                                       {0.9089162428286535, -1.1654980807593638},
-                                       {0.7047852678042194, -1.3009800020173636}};
+    {0.9089162428286535, -1.1654980807593638}, {0.7047852678042194, -1.3009800020173636}};
 inline constexpr Section kChainB[3] = {{0.9577041879026442, -1.1391486516530924},
-                                       {0.8266737677034883, -1.2186599978339445},
-                                       {0.5736945491176314, -1.390570081043972}};
+    {0.8266737677034883, -1.2186599978339445}, {0.5736945491176314, -1.390570081043972}};
 inline constexpr double kChainAFirstOrder = -0.7161406191190318;
 constexpr size_t kStateSize = 17;
 
@@ -26,8 +24,7 @@ constexpr size_t kStateSize = 17;
 /// arithmetic of double (a double, or several channels side by side that each round as a double
 /// would). The mean of two allpass chains, order 13 at the high rate, flat to about 0.15 of that rate
 /// and some 90 dB down from about 0.16.
-template <class T>
-inline T StepOf(T* s, T x) noexcept
+template <class T> inline T StepOf(T* s, T x) noexcept
 {
     // State: pairs (chain A, chain B) of x[n-1], x[n-2], then y[n-1], y[n-2] of each section, then the
     // first-order section's v[n-1]. A section's input history is the previous section's output history,

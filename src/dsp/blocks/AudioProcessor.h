@@ -14,7 +14,7 @@ public:
     virtual void Configure(int32_t channelCount, int32_t sampleRate, int32_t maxBlockSize);
     /// outputs null means in place.
     virtual void Process(float* const* inputs, uint32_t frames, float* const* outputs) = 0;
-    virtual void Reset() {}
+    virtual void Reset() { }
     /// Configures again with the same channels and rate and a larger block size.
     virtual void Grow(uint32_t frames);
 

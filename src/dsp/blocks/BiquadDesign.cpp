@@ -65,8 +65,8 @@ BiquadCoefficients HighShelf(double sampleRate, double frequencyHz, double gainD
     const double a = std::pow(10.0, gainDb / 20.0);
     const double root = std::sqrt((a * a + 1.0) / slope - (a - 1.0) * (a - 1.0));
     return normalised(a * ((a + 1.0) + (a - 1.0) * c + root * s), -2.0 * a * ((a - 1.0) + (a + 1.0) * c),
-                      a * ((a + 1.0) + (a - 1.0) * c - root * s), (a + 1.0) - (a - 1.0) * c + root * s,
-                      2.0 * ((a - 1.0) - (a + 1.0) * c), (a + 1.0) - (a - 1.0) * c - root * s);
+        a * ((a + 1.0) + (a - 1.0) * c - root * s), (a + 1.0) - (a - 1.0) * c + root * s,
+        2.0 * ((a - 1.0) - (a + 1.0) * c), (a + 1.0) - (a - 1.0) * c - root * s);
 }
 
 BiquadCoefficients Peak(double sampleRate, double frequencyHz, double gainDb, double q) noexcept
@@ -95,7 +95,7 @@ double Bilinear(BiquadCoefficients& out, const AnalogBiquad& h, const double* pr
     const double k2 = k * k;
     const double a0 = h.d0 + h.d1 * k + h.d2 * k2;
     out = normalised(h.n0 + h.n1 * k + h.n2 * k2, 2.0 * h.n0 - 2.0 * h.n2 * k2, h.n0 - h.n1 * k + h.n2 * k2, a0,
-                     2.0 * h.d0 - 2.0 * h.d2 * k2, h.d0 - h.d1 * k + h.d2 * k2);
+        2.0 * h.d0 - 2.0 * h.d2 * k2, h.d0 - h.d1 * k + h.d2 * k2);
     return a0;
 }
 

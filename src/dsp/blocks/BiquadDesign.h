@@ -20,7 +20,8 @@ double ShelfSlopeToQ(double slope, double gainDb) noexcept;
 
 /// Digital form of an analog biquad; with a prewarp frequency (above 0) that frequency maps exactly.
 /// Returns the a0 before normalisation.
-double Bilinear(BiquadCoefficients& out, const AnalogBiquad& analog, const double* prewarpHz, double sampleRate) noexcept;
+double Bilinear(
+    BiquadCoefficients& out, const AnalogBiquad& analog, const double* prewarpHz, double sampleRate) noexcept;
 
 /// ceil(order / 2) sections, prewarped at the corner; order 0 writes nothing.
 void ButterworthHighPass(unsigned order, BiquadCoefficients* sections, double sampleRate, double frequencyHz) noexcept;

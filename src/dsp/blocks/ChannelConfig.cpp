@@ -84,21 +84,30 @@ bool IsFrontSpeaker(uint32_t speakerId) noexcept
 ChannelConfig ChannelConfigForCount(uint32_t channels) noexcept
 {
     switch (channels) {
-    case 1: return 0;
-    case 2: return 1;
-    case 3: return 3;
-    case 4: return 4;
-    case 5: return 5;
-    case 6: return 6;
-    case 7: return 7;
-    case 8: return 9;
-    default: break;
+    case 1:
+        return 0;
+    case 2:
+        return 1;
+    case 3:
+        return 3;
+    case 4:
+        return 4;
+    case 5:
+        return 5;
+    case 6:
+        return 6;
+    case 7:
+        return 7;
+    case 8:
+        return 9;
+    default:
+        break;
     }
     if (channels >= 9 && channels <= kMaxChannels)
         return channels + kDiscreteOffset;
     return kNoChannels;
 }
 
-void ElementHook(const void*) noexcept {}
+void ElementHook(const void*) noexcept { }
 
 } // namespace DSP

@@ -23,8 +23,8 @@ inline __m128 reversed4(__m128 v) noexcept { return _mm_shuffle_ps(v, v, _MM_SHU
 /// division is), and the running sum s still takes its products one by one in order. The eight upper
 /// indices stay above the eight lower ones, so folding in place reads nothing already written.
 template <bool kMirrored>
-__attribute__((target("avx2"))) uint32_t foldAvx2(const float* in, float* fold, uint32_t m, const float* sine,
-                                                  const float* cosine, double& sum) noexcept
+__attribute__((target("avx2"))) uint32_t foldAvx2(
+    const float* in, float* fold, uint32_t m, const float* sine, const float* cosine, double& sum) noexcept
 {
     const __m256i reversed = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
     const __m256 half = _mm256_set1_ps(0.5f);
@@ -41,16 +41,16 @@ __attribute__((target("avx2"))) uint32_t foldAvx2(const float* in, float* fold, 
         _mm256_storeu_ps(fold + j - 7, _mm256_permutevar8x32_ps(_mm256_add_ps(t, ds), reversed));
         // The products in double, which are exact, go through memory so that the sum takes each with one
         // add rather than a shuffle and an add (the empty statement keeps the compiler from shuffling
-        // them out of the registers instead). Mirrored, the cosines of i .. i + 7 lie backwards in the sines below the quarter turn, and
-        // d is turned round to meet them: the products then sit backwards in each half.
+        // them out of the registers instead). Mirrored, the cosines of i .. i + 7 lie backwards in the sines below the
+        // quarter turn, and d is turned round to meet them: the products then sit backwards in each half.
         alignas(32) double products[8];
         if constexpr (kMirrored) {
             const __m256 turned = _mm256_permutevar8x32_ps(d, reversed);
             const float* c = sine + m / 2 - i;
-            _mm256_store_pd(products, _mm256_mul_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(turned, 1)),
-                                                    _mm256_cvtps_pd(_mm_loadu_ps(c - 3))));
-            _mm256_store_pd(products + 4, _mm256_mul_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(turned)),
-                                                        _mm256_cvtps_pd(_mm_loadu_ps(c - 7))));
+            _mm256_store_pd(products,
+                _mm256_mul_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(turned, 1)), _mm256_cvtps_pd(_mm_loadu_ps(c - 3))));
+            _mm256_store_pd(products + 4,
+                _mm256_mul_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(turned)), _mm256_cvtps_pd(_mm_loadu_ps(c - 7))));
             asm("" : "+m"(products));
             s += products[3];
             s += products[2];
@@ -61,10 +61,11 @@ __attribute__((target("avx2"))) uint32_t foldAvx2(const float* in, float* fold, 
             s += products[5];
             s += products[4];
         } else {
-            _mm256_store_pd(products, _mm256_mul_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(d)),
-                                                    _mm256_cvtps_pd(_mm_loadu_ps(cosine + i))));
-            _mm256_store_pd(products + 4, _mm256_mul_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(d, 1)),
-                                                        _mm256_cvtps_pd(_mm_loadu_ps(cosine + i + 4))));
+            _mm256_store_pd(products,
+                _mm256_mul_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(d)), _mm256_cvtps_pd(_mm_loadu_ps(cosine + i))));
+            _mm256_store_pd(products + 4,
+                _mm256_mul_pd(
+                    _mm256_cvtps_pd(_mm256_extractf128_ps(d, 1)), _mm256_cvtps_pd(_mm_loadu_ps(cosine + i + 4))));
             asm("" : "+m"(products));
             s += products[0];
             s += products[1];
@@ -84,8 +85,8 @@ __attribute__((target("avx2"))) uint32_t foldAvx2(const float* in, float* fold, 
 /// The outputs four pairs at a time from 0 while they reach no further than `end`; returns the first it
 /// left. The even ones are the real parts as they stand, and the odd ones the running sum after each step
 /// in turn, the four rounded to float together.
-__attribute__((target("avx2"))) uint32_t outputsAvx2(const float* fftOut, float* out, uint32_t end, bool flushTiny,
-                                                     double& sum) noexcept
+__attribute__((target("avx2"))) uint32_t outputsAvx2(
+    const float* fftOut, float* out, uint32_t end, bool flushTiny, double& sum) noexcept
 {
     const __m256i spread = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
     const __m256d sign = _mm256_set1_pd(-0.0), smallest = _mm256_set1_pd(kSmallestNormal);
@@ -98,7 +99,7 @@ __attribute__((target("avx2"))) uint32_t outputsAvx2(const float* fftOut, float*
         const double s2 = s1 - double(fftOut[i + 5]);
         s = s2 - double(fftOut[i + 7]);
         __m256d sums = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_unpacklo_pd(_mm_set_sd(s0), _mm_set_sd(s1))),
-                                            _mm_unpacklo_pd(_mm_set_sd(s2), _mm_set_sd(s)), 1);
+            _mm_unpacklo_pd(_mm_set_sd(s2), _mm_set_sd(s)), 1);
         if (flushTiny)
             sums = _mm256_andnot_pd(_mm256_cmp_pd(_mm256_andnot_pd(sign, sums), smallest, _CMP_LT_OQ), sums);
         const __m256 odd = _mm256_permutevar8x32_ps(_mm256_castps128_ps256(_mm256_cvtpd_ps(sums)), spread);
@@ -146,7 +147,7 @@ void CosineTransform::TransformUpTo(const float* in, float* out, uint32_t lastOu
 }
 
 void CosineTransform::Run(const float* in, float* fold, float* out, uint32_t m, const float* sine, const float* cosine,
-                          FFTSetup& fft, float* fftOut, uint32_t lastOut, bool flushTiny) noexcept
+    FFTSetup& fft, float* fftOut, uint32_t lastOut, bool flushTiny) noexcept
 {
     // Fold the ends into a sequence whose plain FFT gives the even outputs in its real parts and the
     // steps between the odd outputs in its imaginary parts; the running sum s collects those steps.

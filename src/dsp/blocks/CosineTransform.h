@@ -28,8 +28,8 @@ public:
     /// whose quarter turn mirrors the cosines bit for bit: the tables then take half the memory.
     /// Writes out[0 .. lastOut] (lastOut at most M). With flushTiny, odd outputs below the smallest
     /// normal float become 0.
-    static void Run(const float* in, float* fold, float* out, uint32_t m, const float* sine, const float* cosine, FFTSetup& fft,
-                    float* fftOut, uint32_t lastOut, bool flushTiny) noexcept;
+    static void Run(const float* in, float* fold, float* out, uint32_t m, const float* sine, const float* cosine,
+        FFTSetup& fft, float* fftOut, uint32_t lastOut, bool flushTiny) noexcept;
 
     uint32_t GetPointCount() const noexcept { return points_; }
 

@@ -58,10 +58,7 @@ void CrossfadeBypass::SetBypassFunction(BypassFunction function)
         record_->bypass = std::move(function);
 }
 
-CrossfadeBypass::State CrossfadeBypass::GetState() const noexcept
-{
-    return record_ ? record_->state : State::Idle;
-}
+CrossfadeBypass::State CrossfadeBypass::GetState() const noexcept { return record_ ? record_->state : State::Idle; }
 
 void CrossfadeBypass::callChange()
 {

@@ -18,7 +18,10 @@ constexpr uint32_t kDesignerSize = 1024;
 
 } // namespace
 
-Crossover::Crossover() : designer_(std::make_shared<Fir>(kDesignerSize, 0u)) {}
+Crossover::Crossover()
+    : designer_(std::make_shared<Fir>(kDesignerSize, 0u))
+{
+}
 
 Crossover::~Crossover() = default;
 
@@ -46,7 +49,7 @@ int32_t Crossover::blockOrder() const noexcept
 }
 
 void Crossover::SetImpulse(int32_t bandCount, uint32_t filterLength, const float* crossoverHz, bool reset,
-                           float sampleRate, float width, float kaiserBeta)
+    float sampleRate, float width, float kaiserBeta)
 {
     if (filterLength > kMaxFilterLength)
         return;
@@ -80,7 +83,7 @@ void Crossover::SetImpulse(int32_t bandCount, uint32_t filterLength, const float
 }
 
 void Crossover::designMagnitudes(int32_t band, const float* crossoverHz, uint32_t filterLength, float sampleRate,
-                                 float width, std::vector<float>& magnitudes) const
+    float width, std::vector<float>& magnitudes) const
 {
     const int32_t j = band;
     const int32_t last = bandCount_ - 2;
@@ -92,9 +95,10 @@ void Crossover::designMagnitudes(int32_t band, const float* crossoverHz, uint32_
     const double hi = std::log(f(j));
     const double centre = j == 0 ? std::log(f(0) / 2) : (std::log(f(j - 1)) + std::log(f(j))) / 2;
     const double lowerCentre = j == 0 ? kLogOfZero
-                               : j == 1 ? std::log(f(0) / 2)
-                                        : (std::log(f(j - 2)) + std::log(f(j - 1))) / 2;
-    const double upperCentre = j == last ? (std::log(f(j)) + std::log(nyquist)) / 2 : (std::log(f(j)) + std::log(f(j + 1))) / 2;
+        : j == 1                      ? std::log(f(0) / 2)
+                                      : (std::log(f(j - 2)) + std::log(f(j - 1))) / 2;
+    const double upperCentre
+        = j == last ? (std::log(f(j)) + std::log(nyquist)) / 2 : (std::log(f(j)) + std::log(f(j + 1))) / 2;
     const double lowerHalfWidth = k * std::min(lo - lowerCentre, centre - lo);
     const double upperHalfWidth = k * std::min(hi - centre, upperCentre - hi);
 
@@ -125,24 +129,26 @@ void Crossover::designMagnitudes(int32_t band, const float* crossoverHz, uint32_
     }
 }
 
-void Crossover::loadBand(int32_t band, uint32_t filterLength, float sampleRate, bool reset, const std::vector<float>& impulse)
+void Crossover::loadBand(
+    int32_t band, uint32_t filterLength, float sampleRate, bool reset, const std::vector<float>& impulse)
 {
     auto& convolver = bandConvolvers_[size_t(band)];
     const uint32_t order = uint32_t(blockOrder());
-    const bool reusable = !reset && convolver &&
-                          (channelCount_ == 0 || (uint32_t(channelCount_) == convolver->GetInputCount() &&
-                                                  std::lround(sampleRate) == sampleRate_ && convolver->GetMaxOrder() == order));
+    const bool reusable = !reset && convolver
+        && (channelCount_ == 0
+            || (uint32_t(channelCount_) == convolver->GetInputCount() && std::lround(sampleRate) == sampleRate_
+                && convolver->GetMaxOrder() == order));
     if (!reusable)
-        convolver = std::make_shared<PartConvNoLock>(filterLength, uint32_t(std::max(0, channelCount_)), 1, order, order,
-                                                     nullptr, nullptr, false);
+        convolver = std::make_shared<PartConvNoLock>(
+            filterLength, uint32_t(std::max(0, channelCount_)), 1, order, order, nullptr, nullptr, false);
     if (channelCount_ != 0) {
         const float* impulses[] = {impulse.data()};
         convolver->SetImpulse(filterLength, impulses, !reset, false);
     }
 }
 
-void Crossover::ProcessStage(const float* const* inputs, uint32_t frames, float* const* const* bandOutputs,
-                             uint32_t offset)
+void Crossover::ProcessStage(
+    const float* const* inputs, uint32_t frames, float* const* const* bandOutputs, uint32_t offset)
 {
     EnsureBlockSize(frames);
     dryDelay_.Push(inputs, int32_t(frames), 0);

@@ -29,7 +29,7 @@ public:
     /// width 1 gives rectangular bands, smaller widths wider transitions. With reset, every band
     /// starts a new convolver and so forgets its history.
     void SetImpulse(int32_t bandCount, uint32_t filterLength, const float* crossoverHz, bool reset, float sampleRate,
-                    float width, float kaiserBeta);
+        float width, float kaiserBeta);
     /// Band b of channel c is written at bandOutputs[b][c] + offset; the inputs stay as they are.
     void ProcessStage(const float* const* inputs, uint32_t frames, float* const* const* bandOutputs, uint32_t offset);
     /// The bands stacked per channel: band b of channel c at outputs[c] + b x frames, or, with outputs
@@ -42,7 +42,7 @@ public:
 
 private:
     void designMagnitudes(int32_t band, const float* crossoverHz, uint32_t filterLength, float sampleRate, float width,
-                          std::vector<float>& magnitudes) const;
+        std::vector<float>& magnitudes) const;
     void loadBand(int32_t band, uint32_t filterLength, float sampleRate, bool reset, const std::vector<float>& impulse);
     int32_t blockOrder() const noexcept;
     void sizePointerTables();

@@ -12,8 +12,14 @@ namespace DSP {
 /// Configure and SetLength allocate; the other operations do not. One thread at a time.
 class DataTail : public DataTailT<float> {
 public:
-    DataTail() : DataTailT<float>(0, 0) {}
-    DataTail(int32_t channelCount, int32_t length) : DataTailT<float>(channelCount, length) {}
+    DataTail()
+        : DataTailT<float>(0, 0)
+    {
+    }
+    DataTail(int32_t channelCount, int32_t length)
+        : DataTailT<float>(channelCount, length)
+    {
+    }
 
     int32_t GetHead() const noexcept { return historyLength; }
     int32_t GetPosition() const noexcept { return fill; }

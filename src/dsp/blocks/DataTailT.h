@@ -10,8 +10,7 @@ namespace DSP {
 /// Per-channel sample storage of `historyLength + length` samples whose history region (the first
 /// `historyLength` samples of every channel) survives a change of length. Meters keep their analysis
 /// tails in these. Configure and SetLength allocate: call them while setting up. One thread at a time.
-template <typename T>
-class DataTailT {
+template <typename T> class DataTailT {
 public:
     DataTailT(int32_t channels, int32_t length) { Configure(channels, 0, length, 0, true); }
 

@@ -86,8 +86,8 @@ void DynProgCached::derive(uint32_t frame) noexcept
     }
 }
 
-const DynProgCached::Node& DynProgCached::Push(const Candidate* candidates, float kneeDistance, float slope,
-                                               uint32_t row) noexcept
+const DynProgCached::Node& DynProgCached::Push(
+    const Candidate* candidates, float kneeDistance, float slope, uint32_t row) noexcept
 {
     static const Node kNone{};
     if (window_ == 0 || states_ == 0)
@@ -119,8 +119,8 @@ const DynProgCached::Node& DynProgCached::Push(const Candidate* candidates, floa
         for (uint32_t j = 0; j < states_; ++j)
             for (uint32_t k = 0; k < previous.size(); ++k) {
                 const float distance = std::abs(previous[k].value - nodes[j].value);
-                const float penalty =
-                    distance <= kneeDistance ? distance : kneeDistance + slope * (distance - kneeDistance);
+                const float penalty
+                    = distance <= kneeDistance ? distance : kneeDistance + slope * (distance - kneeDistance);
                 t[j][k] = nodes[j].localCost + penalty;
             }
         derive(filled_);

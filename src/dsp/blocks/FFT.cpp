@@ -44,7 +44,7 @@ void FFTInverseAddFloat(float* src, float* srcDst, uint32_t count, FFTState_Floa
 }
 
 void FFTInverseAddFloatToRing(float* src, float* ring, uint32_t ringLength, uint32_t start, uint32_t count,
-                              FFTState_Float* state, uint8_t*) noexcept
+    FFTState_Float* state, uint8_t*) noexcept
 {
     const uint32_t total = std::min(count, state->size);
     const float* signal = state->transform->inverseOverwriting(src);
@@ -79,13 +79,13 @@ void FFTGetBufferSizeComplexDouble(const FFTState_Complex_Double_Deinterleaved*,
 }
 
 void FFTForwardComplexDouble(const double* srcRe, const double* srcIm, double* dstRe, double* dstIm,
-                             FFTState_Complex_Double_Deinterleaved* state, uint8_t*) noexcept
+    FFTState_Complex_Double_Deinterleaved* state, uint8_t*) noexcept
 {
     state->transform->forward(srcRe, srcIm, dstRe, dstIm, 1.0);
 }
 
 void FFTInverseComplexDouble(const double* srcRe, const double* srcIm, double* dstRe, double* dstIm,
-                             FFTState_Complex_Double_Deinterleaved* state, uint8_t*) noexcept
+    FFTState_Complex_Double_Deinterleaved* state, uint8_t*) noexcept
 {
     state->transform->inverse(srcRe, srcIm, dstRe, dstIm, 1.0 / static_cast<double>(state->size));
 }

@@ -52,7 +52,7 @@ void FFTInverseAddFloat(float* src, float* srcDst, uint32_t count, FFTState_Floa
 /// As `FFTInverseAddFloat`, onto a ring of ringLength floats: sample i is added to ring[(start + i) % ringLength],
 /// so that the sums run on past the ring's end at its beginning (start < ringLength, count at most ringLength).
 void FFTInverseAddFloatToRing(float* src, float* ring, uint32_t ringLength, uint32_t start, uint32_t count,
-                              FFTState_Float* state, uint8_t* work) noexcept;
+    FFTState_Float* state, uint8_t* work) noexcept;
 /// dst (n floats) = the inverse of src, as `FFTInverseFloat` gives it to the bit; src (n + 2 floats) is
 /// overwritten, which spares the copy the transform otherwise runs on. The arrays must not overlap.
 void FFTInverseOverwritingFloat(float* src, float* dst, FFTState_Float* state, uint8_t* work) noexcept;
@@ -62,9 +62,9 @@ void FFTFreeFloat(FFTState_Float* state) noexcept;
 void FFTInitComplexDouble(FFTState_Complex_Double_Deinterleaved** state, uint32_t order);
 void FFTGetBufferSizeComplexDouble(const FFTState_Complex_Double_Deinterleaved* state, int* bytes) noexcept;
 void FFTForwardComplexDouble(const double* srcRe, const double* srcIm, double* dstRe, double* dstIm,
-                             FFTState_Complex_Double_Deinterleaved* state, uint8_t* work) noexcept;
+    FFTState_Complex_Double_Deinterleaved* state, uint8_t* work) noexcept;
 void FFTInverseComplexDouble(const double* srcRe, const double* srcIm, double* dstRe, double* dstIm,
-                             FFTState_Complex_Double_Deinterleaved* state, uint8_t* work) noexcept;
+    FFTState_Complex_Double_Deinterleaved* state, uint8_t* work) noexcept;
 void FFTFreeComplexDouble(FFTState_Complex_Double_Deinterleaved* state) noexcept;
 
 } // namespace IPP

@@ -67,8 +67,8 @@ void FFTAutocorrelation::Configure(uint32_t frameLength, int maxLag, bool)
     correction_[0] = correction_[n + n - 1];
 }
 
-void FFTAutocorrelation::AutocorrelateMagnitude(const float* frame, float* out, int lastLag, int length,
-                                                bool applyWindow, bool correct) noexcept
+void FFTAutocorrelation::AutocorrelateMagnitude(
+    const float* frame, float* out, int lastLag, int length, bool applyWindow, bool correct) noexcept
 {
     const uint32_t used = length < 0 ? frameLength_ : uint32_t(length);
     const int last = lastLag < 0 ? int(used) - 1 : lastLag;
@@ -77,8 +77,8 @@ void FFTAutocorrelation::AutocorrelateMagnitude(const float* frame, float* out, 
     autocorrelate(frame, out, uint32_t(last), used, applyWindow, false, correct);
 }
 
-void FFTAutocorrelation::AutocorrelatePower(const float* frame, float* out, uint32_t lastLag, int length,
-                                            bool applyWindow) noexcept
+void FFTAutocorrelation::AutocorrelatePower(
+    const float* frame, float* out, uint32_t lastLag, int length, bool applyWindow) noexcept
 {
     const uint32_t used = length < 0 ? frameLength_ : uint32_t(length);
     if (used == 0)
@@ -95,8 +95,8 @@ void FFTAutocorrelation::AutocorrelateInputMagnitude(float* out, uint32_t lastLa
     autocorrelateWork(out, std::min(lastLag, fftSize_ - 1), false, false, spectrum ? spectrum : spectrum_.data());
 }
 
-void FFTAutocorrelation::autocorrelate(const float* frame, float* out, uint32_t last, uint32_t length, bool applyWindow,
-                                       bool power, bool correct) noexcept
+void FFTAutocorrelation::autocorrelate(
+    const float* frame, float* out, uint32_t last, uint32_t length, bool applyWindow, bool power, bool correct) noexcept
 {
     const uint32_t m = fftSize_;
     length = std::min(length, m);
@@ -112,7 +112,8 @@ void FFTAutocorrelation::autocorrelate(const float* frame, float* out, uint32_t 
     autocorrelateWork(out, last, power, correct, spectrum_.data());
 }
 
-void FFTAutocorrelation::autocorrelateWork(float* out, uint32_t last, bool power, bool correct, float* spectrum) noexcept
+void FFTAutocorrelation::autocorrelateWork(
+    float* out, uint32_t last, bool power, bool correct, float* spectrum) noexcept
 {
     const uint32_t m = fftSize_;
     const uint32_t half = m / 2;
@@ -126,8 +127,8 @@ void FFTAutocorrelation::autocorrelateWork(float* out, uint32_t last, bool power
 
     // A cosine transform of the half spectrum gives M/2 times the circular autocorrelation at lags
     // 0 .. M/2; the lags above mirror those below, since the circular autocorrelation is even.
-    CosineTransform::Run(p, p, out, half, sine_.data(), cosinesMirrored_ ? nullptr : cosine_.data(), halfFft_, spectrum + half + 4,
-                         std::min(last, half), power);
+    CosineTransform::Run(p, p, out, half, sine_.data(), cosinesMirrored_ ? nullptr : cosine_.data(), halfFft_,
+        spectrum + half + 4, std::min(last, half), power);
     for (uint32_t lag = half + 1; lag <= last; ++lag)
         out[lag] = out[m - lag];
 

@@ -20,7 +20,8 @@ public:
     void Configure(uint32_t frameLength, int maxLag, bool reserveExtra = false);
 
     /// out[0 .. last] from the magnitude spectrum; last = lastLag, or length - 1 for -1. length -1 means N.
-    void AutocorrelateMagnitude(const float* frame, float* out, int lastLag, int length, bool applyWindow, bool correct) noexcept;
+    void AutocorrelateMagnitude(
+        const float* frame, float* out, int lastLag, int length, bool applyWindow, bool correct) noexcept;
     /// The same from the power spectrum, always corrected; last = min(lastLag, length - 1).
     void AutocorrelatePower(const float* frame, float* out, uint32_t lastLag, int length, bool applyWindow) noexcept;
 
@@ -29,7 +30,10 @@ public:
     float* Input() noexcept { return work_.data(); }
     /// AutocorrelateMagnitude of the N floats in `Input()` (no window, no correction), to the bit; they
     /// are left as they were.
-    void AutocorrelateInputMagnitude(float* out, uint32_t lastLag) noexcept { AutocorrelateInputMagnitude(out, lastLag, nullptr); }
+    void AutocorrelateInputMagnitude(float* out, uint32_t lastLag) noexcept
+    {
+        AutocorrelateInputMagnitude(out, lastLag, nullptr);
+    }
     /// The same with the transform's output in `spectrum` (null: the object's own), `GetSpectrumFloats()`
     /// floats on a boundary of kSpectrumAlignmentBytes. Nothing is left there for a later call, so a
     /// caller may lend memory that its other work goes through as well.
@@ -46,7 +50,7 @@ public:
 
 private:
     void autocorrelate(const float* frame, float* out, uint32_t last, uint32_t length, bool applyWindow, bool power,
-                       bool correct) noexcept;
+        bool correct) noexcept;
     /// From work_ as it stands, through `spectrum` (SpectrumFloatsFor the transform's size).
     void autocorrelateWork(float* out, uint32_t last, bool power, bool correct, float* spectrum) noexcept;
 

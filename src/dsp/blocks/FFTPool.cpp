@@ -7,7 +7,8 @@
 namespace Util {
 
 FFTPool::FFTPool(String name)
-    : name_(std::move(name)), lock_(std::make_unique<Atomic::CriticalSection>(String("%1 Critical Section").Arg(name_)))
+    : name_(std::move(name))
+    , lock_(std::make_unique<Atomic::CriticalSection>(String("%1 Critical Section").Arg(name_)))
 {
 }
 

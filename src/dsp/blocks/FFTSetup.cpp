@@ -26,15 +26,9 @@ void FFTSetup::Resize(uint32_t n)
     work_.resize(static_cast<size_t>(bytes));
 }
 
-void FFTSetup::Forward(const float* src, float* dst) noexcept
-{
-    IPP::FFTForwardFloat(src, dst, state_, work_.data());
-}
+void FFTSetup::Forward(const float* src, float* dst) noexcept { IPP::FFTForwardFloat(src, dst, state_, work_.data()); }
 
-void FFTSetup::Inverse(const float* src, float* dst) noexcept
-{
-    IPP::FFTInverseFloat(src, dst, state_, work_.data());
-}
+void FFTSetup::Inverse(const float* src, float* dst) noexcept { IPP::FFTInverseFloat(src, dst, state_, work_.data()); }
 
 void FFTSetup::InverseOverwriting(float* src, float* dst) noexcept
 {

@@ -10,7 +10,9 @@ namespace {
 constexpr float kPi = 3.1415927f;
 }
 
-FadeSwitch::FadeSwitch(uint32_t channels, uint32_t length) : channels_(channels), length_(std::max(length, 1u))
+FadeSwitch::FadeSwitch(uint32_t channels, uint32_t length)
+    : channels_(channels)
+    , length_(std::max(length, 1u))
 {
     buildRamp();
 }

@@ -1,8 +1,8 @@
 #include "dsp/blocks/Fir.h"
 
 #include "dsp/blocks/FFT.h"
-#include "dsp/blocks/Vector.h"
 #include "dsp/blocks/KaiserWindow.h"
+#include "dsp/blocks/Vector.h"
 
 #include <cmath>
 
@@ -26,7 +26,8 @@ Fir::Fir(const std::vector<uint32_t>& realSizes, const std::vector<uint32_t>& co
         AddComplexTransform(size);
 }
 
-Fir::Fir(uint32_t realSize, uint32_t complexSize) : Fir(std::vector<uint32_t>{realSize}, std::vector<uint32_t>{complexSize})
+Fir::Fir(uint32_t realSize, uint32_t complexSize)
+    : Fir(std::vector<uint32_t>{realSize}, std::vector<uint32_t>{complexSize})
 {
 }
 

@@ -2,8 +2,8 @@
 
 namespace DSP {
 
-void FrameQueue::Init(int32_t inputChannels, uint32_t frameSizeSamples, std::optional<int32_t> outputChannels,
-                      FrameQueueOptions options)
+void FrameQueue::Init(
+    int32_t inputChannels, uint32_t frameSizeSamples, std::optional<int32_t> outputChannels, FrameQueueOptions options)
 {
     position = 0;
     input_ = std::make_unique<MultichannelBuffer<float>>(inputChannels);

@@ -45,7 +45,7 @@ public:
 
     /// Builds both buffers (the output with the input's channel count unless one is given), then configures.
     void Init(int32_t inputChannels, uint32_t frameSize, std::optional<int32_t> outputChannels = std::nullopt,
-              FrameQueueOptions options = {});
+        FrameQueueOptions options = {});
     /// Stores the framing, sizes both buffers to the capacity and clears them.
     void Configure(uint32_t frameSize, FrameQueueOptions options = {});
     /// Back to the first frame, sizes kept.

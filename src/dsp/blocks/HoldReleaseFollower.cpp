@@ -12,8 +12,8 @@ namespace {
 
 /// Writes rest over buffer[i ..] up to the first sample above `highest` or below `lowest`; returns its index,
 /// or count.
-[[gnu::always_inline]] inline uint32_t restUntilExtreme(float* buffer, uint32_t i, uint32_t count, float rest, float highest,
-                                                    float lowest) noexcept
+[[gnu::always_inline]] inline uint32_t restUntilExtreme(
+    float* buffer, uint32_t i, uint32_t count, float rest, float highest, float lowest) noexcept
 {
 #if defined(__SSE2__)
     const __m128 restLanes = _mm_set1_ps(rest), high = _mm_set1_ps(highest), low = _mm_set1_ps(lowest);
@@ -32,7 +32,7 @@ namespace {
 } // namespace
 
 void HoldReleaseFollower::Configure(uint32_t holdMs, uint32_t releaseMs, bool ignoreFalls, bool ignoreRises,
-                                    float sampleRate, float rest, float threshold) noexcept
+    float sampleRate, float rest, float threshold) noexcept
 {
     ignoreFalls_ = ignoreFalls;
     ignoreRises_ = ignoreRises;
@@ -58,7 +58,7 @@ void HoldReleaseFollower::Process(uint32_t count, float* buffer) noexcept
     uint32_t start = 0;
     if (threshold_ >= 0.0f && current_ == rest_) {
         start = restUntilExtreme(buffer, 0, count, rest_, ignoreRises_ ? std::numeric_limits<float>::infinity() : rest_,
-                                 ignoreFalls_ ? -std::numeric_limits<float>::infinity() : rest_);
+            ignoreFalls_ ? -std::numeric_limits<float>::infinity() : rest_);
         if (start == count)
             return;
     }

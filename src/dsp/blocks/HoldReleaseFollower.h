@@ -9,8 +9,8 @@ namespace DSP {
 /// Meter traces use it. Audio thread; allocates nothing.
 class HoldReleaseFollower {
 public:
-    void Configure(uint32_t holdMs, uint32_t releaseMs, bool ignoreFalls, bool ignoreRises, float sampleRate, float rest,
-                   float threshold) noexcept;
+    void Configure(uint32_t holdMs, uint32_t releaseMs, bool ignoreFalls, bool ignoreRises, float sampleRate,
+        float rest, float threshold) noexcept;
     /// Replaces every sample by the follower's output.
     void Process(uint32_t count, float* buffer) noexcept;
     void Reset() noexcept;

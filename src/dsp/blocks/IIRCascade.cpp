@@ -9,11 +9,7 @@
 namespace IPP {
 namespace {
 
-template <typename T>
-uint32_t sectionCount(const IIRState<T>& s) noexcept
-{
-    return s.sections == 0 ? 1 : s.sections;
-}
+template <typename T> uint32_t sectionCount(const IIRState<T>& s) noexcept { return s.sections == 0 ? 1 : s.sections; }
 
 template <typename T>
 void initState(IIRState<T>** out, const T* taps, uint32_t order, uint32_t sections, const T* initialDelay, double a0)
@@ -34,8 +30,7 @@ void initState(IIRState<T>** out, const T* taps, uint32_t order, uint32_t sectio
 }
 
 // One transposed direct form II section of any order. b points at b0, a at a0, d at d0.
-template <typename T>
-inline T sectionStep(const T* b, const T* a, T* d, uint32_t order, T x) noexcept
+template <typename T> inline T sectionStep(const T* b, const T* a, T* d, uint32_t order, T x) noexcept
 {
     const T y = b[0] * x + d[0];
     for (uint32_t k = 1; k < order; ++k)
@@ -44,8 +39,7 @@ inline T sectionStep(const T* b, const T* a, T* d, uint32_t order, T x) noexcept
     return y;
 }
 
-template <typename T>
-T generalStep(IIRState<T>& s, T x) noexcept
+template <typename T> T generalStep(IIRState<T>& s, T x) noexcept
 {
     const uint32_t order = s.order;
     const uint32_t stride = 2 * order + 2;
@@ -193,15 +187,13 @@ void filterBlock(uint32_t n, const In* src, Out* dst, IIRState<T>& s) noexcept
             dst[i] = static_cast<Out>(generalStep(s, static_cast<T>(src[i])));
 }
 
-template <typename T>
-void setTaps(IIRState<T>* state, const T* taps) noexcept
+template <typename T> void setTaps(IIRState<T>* state, const T* taps) noexcept
 {
     if (state && taps)
         std::copy(taps, taps + state->taps.size(), state->taps.begin());
 }
 
-template <typename T>
-void setDelay(IIRState<T>* state, const T* delay) noexcept
+template <typename T> void setDelay(IIRState<T>* state, const T* delay) noexcept
 {
     if (!state)
         return;
@@ -249,8 +241,7 @@ void IIRSetDelayLineFloat(IIRState_Float* state, const float* delay) noexcept { 
 namespace {
 
 // One sample through the same shape-specific recurrences as a block.
-template <typename T>
-T oneStep(IIRState<T>& s, T x) noexcept
+template <typename T> T oneStep(IIRState<T>& s, T x) noexcept
 {
     T y;
     const uint32_t sections = sectionCount(s);
@@ -277,7 +268,8 @@ void IIRFloat(uint32_t n, const float* src, float* dst, IIRState_Float* state) n
 }
 // The cascades run sample by sample (two sections side by side, skewed by a sample); the three-operand
 // form spares the copies of coefficients that the two-operand one makes at every step.
-TESSALY_AVX2_CLONES void IIRFloatThroughDouble(uint32_t n, const float* src, float* dst, IIRState_Double* state) noexcept
+TESSALY_AVX2_CLONES void IIRFloatThroughDouble(
+    uint32_t n, const float* src, float* dst, IIRState_Double* state) noexcept
 {
     filterBlock(n, src, dst, *state);
 }

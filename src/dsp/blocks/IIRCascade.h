@@ -11,8 +11,7 @@
 
 namespace IPP {
 
-template <typename T>
-struct IIRState {
+template <typename T> struct IIRState {
     uint32_t order = 0;
     uint32_t sections = 1;
     /// Per section: b0 ... b_order, then a0 ... a_order. a0 is never read while filtering.
@@ -52,8 +51,7 @@ void IIRFloatThroughDouble(uint32_t n, const float* src, float* dst, IIRState_Do
 /// first `fed` (at most `n`) outputs written to dst, into `chain` from its start. The bits are those of
 /// the three passes one after another.
 void IIRTwoBiquadsThenBiquadFloatThroughDouble(uint32_t n, const float* src, const float* offsets, float* dst,
-                                               IIRState_Double* first, float* chain, uint32_t ahead, uint32_t fed,
-                                               IIRState_Double* second) noexcept;
+    IIRState_Double* first, float* chain, uint32_t ahead, uint32_t fed, IIRState_Double* second) noexcept;
 /// The general one-sample step of the float cascade.
 float IIRStepFloat(IIRState_Float* state, float x) noexcept;
 

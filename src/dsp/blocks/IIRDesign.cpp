@@ -59,7 +59,9 @@ struct IIRDesign::Solver {
 };
 
 IIRDesign::IIRDesign(float sampleRate)
-    : sampleRate_(sampleRate), sampleRateDouble_(sampleRate), solver_(std::make_unique<Solver>())
+    : sampleRate_(sampleRate)
+    , sampleRateDouble_(sampleRate)
+    , solver_(std::make_unique<Solver>())
 {
     fft_.Resize(kFftSize);
     solver_->design.setZero();
@@ -302,8 +304,8 @@ void IIRDesign::designShelf(BiquadCoefficients& out, double frequencyHz, double 
 
 void IIRDesign::FromAnalog(BiquadCoefficients& out, const AnalogBiquad& analog, DesignRate& rate)
 {
-    if (analog.n0 == 0.0 && analog.n1 == 0.0 && analog.n2 == 0.0 && analog.d0 == 0.0 && analog.d1 == 0.0 &&
-        analog.d2 == 0.0) {
+    if (analog.n0 == 0.0 && analog.n1 == 0.0 && analog.n2 == 0.0 && analog.d0 == 0.0 && analog.d1 == 0.0
+        && analog.d2 == 0.0) {
         out = BiquadCoefficients::PassThrough();
         return;
     }

@@ -6,9 +6,12 @@
 
 namespace DSP {
 
-IIRFilter::IIRFilter(unsigned order, const double* coefficients, unsigned sections, unsigned channels,
-                     Precision precision)
-    : precision_(precision), order_(order), sections_(sections), channels_(channels)
+IIRFilter::IIRFilter(
+    unsigned order, const double* coefficients, unsigned sections, unsigned channels, Precision precision)
+    : precision_(precision)
+    , order_(order)
+    , sections_(sections)
+    , channels_(channels)
 {
     coefficients_.assign(coefficientCount(), 0.0);
     if (coefficients) {

@@ -21,7 +21,7 @@ public:
     enum class Precision { Double = 0, Single = 1 };
 
     IIRFilter(unsigned order, const double* coefficients, unsigned sections, unsigned channels,
-              Precision precision = Precision::Double);
+        Precision precision = Precision::Double);
     ~IIRFilter();
     IIRFilter(const IIRFilter&) = delete;
     IIRFilter& operator=(const IIRFilter&) = delete;

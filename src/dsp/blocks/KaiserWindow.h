@@ -5,7 +5,7 @@
 namespace DSP {
 
 enum class KaiserNormalisation : int {
-    UnitRms = 0,  ///< the window's root-mean-square becomes 1
+    UnitRms = 0, ///< the window's root-mean-square becomes 1
     UnitMean = 1, ///< its mean becomes 1
     None = 2,
 };

@@ -10,8 +10,8 @@
 
 namespace DSP {
 
-void LeastSquaresFilterFit(const float* target, unsigned order, unsigned length, double* output, unsigned fftSize,
-                           Fir* designer, float beta)
+void LeastSquaresFilterFit(
+    const float* target, unsigned order, unsigned length, double* output, unsigned fftSize, Fir* designer, float beta)
 {
     constexpr unsigned kDefaultFftSize = 1u << 18;
     const unsigned transformSize = fftSize == 0 ? kDefaultFftSize : std::max(fftSize, length);

@@ -10,7 +10,7 @@ namespace DSP {
 /// doubles, b0 ... b_order then a0 = 1, a1 ... a_order. fftSize 0 means 2^18; designer, when given, is
 /// prepared for (length, fftSize); beta is the Kaiser parameter of the impulse's taper.
 /// A start-up cost: large transforms and an SVD. Not for the audio thread.
-void LeastSquaresFilterFit(const float* target, unsigned order, unsigned length, double* output, unsigned fftSize,
-                           Fir* designer, float beta);
+void LeastSquaresFilterFit(
+    const float* target, unsigned order, unsigned length, double* output, unsigned fftSize, Fir* designer, float beta);
 
 } // namespace DSP

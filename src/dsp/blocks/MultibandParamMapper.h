@@ -9,7 +9,9 @@ namespace DSP {
 class MultibandParamMapper {
 public:
     MultibandParamMapper(int32_t bandCount, int32_t firstBandParam, int32_t extra = 0)
-        : bandCount_(bandCount), firstBandParam_(firstBandParam), extra_(extra)
+        : bandCount_(bandCount)
+        , firstBandParam_(firstBandParam)
+        , extra_(extra)
     {
     }
 

@@ -13,14 +13,21 @@ namespace DSP {
 /// Only reserve allocates: size it for the largest block while configuring, then resize within the
 /// capacity on the processing thread. Growth moves the storage, so pointers and views taken before a
 /// reserve or resize must be taken again. Belongs to one thread; not thread-safe.
-template <typename T>
-class MultichannelBuffer {
+template <typename T> class MultichannelBuffer {
     static_assert(std::is_same_v<T, float>, "only float buffers are used");
 
 public:
     /// Channels with empty storage: every pointer is null.
-    explicit MultichannelBuffer(int32_t channels) : channels_(std::max(channels, 0)) { updatePointers(); }
-    MultichannelBuffer(int32_t channels, uint32_t frames) : MultichannelBuffer(channels) { resize(frames); }
+    explicit MultichannelBuffer(int32_t channels)
+        : channels_(std::max(channels, 0))
+    {
+        updatePointers();
+    }
+    MultichannelBuffer(int32_t channels, uint32_t frames)
+        : MultichannelBuffer(channels)
+    {
+        resize(frames);
+    }
 
     MultichannelBuffer(const MultichannelBuffer&) = delete;
     MultichannelBuffer& operator=(const MultichannelBuffer&) = delete;

@@ -7,8 +7,7 @@
 
 namespace DSP {
 
-template <typename T>
-struct ChannelRecord {
+template <typename T> struct ChannelRecord {
     T* data = nullptr;
     uint64_t frames = 0;
 };
@@ -61,7 +60,7 @@ public:
 
 protected:
     view_canary() = default;
-    view_canary(const view_canary&) noexcept {}
+    view_canary(const view_canary&) noexcept { }
     view_canary& operator=(const view_canary&) noexcept { return *this; }
 
     canary_node node_;
@@ -75,8 +74,7 @@ protected:
 /// an attached view is attached to the same buffer. A channel's record is its pointer and the view's
 /// frame count (none past the channels), worked out when asked: views are built every block, and only
 /// the pointer table is stored and cleared.
-template <typename T>
-class MultichannelBufferView final : public multichannel_buffer_detail::view_canary {
+template <typename T> class MultichannelBufferView final : public multichannel_buffer_detail::view_canary {
 public:
     static constexpr uint32_t kMaxChannels = 24;
 
@@ -84,7 +82,8 @@ public:
 
     /// Views `channels` (at most 24) pointers of `frames` samples each.
     MultichannelBufferView(uint32_t channels, uint32_t frames, T* const* pointers) noexcept
-        : channels_(std::min(channels, kMaxChannels)), frames_(frames)
+        : channels_(std::min(channels, kMaxChannels))
+        , frames_(frames)
     {
         for (uint32_t c = 0; c < channels_; ++c)
             pointers_[c] = pointers[c];
@@ -93,7 +92,8 @@ public:
     /// A read-only view of a writable one.
     template <typename U, typename = std::enable_if_t<std::is_same_v<T, const U>>>
     MultichannelBufferView(const MultichannelBufferView<U>& other) noexcept
-        : channels_(other.GetNumChannels()), frames_(other.GetNumFrames())
+        : channels_(other.GetNumChannels())
+        , frames_(other.GetNumFrames())
     {
         for (uint32_t c = 0; c < kMaxChannels; ++c)
             pointers_[c] = other.GetChannelPointers()[c];
@@ -101,7 +101,10 @@ public:
     }
 
     MultichannelBufferView(const MultichannelBufferView& other) noexcept
-        : view_canary(other), channels_(other.channels_), pointers_(other.pointers_), frames_(other.frames_)
+        : view_canary(other)
+        , channels_(other.channels_)
+        , pointers_(other.pointers_)
+        , frames_(other.frames_)
     {
         other.attachCopy(*this);
     }

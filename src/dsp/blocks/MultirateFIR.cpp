@@ -71,8 +71,8 @@ void upsampleRun(const MRFState_Float& s, const float* window, float* out, int s
 
 } // namespace
 
-void MRFInit(MRFState_Float** state, int up, int down, const float* taps, int tapCount, const float*, int upPhase,
-             int downPhase)
+void MRFInit(
+    MRFState_Float** state, int up, int down, const float* taps, int tapCount, const float*, int upPhase, int downPhase)
 {
     auto s = new MRFState_Float;
     s->up = up;

@@ -27,7 +27,7 @@ struct MRFState_Float {
 
 /// The initial-delay pointer is not read: the history always starts at zero.
 void MRFInit(MRFState_Float** state, int up, int down, const float* taps, int tapCount, const float* initialDelay,
-             int upPhase, int downPhase);
+    int upPhase, int downPhase);
 /// Without a state, as MRFInit; otherwise clears the history and restarts the phases, keeping the taps.
 void MRFReset(MRFState_Float** state, int up, int down, const float* taps, int tapCount, int upPhase, int downPhase);
 /// Bytes of working memory the caller keeps beside the state: always 1.

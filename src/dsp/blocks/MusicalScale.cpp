@@ -13,7 +13,7 @@ namespace {
 constexpr float kLowestHz = 15.0f;
 constexpr float kHighestHz = 48000.0f;
 constexpr float kSemitonesPerNeper = 17.31234f; // 12 / ln 2
-constexpr float kOctavesPerNeper = 1.44269502f;  // 1 / ln 2
+constexpr float kOctavesPerNeper = 1.44269502f; // 1 / ln 2
 constexpr float kSemitoneRatio = 1.0594631f;
 constexpr double kTinyMagnitude = 1e-36;
 constexpr float kLogOfTiny = -1e35f;
@@ -30,8 +30,7 @@ float safeLog(double x) noexcept
 
 int32_t roundHalfAway(float x) noexcept { return static_cast<int32_t>(std::lround(x)); }
 
-template <typename Scale, typename... Args>
-MusicalScalePtr make(Util::Allocator* allocator, Args&&... args)
+template <typename Scale, typename... Args> MusicalScalePtr make(Util::Allocator* allocator, Args&&... args)
 {
     if (!allocator)
         return MusicalScalePtr(new Scale(std::forward<Args>(args)...));
@@ -62,8 +61,8 @@ void MusicalScaleDeleter::operator()(MusicalScale* scale) const noexcept
     placement->Free(scale);
 }
 
-MusicalScalePtr MusicalScale::Create(int32_t type, int32_t root, Util::Allocator* allocator, const bool* noteFlags,
-                                     float referenceHz)
+MusicalScalePtr MusicalScale::Create(
+    int32_t type, int32_t root, Util::Allocator* allocator, const bool* noteFlags, float referenceHz)
 {
     if (type < 0 || type > 3 || root < 0 || root > 11)
         return nullptr;
@@ -102,8 +101,9 @@ MusicalScalePtr MusicalScale::Create(int32_t type, int32_t root, Util::Allocator
 }
 
 MusicalScale::MusicalScale(int32_t root, Util::Allocator* allocator, float referenceHz)
-    : HasAllocator(allocator, allocator ? nullptr : std::make_unique<Util::DefaultAllocator>()), root_(root),
-      referenceHz_(referenceHz)
+    : HasAllocator(allocator, allocator ? nullptr : std::make_unique<Util::DefaultAllocator>())
+    , root_(root)
+    , referenceHz_(referenceHz)
 {
     c0Hz_ = static_cast<float>(static_cast<double>(referenceHz) * kC0BelowA4);
     logC0_ = safeLog(c0Hz_);
@@ -151,10 +151,11 @@ float ChromaticScale::Quantize(float frequencyHz, int32_t* degree) const noexcep
 
 bool ChromaticScale::Contains(int32_t pitchClass) const noexcept { return pitchClass >= 0 && pitchClass <= 11; }
 
-CustomScale::CustomScale(int32_t root, const float* offsetsSemitones, uint32_t count, Util::Allocator* allocator,
-                         float referenceHz)
-    : MusicalScale(root, allocator, referenceHz), degreesHz_(Util::AllocatorAdapter<float>(GetAllocator())),
-      logDegrees_(Util::AllocatorAdapter<float>(GetAllocator()))
+CustomScale::CustomScale(
+    int32_t root, const float* offsetsSemitones, uint32_t count, Util::Allocator* allocator, float referenceHz)
+    : MusicalScale(root, allocator, referenceHz)
+    , degreesHz_(Util::AllocatorAdapter<float>(GetAllocator()))
+    , logDegrees_(Util::AllocatorAdapter<float>(GetAllocator()))
 {
     degreesHz_.assign(count + 2, 0.0f);
     logDegrees_.assign(count + 2, 0.0f);
@@ -186,8 +187,8 @@ float CustomScale::Quantize(float frequencyHz, int32_t* degree) const noexcept
     const float folded = safeLog(frequencyHz / octaveFactor);
 
     size_t index = 0;
-    while (index + 1 < logDegrees_.size() &&
-           std::abs(folded - logDegrees_[index + 1]) <= std::abs(folded - logDegrees_[index]))
+    while (index + 1 < logDegrees_.size()
+        && std::abs(folded - logDegrees_[index + 1]) <= std::abs(folded - logDegrees_[index]))
         ++index;
     if (degree)
         *degree = static_cast<int32_t>(index);

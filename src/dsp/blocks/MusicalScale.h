@@ -31,8 +31,8 @@ public:
     /// Makes a scale, from `allocator` when one is given. Null for an unknown type, a root above 11 or a
     /// custom scale without its twelve note flags (C first). A custom scale's root is its lowest note;
     /// with no note set it is the empty scale.
-    static MusicalScalePtr Create(int32_t type, int32_t root, Util::Allocator* allocator, const bool* noteFlags,
-                                  float referenceHz);
+    static MusicalScalePtr Create(
+        int32_t type, int32_t root, Util::Allocator* allocator, const bool* noteFlags, float referenceHz);
 
     ~MusicalScale() override = default;
 
@@ -77,8 +77,8 @@ public:
 /// A root and degrees given in semitones above it.
 class CustomScale : public MusicalScale {
 public:
-    CustomScale(int32_t root, const float* offsetsSemitones, uint32_t count, Util::Allocator* allocator,
-                float referenceHz);
+    CustomScale(
+        int32_t root, const float* offsetsSemitones, uint32_t count, Util::Allocator* allocator, float referenceHz);
     float Quantize(float frequencyHz, int32_t* degree) const noexcept override;
     bool Contains(int32_t pitchClass) const noexcept override;
 

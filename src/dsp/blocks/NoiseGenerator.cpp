@@ -72,7 +72,8 @@ TESSALY_AVX2_CLONES void Twister::refill() noexcept
 {
     uint32_t* x = words.data();
     constexpr uint32_t kBack = kWords - kShift;
-    auto eight = [x](uint32_t j, uint32_t far) __attribute__((always_inline)) {
+    auto eight = [x](uint32_t j, uint32_t far) __attribute__((always_inline))
+    {
         Words8 word, following, distant;
         std::memcpy(&word, x + j, sizeof(word));
         std::memcpy(&following, x + j + 1, sizeof(following));
@@ -123,10 +124,7 @@ struct KeptDraws {
         }
     }
 
-    bool keeps(uint32_t draw) const noexcept
-    {
-        return static_cast<int32_t>(draw >> 8) < below[(draw & 0xffu) >> 1];
-    }
+    bool keeps(uint32_t draw) const noexcept { return static_cast<int32_t>(draw >> 8) < below[(draw & 0xffu) >> 1]; }
 };
 
 const KeptDraws& Kept() noexcept
@@ -240,25 +238,26 @@ const bool kHasAvx2 = [] {
 } // namespace
 
 struct NoiseGenerator::Engine {
-    explicit Engine(uint32_t seed) : twister(seed), kept(Kept()) {}
+    explicit Engine(uint32_t seed)
+        : twister(seed)
+        , kept(Kept())
+    {
+    }
     Twister twister;
     boost::random::normal_distribution<float> normal;
     const KeptDraws& kept;
 };
 
-NoiseGenerator::NoiseGenerator(Type type, uint32_t seed) : engine_(std::make_unique<Engine>(seed)) {}
+NoiseGenerator::NoiseGenerator(Type type, uint32_t seed)
+    : engine_(std::make_unique<Engine>(seed))
+{
+}
 
 NoiseGenerator::~NoiseGenerator() = default;
 
-bool NoiseGenerator::KeepsFirstDraw(uint32_t draw) noexcept
-{
-    return Kept().keeps(draw);
-}
+bool NoiseGenerator::KeepsFirstDraw(uint32_t draw) noexcept { return Kept().keeps(draw); }
 
-bool NoiseGenerator::CanCount(Counting counting) noexcept
-{
-    return counting == Counting::Plain || kHasAvx2;
-}
+bool NoiseGenerator::CanCount(Counting counting) noexcept { return counting == Counting::Plain || kHasAvx2; }
 
 uint32_t NoiseGenerator::KeptRun(Counting counting, const uint32_t* words, uint32_t count) noexcept
 {
@@ -273,10 +272,7 @@ void NoiseGenerator::CopyStateFrom(const NoiseGenerator& other) noexcept
     gaussianOffset_ = other.gaussianOffset_;
 }
 
-float NoiseGenerator::Next() noexcept
-{
-    return engine_->normal(engine_->twister) * gaussianScale_ + gaussianOffset_;
-}
+float NoiseGenerator::Next() noexcept { return engine_->normal(engine_->twister) * gaussianScale_ + gaussianOffset_; }
 
 // Flattened so the distribution's draw is inlined into the loop: a call per value spent more on saving
 // and restoring registers than the common path of the draw itself. The code is the same, so the values are.

@@ -36,7 +36,7 @@ public:
     static uint32_t KeptRun(Counting counting, const uint32_t* words, uint32_t count) noexcept;
 
     /// The sequence runs on: the engine is never reseeded.
-    void Reset() noexcept {}
+    void Reset() noexcept { }
 
 private:
     struct Engine;

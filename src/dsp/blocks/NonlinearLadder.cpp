@@ -49,8 +49,7 @@ __attribute__((target("avx"))) inline Pair Blend(__m128d mask, Pair a, Pair b) n
 // as long. Each lane picks its form's operands before the root and the quotient, so that one root and
 // one division serve both forms: the loop waits on the ladder's feedback, and a second root and
 // division queued behind the first added to that wait.
-template <bool kBlend = false>
-[[gnu::always_inline]] inline Pair SaturateLanes(Pair g, Pair v) noexcept
+template <bool kBlend = false> [[gnu::always_inline]] inline Pair SaturateLanes(Pair g, Pair v) noexcept
 {
     const auto pick = [](__m128d mask, Pair a, Pair b) {
         if constexpr (kBlend)
@@ -91,11 +90,7 @@ enum class Steps {
 };
 
 /// The oversampling filters' step on state of the lanes' own type.
-template <class T>
-T Oversample(T* state, T x) noexcept
-{
-    return allpass3_detail::StepOf(state, x);
-}
+template <class T> T Oversample(T* state, T x) noexcept { return allpass3_detail::StepOf(state, x); }
 
 /// The oversampling filter of a pair of channels with its two allpass chains side by side as well, in
 /// one AVX register per history value: lanes chain A left, A right, B left, B right. Each lane does
@@ -140,16 +135,14 @@ __attribute__((target("avx"))) inline Pair Oversample(QuadAllpass* q, Pair x) no
 }
 
 /// Where one lane's (or pair of lanes') filter state lives while a block runs.
-template <class T, class F = T>
-struct LadderState {
+template <class T, class F = T> struct LadderState {
     F* up;
     F* down;
     T* stages;
 };
 
 /// A sample raised to the high rate. The stuffed zeros cost a factor of 3 in level; the input makes up for it.
-template <class T, class F>
-[[gnu::always_inline]] inline void Upsample(F* up, T x, T high[3]) noexcept
+template <class T, class F> [[gnu::always_inline]] inline void Upsample(F* up, T x, T high[3]) noexcept
 {
     const T zero{};
     high[0] = Oversample(up, 3.0 * x);
@@ -158,8 +151,7 @@ template <class T, class F>
 }
 
 /// Three high-rate samples back down to one.
-template <class T, class F>
-[[gnu::always_inline]] inline T Downsample(F* down, const T out[3]) noexcept
+template <class T, class F> [[gnu::always_inline]] inline T Downsample(F* down, const T out[3]) noexcept
 {
     const T first = Oversample(down, out[0]);
     Oversample(down, out[1]);
@@ -168,8 +160,7 @@ template <class T, class F>
 }
 
 /// The ladder's coefficients for one sample's cutoff and resonance.
-template <class T>
-struct Coefficients {
+template <class T> struct Coefficients {
     T d;
     T e;
     T e2;
@@ -191,8 +182,7 @@ template <class T>
 /// One step of the ladder at the high rate. The noted forms are for pairs on processors with AVX, and
 /// set bits of `changed` in the lanes of the steps noted.
 template <class T, NonlinearLadder::Mode M, Steps S = Steps::Dropping>
-[[gnu::always_inline]] inline T LadderHighStep(const Coefficients<T>& c, T* s, T x,
-                                               __m128d* changed = nullptr) noexcept
+[[gnu::always_inline]] inline T LadderHighStep(const Coefficients<T>& c, T* s, T x, __m128d* changed = nullptr) noexcept
 {
     using Mode = NonlinearLadder::Mode;
     const auto stage = [&](T in, T& si) {
@@ -226,8 +216,8 @@ template <class T, NonlinearLadder::Mode M, Steps S = Steps::Dropping>
 }
 
 template <class T, NonlinearLadder::Mode M, class F = T>
-[[gnu::always_inline]] inline T LadderStep(const LadderState<T, F>& state, T x, T cutoffHz, T resonance,
-                                           double k) noexcept
+[[gnu::always_inline]] inline T LadderStep(
+    const LadderState<T, F>& state, T x, T cutoffHz, T resonance, double k) noexcept
 {
     T high[3];
     T out[3];
@@ -240,7 +230,7 @@ template <class T, NonlinearLadder::Mode M, class F = T>
 
 template <NonlinearLadder::Mode M>
 void RunOne(const LadderState<double>& state, uint32_t count, const float* input, float* output, const float* cutoffHz,
-            const float* resonance, double k) noexcept
+    const float* resonance, double k) noexcept
 {
     for (uint32_t i = 0; i < count; ++i)
         output[i] = static_cast<float>(LadderStep<double, M>(state, input[i], cutoffHz[i], resonance[i], k));
@@ -248,11 +238,12 @@ void RunOne(const LadderState<double>& state, uint32_t count, const float* input
 
 template <NonlinearLadder::Mode M>
 void RunPair(const LadderState<Pair>& state, uint32_t count, const float* left, const float* right, float* leftOut,
-             float* rightOut, const float* cutoffHz, const float* resonance, double k) noexcept
+    float* rightOut, const float* cutoffHz, const float* resonance, double k) noexcept
 {
     for (uint32_t i = 0; i < count; ++i) {
         const Pair x{_mm_set_pd(right[i], left[i])};
-        const Pair y = LadderStep<Pair, M>(state, x, Pair{_mm_set1_pd(cutoffHz[i])}, Pair{_mm_set1_pd(resonance[i])}, k);
+        const Pair y
+            = LadderStep<Pair, M>(state, x, Pair{_mm_set1_pd(cutoffHz[i])}, Pair{_mm_set1_pd(resonance[i])}, k);
         leftOut[i] = static_cast<float>(_mm_cvtsd_f64(y.v));
         rightOut[i] = static_cast<float>(_mm_cvtsd_f64(_mm_unpackhi_pd(y.v, y.v)));
     }
@@ -267,9 +258,8 @@ __attribute__((target("avx"))) inline bool AnyBit(__m128d v) noexcept
 /// and of lowering the previous one (`lastOut`, whose sample it returns); gives the note of the steps.
 template <NonlinearLadder::Mode M, Steps S>
 __attribute__((target("avx"))) inline __m128d SampleAvx(const Coefficients<Pair>& c, Pair* s, const Pair high[3],
-                                                        Pair out[3], QuadAllpass* up, Pair x, Pair nextHigh[3],
-                                                        QuadAllpass* down, const Pair lastOut[3],
-                                                        Pair& lowered) noexcept
+    Pair out[3], QuadAllpass* up, Pair x, Pair nextHigh[3], QuadAllpass* down, const Pair lastOut[3],
+    Pair& lowered) noexcept
 {
     __m128d changed = _mm_setzero_pd();
     const Pair zero{_mm_setzero_pd()};
@@ -288,9 +278,8 @@ __attribute__((target("avx"))) inline __m128d SampleAvx(const Coefficients<Pair>
 /// one is taken.
 template <NonlinearLadder::Mode M>
 __attribute__((target("avx"))) void RunPairAvx(const LadderState<Pair, QuadAllpass>& state, bool& dropping,
-                                               uint32_t count, const float* left, const float* right,
-                                               float* leftOut, float* rightOut, const float* cutoffHz,
-                                               const float* resonance, double k) noexcept
+    uint32_t count, const float* left, const float* right, float* leftOut, float* rightOut, const float* cutoffHz,
+    const float* resonance, double k) noexcept
 {
     if (count == 0)
         return;
@@ -330,16 +319,16 @@ __attribute__((target("avx"))) void RunPairAvx(const LadderState<Pair, QuadAllpa
         if (!droppingNow) {
             // Kept for a second take in memory, where they do not crowd the steps' registers.
             std::copy(s, s + 4, state.stages);
-            droppingNow = AnyBit(SampleAvx<M, Steps::KeepingNoted>(c, s, high[now], out[now], up, x, high[next],
-                                                                    down, out[next], lowered));
+            droppingNow = AnyBit(SampleAvx<M, Steps::KeepingNoted>(
+                c, s, high[now], out[now], up, x, high[next], down, out[next], lowered));
             if (droppingNow) {
                 std::copy(state.stages, state.stages + 4, s);
                 for (int j = 0; j < 3; ++j)
                     out[now][j] = LadderHighStep<Pair, M>(c, s, high[now][j]);
             }
         } else {
-            droppingNow = AnyBit(SampleAvx<M, Steps::DroppingNoted>(c, s, high[now], out[now], up, x, high[next],
-                                                                     down, out[next], lowered));
+            droppingNow = AnyBit(SampleAvx<M, Steps::DroppingNoted>(
+                c, s, high[now], out[now], up, x, high[next], down, out[next], lowered));
         }
         if (i > 0)
             store(i - 1, lowered);
@@ -399,8 +388,10 @@ struct NonlinearLadder::PairState {
 double LadderSaturate(double g, double v) noexcept { return SaturateLanes(g, v); }
 
 NonlinearLadder::NonlinearLadder(float sampleRate)
-    : k_(std::numbers::pi / sampleRate / kOversampling), upsampler_(std::make_unique<AllpassUpsampler3>()),
-      downsampler_(std::make_unique<AllpassDownsampler3>()), pairState_(std::make_unique<PairState>())
+    : k_(std::numbers::pi / sampleRate / kOversampling)
+    , upsampler_(std::make_unique<AllpassUpsampler3>())
+    , downsampler_(std::make_unique<AllpassDownsampler3>())
+    , pairState_(std::make_unique<PairState>())
 {
 }
 
@@ -446,7 +437,7 @@ float NonlinearLadder::Step(Mode mode, float x, double cutoffHz, double resonanc
 }
 
 void NonlinearLadder::Process(uint32_t count, const float* input, float* output, const float* cutoffHz,
-                              const float* resonance, Mode mode) noexcept
+    const float* resonance, Mode mode) noexcept
 {
     releasePair();
     const LadderState<double> state{upsampler_->State(), downsampler_->State(), stages_.data()};
@@ -464,8 +455,8 @@ void NonlinearLadder::Process(uint32_t count, const float* input, float* output,
 }
 
 void NonlinearLadder::ProcessPair(NonlinearLadder& left, NonlinearLadder& right, uint32_t count, const float* leftIn,
-                                  const float* rightIn, float* leftOut, float* rightOut, const float* cutoffHz,
-                                  const float* resonance, Mode mode) noexcept
+    const float* rightIn, float* leftOut, float* rightOut, const float* cutoffHz, const float* resonance,
+    Mode mode) noexcept
 {
     if (left.k_ != right.k_) {
         left.Process(count, leftIn, leftOut, cutoffHz, resonance, mode);
@@ -527,9 +518,9 @@ void NonlinearLadder::ProcessPair(NonlinearLadder& left, NonlinearLadder& right,
 
 namespace DSP::Filter {
 
-void NonlinearLadder::processPairAvx(NonlinearLadder& left, NonlinearLadder& right, uint32_t count,
-                                     const float* leftIn, const float* rightIn, float* leftOut, float* rightOut,
-                                     const float* cutoffHz, const float* resonance, Mode mode) noexcept
+void NonlinearLadder::processPairAvx(NonlinearLadder& left, NonlinearLadder& right, uint32_t count, const float* leftIn,
+    const float* rightIn, float* leftOut, float* rightOut, const float* cutoffHz, const float* resonance,
+    Mode mode) noexcept
 {
     // Loading the two ladders' states side by side and storing them back cost more than the ladders
     // at a few dozen frames a block, so they stay side by side until something else needs them.
@@ -548,16 +539,16 @@ void NonlinearLadder::processPairAvx(NonlinearLadder& left, NonlinearLadder& rig
     const LadderState<Pair, QuadAllpass> state{&held.up, &held.down, held.stages};
     switch (mode) {
     case Mode::HighPass:
-        RunPairAvx<Mode::HighPass>(state, held.dropping, count, leftIn, rightIn, leftOut, rightOut, cutoffHz,
-                                   resonance, left.k_);
+        RunPairAvx<Mode::HighPass>(
+            state, held.dropping, count, leftIn, rightIn, leftOut, rightOut, cutoffHz, resonance, left.k_);
         break;
     case Mode::BandPass:
-        RunPairAvx<Mode::BandPass>(state, held.dropping, count, leftIn, rightIn, leftOut, rightOut, cutoffHz,
-                                   resonance, left.k_);
+        RunPairAvx<Mode::BandPass>(
+            state, held.dropping, count, leftIn, rightIn, leftOut, rightOut, cutoffHz, resonance, left.k_);
         break;
     default:
-        RunPairAvx<Mode::LowPass>(state, held.dropping, count, leftIn, rightIn, leftOut, rightOut, cutoffHz,
-                                  resonance, left.k_);
+        RunPairAvx<Mode::LowPass>(
+            state, held.dropping, count, leftIn, rightIn, leftOut, rightOut, cutoffHz, resonance, left.k_);
         break;
     }
 }

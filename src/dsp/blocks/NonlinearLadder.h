@@ -28,19 +28,19 @@ public:
     /// One sample; resonance k of 4 is the self-oscillation limit of the linear ladder.
     float Step(Mode mode, float x, double cutoffHz, double resonance) noexcept;
     void Process(uint32_t count, const float* input, float* output, const float* cutoffHz, const float* resonance,
-                 Mode mode) noexcept;
+        Mode mode) noexcept;
     /// Two ladders built for the same rate, one per channel, run side by side with shared cutoff and
     /// resonance arrays; each gives exactly what its own Process would. Between calls for the same two,
     /// their states may stay side by side, held by `left`; any other call on either hands them back.
     static void ProcessPair(NonlinearLadder& left, NonlinearLadder& right, uint32_t count, const float* leftIn,
-                            const float* rightIn, float* leftOut, float* rightOut, const float* cutoffHz,
-                            const float* resonance, Mode mode) noexcept;
+        const float* rightIn, float* leftOut, float* rightOut, const float* cutoffHz, const float* resonance,
+        Mode mode) noexcept;
 
 private:
     /// ProcessPair on processors with AVX, with each ladder's two oversampling chains side by side too.
     static void processPairAvx(NonlinearLadder& left, NonlinearLadder& right, uint32_t count, const float* leftIn,
-                               const float* rightIn, float* leftOut, float* rightOut, const float* cutoffHz,
-                               const float* resonance, Mode mode) noexcept;
+        const float* rightIn, float* leftOut, float* rightOut, const float* cutoffHz, const float* resonance,
+        Mode mode) noexcept;
 
     struct PairState;
     /// Puts the states of this ladder and its partner back where each one's own calls read them.

@@ -25,10 +25,7 @@ double saturate(double v) noexcept
 
 } // namespace
 
-void NonlinearSVF::Reset() noexcept
-{
-    f_ = q_ = low_ = high_ = band_ = 0.0;
-}
+void NonlinearSVF::Reset() noexcept { f_ = q_ = low_ = high_ = band_ = 0.0; }
 
 float NonlinearSVF::Step(float x, double cutoffHz, double resonance) noexcept
 {
@@ -48,8 +45,8 @@ float NonlinearSVF::Step(float x, double cutoffHz, double resonance) noexcept
     return static_cast<float>(out);
 }
 
-void NonlinearSVF::Process(uint32_t count, const float* input, float* output, const float* cutoffHz,
-                           const float* resonance) noexcept
+void NonlinearSVF::Process(
+    uint32_t count, const float* input, float* output, const float* cutoffHz, const float* resonance) noexcept
 {
     for (uint32_t i = 0; i < count; ++i)
         output[i] = Step(input[i], cutoffHz[i], resonance[i]);

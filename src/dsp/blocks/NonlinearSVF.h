@@ -8,14 +8,17 @@ namespace DSP::Filter {
 /// element's screaming type. Cutoff and resonance may change every sample. One channel, one thread.
 class NonlinearSVF {
 public:
-    explicit NonlinearSVF(float sampleRate) : sampleRate_(sampleRate) {}
+    explicit NonlinearSVF(float sampleRate)
+        : sampleRate_(sampleRate)
+    {
+    }
 
     /// Clears the states and coefficients; the rate stays.
     void Reset() noexcept;
     /// One sample; resonance 0 to 1 (1 is the self-oscillating limit).
     float Step(float x, double cutoffHz, double resonance) noexcept;
-    void Process(uint32_t count, const float* input, float* output, const float* cutoffHz,
-                 const float* resonance) noexcept;
+    void Process(
+        uint32_t count, const float* input, float* output, const float* cutoffHz, const float* resonance) noexcept;
 
     double GetFrequencyCoefficient() const noexcept { return f_; }
     double GetDamping() const noexcept { return q_; }

@@ -24,8 +24,8 @@ bool IsSymmetric(const std::vector<float>& window) noexcept
 /// dst[i] = src[i] * window[at + i] (or, with Add, srcDst[i] = src[i] * window[at + i] + srcDst[i]) for
 /// i below n, a window of `length`; a symmetric window's second half is read back from its first.
 template <bool Add>
-__attribute__((always_inline)) inline void ApplyWindow(uint32_t n, const float* src, const float* window, uint32_t length, bool symmetric, uint32_t at,
-                 float* dst) noexcept
+__attribute__((always_inline)) inline void ApplyWindow(uint32_t n, const float* src, const float* window,
+    uint32_t length, bool symmetric, uint32_t at, float* dst) noexcept
 {
     const uint32_t half = (length + 1) / 2;
     const uint32_t direct = !symmetric ? n : at >= half ? 0 : std::min(n, half - at);
@@ -71,7 +71,8 @@ int32_t OversampledFilterbank::FFTSizeFor(int32_t sampleRate, float seconds) noe
     return size;
 }
 
-int32_t OversampledFilterbank::LatencyFor(int32_t overlap, int32_t windowLength, int32_t sampleRate, float seconds) noexcept
+int32_t OversampledFilterbank::LatencyFor(
+    int32_t overlap, int32_t windowLength, int32_t sampleRate, float seconds) noexcept
 {
     const int32_t length = windowLength == -1 ? FFTSizeFor(sampleRate, seconds) : windowLength;
     return length - length / overlap;
@@ -154,7 +155,8 @@ void OversampledFilterbank::Borrow(OversampledFilterbank& lender) noexcept
     transform_ = lender.transform_;
     frame_ = lender.frame_;
     auto same = [](const std::vector<float>& mine, const std::vector<float>& theirs) {
-        return mine.size() == theirs.size() && std::memcmp(mine.data(), theirs.data(), sizeof(float) * mine.size()) == 0;
+        return mine.size() == theirs.size()
+            && std::memcmp(mine.data(), theirs.data(), sizeof(float) * mine.size()) == 0;
     };
     if (same(analysisWindow_, lender.analysisWindow_))
         analysis_ = lender.analysis_;
@@ -177,8 +179,7 @@ void OversampledFilterbank::sizeForChannels()
 }
 
 void OversampledFilterbank::Analyze(const float* const* inputs, uint32_t frames, float* const* spectra,
-                                    uint32_t inputOffset, uint32_t spectrumOffset, int32_t channels,
-                                    float* frame) noexcept
+    uint32_t inputOffset, uint32_t spectrumOffset, int32_t channels, float* frame) noexcept
 {
     if (hop_ <= 0)
         return;
@@ -197,11 +198,11 @@ void OversampledFilterbank::Analyze(const float* const* inputs, uint32_t frames,
             const int64_t start = int64_t(f + 1) * hop_ - int64_t(window);
             const uint32_t fromHistory = start < 0 ? uint32_t(std::min<int64_t>(-start, window)) : 0;
             if (fromHistory > 0)
-                ApplyWindow<false>(fromHistory, past + (history - uint32_t(-start)), analysis_, window,
-                                   analysisSymmetric_, 0, built);
+                ApplyWindow<false>(
+                    fromHistory, past + (history - uint32_t(-start)), analysis_, window, analysisSymmetric_, 0, built);
             const uint32_t fromInput = window - fromHistory;
             ApplyWindow<false>(fromInput, input + (start < 0 ? 0 : start), analysis_, window, analysisSymmetric_,
-                               fromHistory, built + fromHistory);
+                fromHistory, built + fromHistory);
             IPP::Zero32(uint32_t(fftSize_) - window, built + window);
             transform_->Forward(built, spectra[c] + spectrumOffset + size_t(f) * frameFloats);
         }
@@ -216,22 +217,20 @@ void OversampledFilterbank::Analyze(const float* const* inputs, uint32_t frames,
 }
 
 void OversampledFilterbank::Synthesize(float* const* outputs, uint32_t frames, const float* const* spectra,
-                                       uint32_t outputOffset, uint32_t spectrumOffset, int32_t channels,
-                                       float* frame) noexcept
+    uint32_t outputOffset, uint32_t spectrumOffset, int32_t channels, float* frame) noexcept
 {
     synthesize(outputs, frames, spectra, outputOffset, spectrumOffset, channels, frame);
 }
 
 void OversampledFilterbank::SynthesizeConsuming(float* const* outputs, uint32_t frames, float* const* spectra,
-                                                uint32_t outputOffset, uint32_t spectrumOffset, int32_t channels,
-                                                float* frame) noexcept
+    uint32_t outputOffset, uint32_t spectrumOffset, int32_t channels, float* frame) noexcept
 {
     synthesize(outputs, frames, spectra, outputOffset, spectrumOffset, channels, frame);
 }
 
 template <typename Spectra>
 void OversampledFilterbank::synthesize(float* const* outputs, uint32_t frames, Spectra spectra, uint32_t outputOffset,
-                                       uint32_t spectrumOffset, int32_t channels, float* frame) noexcept
+    uint32_t spectrumOffset, int32_t channels, float* frame) noexcept
 {
     if (fftSize_ <= 0)
         return;
@@ -259,8 +258,8 @@ void OversampledFilterbank::synthesize(float* const* outputs, uint32_t frames, S
             const uint32_t at = j * uint32_t(hop_);
             const uint32_t inBlock = std::min(window, frames - at);
             ApplyWindow<true>(inBlock, built, synthesis_, window, synthesisSymmetric_, 0, output + at);
-            ApplyWindow<true>(window - inBlock, built + inBlock, synthesis_, window, synthesisSymmetric_, inBlock,
-                              tail);
+            ApplyWindow<true>(
+                window - inBlock, built + inBlock, synthesis_, window, synthesisSymmetric_, inBlock, tail);
         }
     }
 }
@@ -268,8 +267,8 @@ void OversampledFilterbank::synthesize(float* const* outputs, uint32_t frames, S
 bool OversampledFilterbank::ChannelStateEquals(int32_t channel, int32_t other) const noexcept
 {
     const auto bytes = size_t(std::max(0, historyLength_)) * sizeof(float);
-    return std::memcmp(inputHistory_.GetChannel(channel), inputHistory_.GetChannel(other), bytes) == 0 &&
-           std::memcmp(outputTail_.GetChannel(channel), outputTail_.GetChannel(other), bytes) == 0;
+    return std::memcmp(inputHistory_.GetChannel(channel), inputHistory_.GetChannel(other), bytes) == 0
+        && std::memcmp(outputTail_.GetChannel(channel), outputTail_.GetChannel(other), bytes) == 0;
 }
 
 void OversampledFilterbank::CopyChannelState(int32_t from, int32_t to) noexcept

@@ -35,16 +35,16 @@ public:
     /// their history. `frame`, when given, is where the frames are built in place of `FrameScratch()`:
     /// the FFT size's floats on a boundary of kFrameAlignmentBytes, which the call leaves nothing in.
     void Analyze(const float* const* inputs, uint32_t frames, float* const* spectra, uint32_t inputOffset,
-                 uint32_t spectrumOffset, int32_t channels = -1, float* frame = nullptr) noexcept;
+        uint32_t spectrumOffset, int32_t channels = -1, float* frame = nullptr) noexcept;
     /// Overlap-adds frames / hop spectrum frames per channel, writing exactly frames samples; `channels`
     /// and `frame` as for Analyze.
     void Synthesize(float* const* outputs, uint32_t frames, const float* const* spectra, uint32_t outputOffset,
-                    uint32_t spectrumOffset, int32_t channels = -1, float* frame = nullptr) noexcept;
+        uint32_t spectrumOffset, int32_t channels = -1, float* frame = nullptr) noexcept;
     /// Synthesize for a caller done with the spectra: each inverse transform runs on its spectrum, which
     /// it overwrites, and writes into the bank's frame, rather than through the transform's arrays.
     /// The output is the same bit for bit.
     void SynthesizeConsuming(float* const* outputs, uint32_t frames, float* const* spectra, uint32_t outputOffset,
-                             uint32_t spectrumOffset, int32_t channels = -1, float* frame = nullptr) noexcept;
+        uint32_t spectrumOffset, int32_t channels = -1, float* frame = nullptr) noexcept;
     /// Where a frame lent to the calls above must start, as the transform's own arrays do.
     static constexpr uint32_t kFrameAlignmentBytes = 64;
 
@@ -63,8 +63,8 @@ public:
     float* FrameScratch() noexcept { return frame_; }
 
     /// Builds its frames in `lender`'s frame and runs `lender`'s transform, and reads `lender`'s windows
-    /// wherever they hold the same values as its own, for two banks of one FFT size that run one after the other on one thread: the
-    /// second then finds in cache what the first has just been through, rather than fetching its own
+    /// wherever they hold the same values as its own, for two banks of one FFT size that run one after the other on one
+    /// thread: the second then finds in cache what the first has just been through, rather than fetching its own
     /// copies. The output is the same bit for bit. Init undoes it. `lender` must outlive this bank and
     /// keep its set-up while this one borrows; not on the audio thread.
     void Borrow(OversampledFilterbank& lender) noexcept;
@@ -80,8 +80,8 @@ private:
     void sizeForChannels();
     void makeWindows(float window);
     template <typename Spectra>
-    void synthesize(float* const* outputs, uint32_t frames, Spectra spectra, uint32_t outputOffset, uint32_t spectrumOffset,
-                    int32_t channels, float* frame) noexcept;
+    void synthesize(float* const* outputs, uint32_t frames, Spectra spectra, uint32_t outputOffset,
+        uint32_t spectrumOffset, int32_t channels, float* frame) noexcept;
 
     std::vector<float> binLowHz_;
     std::vector<float> binHighHz_;

@@ -33,8 +33,7 @@ size_t alignedFloats(size_t floats) noexcept
 // The spectra and the delay line are laid out from the first cache line inside their buffers, each
 // partition and slot on a line of its own, so that a share of the delay line's sums reads whole lines and
 // the transforms write the slots in place. The buffers hold a line more than the layout for that.
-template <typename Floats>
-auto alignedStart(Floats& buffer) noexcept -> decltype(buffer.data())
+template <typename Floats> auto alignedStart(Floats& buffer) noexcept -> decltype(buffer.data())
 {
     const auto misalignment = reinterpret_cast<uintptr_t>(buffer.data()) % (kWorkAlignmentFloats * sizeof(float));
     return buffer.data() + (misalignment ? kWorkAlignmentFloats - misalignment / sizeof(float) : 0);
@@ -43,12 +42,15 @@ auto alignedStart(Floats& buffer) noexcept -> decltype(buffer.data())
 } // namespace
 
 PartConvNoLock::PartConvNoLock(uint32_t capacityLength, uint32_t inputCount, uint32_t outputCount, uint32_t minOrder,
-                               uint32_t maxOrder, ProcessingMemoryPool* memoryPool, ProcessingFFTPool* fftPool,
-                               bool useHostPools)
-    : fftPool_(fftPool), hostTransforms_(useHostPools && fftPool),
-      localFFTPool_(std::make_unique<Util::FFTPool>(String("PartConvNoLockLocalFFTPool"))),
-      capacityLength_(capacityLength), inputCount_(inputCount), outputCount_(outputCount), minOrder_(minOrder),
-      maxOrder_(std::max(minOrder, maxOrder))
+    uint32_t maxOrder, ProcessingMemoryPool* memoryPool, ProcessingFFTPool* fftPool, bool useHostPools)
+    : fftPool_(fftPool)
+    , hostTransforms_(useHostPools && fftPool)
+    , localFFTPool_(std::make_unique<Util::FFTPool>(String("PartConvNoLockLocalFFTPool")))
+    , capacityLength_(capacityLength)
+    , inputCount_(inputCount)
+    , outputCount_(outputCount)
+    , minOrder_(minOrder)
+    , maxOrder_(std::max(minOrder, maxOrder))
 {
     firstSize_ = 1u << minOrder_;
     largestSize_ = 1u << maxOrder_;
@@ -146,7 +148,7 @@ const PartConvNoLock::Transform& PartConvNoLock::transformFor(uint32_t partition
 }
 
 void PartConvNoLock::layOut(uint32_t length, std::vector<uint32_t>& sizes, std::vector<uint32_t>& levels,
-                            std::vector<uint32_t>& offsets, std::vector<uint32_t>& slots, uint32_t& slotCount) const
+    std::vector<uint32_t>& offsets, std::vector<uint32_t>& slots, uint32_t& slotCount) const
 {
     sizes.assign(1, firstSize_);
     uint64_t covered = firstSize_;
@@ -214,9 +216,8 @@ void PartConvNoLock::plan()
 
 template <typename TransformOf>
 void PartConvNoLock::transformPartitions(uint32_t length, const float* const* impulses,
-                                         const std::vector<uint32_t>& sizes, const std::vector<uint32_t>& offsets,
-                                         std::vector<std::vector<float>>& spectra, float* time,
-                                         TransformOf&& transformOf) const
+    const std::vector<uint32_t>& sizes, const std::vector<uint32_t>& offsets, std::vector<std::vector<float>>& spectra,
+    float* time, TransformOf&& transformOf) const
 {
     const uint32_t largestUsed = *std::max_element(sizes.begin(), sizes.end());
     uint32_t offset = 0;
@@ -244,11 +245,11 @@ void PartConvNoLock::loadImpulse(const float* const* impulses, bool useHostPools
     }
 
     transformPartitions(impulseLength_, impulses, partitionSizes_, partitionOffsets_, impulseSpectra_, time_,
-                        [&](uint32_t order) -> Transform {
-                            if (temporary)
-                                return {temporary->Get(order), temporary->GetWorkBuffer()};
-                            return {fftPool_->GetFFT(order), fftPool_->GetFFTWorkBuffer()};
-                        });
+        [&](uint32_t order) -> Transform {
+            if (temporary)
+                return {temporary->Get(order), temporary->GetWorkBuffer()};
+            return {fftPool_->GetFFT(order), fftPool_->GetFFTWorkBuffer()};
+        });
 }
 
 void PartConvNoLock::SetImpulse(uint32_t length, const float* const* impulses, bool keepState, bool useHostPools)
@@ -267,8 +268,8 @@ void PartConvNoLock::SetImpulse(uint32_t length, const float* const* impulses, b
         restartOlderSlots();
 }
 
-std::unique_ptr<PartConvNoLock::PreparedImpulse> PartConvNoLock::PrepareImpulse(uint32_t length,
-                                                                           const float* const* impulses) const
+std::unique_ptr<PartConvNoLock::PreparedImpulse> PartConvNoLock::PrepareImpulse(
+    uint32_t length, const float* const* impulses) const
 {
     auto prepared = std::make_unique<PreparedImpulse>();
     PreparedImpulse& p = *prepared;
@@ -306,7 +307,9 @@ std::unique_ptr<PartConvNoLock::PreparedImpulse> PartConvNoLock::PrepareImpulse(
     Util::FFTPool transforms(String("PartConvNoLockPrepareFFTPool"));
     std::vector<float> time(2 * size_t{largestSize_});
     transformPartitions(length, impulses, p.partitionSizes, p.partitionOffsets, p.impulseSpectra, time.data(),
-                        [&](uint32_t order) -> Transform { return {transforms.Get(order), transforms.GetWorkBuffer()}; });
+        [&](uint32_t order) -> Transform {
+            return {transforms.Get(order), transforms.GetWorkBuffer()};
+        });
     return prepared;
 }
 
@@ -367,8 +370,8 @@ void PartConvNoLock::ProcessMatrix(uint32_t frames, const float* const* inputs, 
     processAll(frames, inputs, outputs, outputCount_);
 }
 
-void PartConvNoLock::processAll(uint32_t frames, const float* const* inputs, float* const* const* outputs,
-                                uint32_t impulses)
+void PartConvNoLock::processAll(
+    uint32_t frames, const float* const* inputs, float* const* const* outputs, uint32_t impulses)
 {
     if (frames == 0)
         return;
@@ -455,12 +458,12 @@ void PartConvNoLock::ReserveTwinSharing()
 
 bool PartConvNoLock::pairsWith(const PartConvNoLock& twin) const noexcept
 {
-    return &twin != this && inputCount_ == 1 && twin.inputCount_ == 1 && !siteSpectra_.empty() &&
-           !twin.siteSpectra_.empty() && firstSize_ == twin.firstSize_ && largestSize_ == twin.largestSize_ &&
-           impulseLength_ == twin.impulseLength_ && partitionSizes_ == twin.partitionSizes_ &&
-           levelSizes_ == twin.levelSizes_ && levelPositions_ == twin.levelPositions_ &&
-           inputPosition_ == twin.inputPosition_ && outputPosition_ == twin.outputPosition_ &&
-           siteResults_.size() >= levelSizes_.size() + 1;
+    return &twin != this && inputCount_ == 1 && twin.inputCount_ == 1 && !siteSpectra_.empty()
+        && !twin.siteSpectra_.empty() && firstSize_ == twin.firstSize_ && largestSize_ == twin.largestSize_
+        && impulseLength_ == twin.impulseLength_ && partitionSizes_ == twin.partitionSizes_
+        && levelSizes_ == twin.levelSizes_ && levelPositions_ == twin.levelPositions_
+        && inputPosition_ == twin.inputPosition_ && outputPosition_ == twin.outputPosition_
+        && siteResults_.size() >= levelSizes_.size() + 1;
 }
 
 void PartConvNoLock::ProcessInPlaceWithTwin(PartConvNoLock& twin, uint32_t frames, float* channel, float* twinChannel)
@@ -499,11 +502,11 @@ const float* PartConvNoLock::leadersSpectrum(uint32_t site, const float* source,
     if (site >= lead.siteResults_.size() || lead.siteResults_[site] == nullptr || lead.siteCounts_[site] != count)
         return nullptr;
     return std::memcmp(lead.siteSources_[site], source, size_t{count} * sizeof(float)) == 0 ? lead.siteResults_[site]
-                                                                                              : nullptr;
+                                                                                            : nullptr;
 }
 
-const float* PartConvNoLock::siteSpectrum(uint32_t site, const float* time, const float* source, uint32_t count,
-                                          const Transform& fft) noexcept
+const float* PartConvNoLock::siteSpectrum(
+    uint32_t site, const float* time, const float* source, uint32_t count, const Transform& fft) noexcept
 {
     if (leader_)
         return leadersSpectrum(site, source, count);
@@ -517,8 +520,8 @@ const float* PartConvNoLock::siteSpectrum(uint32_t site, const float* time, cons
     return into;
 }
 
-void PartConvNoLock::processChunk(uint32_t chunk, uint32_t readOffset, const float* const* inputs,
-                                  float* const* const* outputs)
+void PartConvNoLock::processChunk(
+    uint32_t chunk, uint32_t readOffset, const float* const* inputs, float* const* const* outputs)
 {
     const size_t bytes = size_t{chunk} * sizeof(float);
     // Every input is in the history before any output is written: an output may be its input's buffer.
@@ -587,8 +590,8 @@ void PartConvNoLock::runLevel(uint32_t level)
                 IPP::FFTForwardFloat(time, spectrum, fft.state, fft.work);
                 IPP::MultiplyComplexInPlace(size + 1, partition, spectrum);
             }
-            IPP::FFTInverseAddFloatToRing(spectrum, accumulator(i, j), accumulatorLength(), accumulatorStart_, 2 * size,
-                                          fft.state, fft.work);
+            IPP::FFTInverseAddFloatToRing(
+                spectrum, accumulator(i, j), accumulatorLength(), accumulatorStart_, 2 * size, fft.state, fft.work);
         }
     }
     position += size;
@@ -679,9 +682,10 @@ void PartConvNoLock::runDelayLine(uint32_t level)
             const float* spectra = alignedStart(impulseSpectra_[j]);
             // The newest block meets the first partition of the largest size.
             if (heard) {
-                IPP::AddProductComplex(bins, line + slotOffsets_[delayLineIndex_], spectra + partitionOffsets_[slotCount_ + level - newest], sum);
-                IPP::FFTInverseAddFloatToRing(sum, accumulator(i, j), accumulatorLength(), accumulatorStart_,
-                                              2 * size, fft.state, fft.work);
+                IPP::AddProductComplex(bins, line + slotOffsets_[delayLineIndex_],
+                    spectra + partitionOffsets_[slotCount_ + level - newest], sum);
+                IPP::FFTInverseAddFloatToRing(
+                    sum, accumulator(i, j), accumulatorLength(), accumulatorStart_, 2 * size, fft.state, fft.work);
             }
             IPP::Zero32(2 * size + 2, sum);
         }

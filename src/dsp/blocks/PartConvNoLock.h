@@ -53,13 +53,13 @@ public:
     /// capacityLength is the impulse length memory is set aside for; longer impulses are accepted and
     /// grow the buffers on the calling thread. Without host pools, the convolver uses its own.
     PartConvNoLock(uint32_t capacityLength, uint32_t inputCount, uint32_t outputCount, uint32_t minOrder,
-                   uint32_t maxOrder, ProcessingMemoryPool* memoryPool, ProcessingFFTPool* fftPool, bool useHostPools);
+        uint32_t maxOrder, ProcessingMemoryPool* memoryPool, ProcessingFFTPool* fftPool, bool useHostPools);
     /// For a host that is both pools (an element host).
     template <typename Host>
     PartConvNoLock(uint32_t capacityLength, uint32_t inputCount, uint32_t outputCount, uint32_t minOrder,
-                   uint32_t maxOrder, Host* host, bool useHostPools)
+        uint32_t maxOrder, Host* host, bool useHostPools)
         : PartConvNoLock(capacityLength, inputCount, outputCount, minOrder, maxOrder,
-                         static_cast<ProcessingMemoryPool*>(host), static_cast<ProcessingFFTPool*>(host), useHostPools)
+            static_cast<ProcessingMemoryPool*>(host), static_cast<ProcessingFFTPool*>(host), useHostPools)
     {
     }
     ~PartConvNoLock();
@@ -132,7 +132,7 @@ private:
     /// The partition sizes, the levels of doubling sizes, where each partition's spectrum sits and
     /// where each delay-line slot sits, for an impulse of `length`.
     void layOut(uint32_t length, std::vector<uint32_t>& sizes, std::vector<uint32_t>& levels,
-                std::vector<uint32_t>& offsets, std::vector<uint32_t>& slots, uint32_t& slotCount) const;
+        std::vector<uint32_t>& offsets, std::vector<uint32_t>& slots, uint32_t& slotCount) const;
     /// The floats a buffer of spectra for that layout takes, with the line it may start into.
     static size_t spectraFloats(const std::vector<uint32_t>& offsets, const std::vector<uint32_t>& sizes) noexcept;
     /// The floats from one delay-line slot to the next: a spectrum of the largest size, to whole lines.
@@ -141,8 +141,8 @@ private:
     void loadImpulse(const float* const* impulses, bool useHostPools);
     template <typename TransformOf>
     void transformPartitions(uint32_t length, const float* const* impulses, const std::vector<uint32_t>& sizes,
-                             const std::vector<uint32_t>& offsets, std::vector<std::vector<float>>& spectra,
-                             float* time, TransformOf&& transformOf) const;
+        const std::vector<uint32_t>& offsets, std::vector<std::vector<float>>& spectra, float* time,
+        TransformOf&& transformOf) const;
     const Transform& transformFor(uint32_t partitionSize) const noexcept;
     void processAll(uint32_t frames, const float* const* inputs, float* const* const* outputs, uint32_t impulses);
     /// The samples the next chunk may take, at most `left`.
@@ -155,8 +155,8 @@ private:
     /// transform `site` (0 the first partition, 1 + level a later level): taken from the leading twin where
     /// its transform at the site read the same samples, else worked out into this one's own memory for the
     /// site (noted for the twin when this one leads). Null outside twin processing: the caller transforms.
-    const float* siteSpectrum(uint32_t site, const float* time, const float* source, uint32_t count,
-                              const Transform& fft) noexcept;
+    const float* siteSpectrum(
+        uint32_t site, const float* time, const float* source, uint32_t count, const Transform& fft) noexcept;
     /// The leading twin's spectrum for `site` when its transform there read the same `count` samples as
     /// `source` holds; else null.
     const float* leadersSpectrum(uint32_t site, const float* source, uint32_t count) const noexcept;
@@ -169,7 +169,10 @@ private:
     void restartOlderSlots() noexcept;
     /// The output sums of an input and impulse: a ring of `accumulatorLength()` floats whose output
     /// position 0 is at `accumulatorStart_`.
-    float* accumulator(uint32_t input, uint32_t output) noexcept { return outputAccumulators_[input * outputCount_ + output].data(); }
+    float* accumulator(uint32_t input, uint32_t output) noexcept
+    {
+        return outputAccumulators_[input * outputCount_ + output].data();
+    }
     uint32_t accumulatorLength() const noexcept { return 2 * largestSize_; }
 
     ProcessingFFTPool* fftPool_ = nullptr;

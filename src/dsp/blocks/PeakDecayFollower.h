@@ -8,7 +8,10 @@ namespace DSP {
 /// per frame. Until SetDecay the output is the plain peak. Processing thread only.
 class PeakDecayFollower {
 public:
-    explicit PeakDecayFollower(uint32_t channels) : channels_(channels) {}
+    explicit PeakDecayFollower(uint32_t channels)
+        : channels_(channels)
+    {
+    }
 
     /// The value falls to `level` of itself in `seconds`; a level above 1 keeps the previous decay.
     void SetDecay(float sampleRate, float seconds, float level) noexcept;

@@ -23,8 +23,8 @@ void divideFloor(int64_t a, int64_t b, int64_t& quotient, int64_t& remainder)
 
 } // namespace
 
-PolyphaseTable PolyphaseTable::Decompose(uint32_t phases, const float* taps, uint32_t count,
-                                         std::optional<uint32_t> centre)
+PolyphaseTable PolyphaseTable::Decompose(
+    uint32_t phases, const float* taps, uint32_t count, std::optional<uint32_t> centre)
 {
     PolyphaseTable table;
     if (phases == 0)

@@ -18,8 +18,8 @@ struct PolyphaseBranch {
 class PolyphaseTable {
 public:
     /// Splits `count` taps into `phases` branches around `centre` (default: count / 2).
-    static PolyphaseTable Decompose(uint32_t phases, const float* taps, uint32_t count,
-                                    std::optional<uint32_t> centre = std::nullopt);
+    static PolyphaseTable Decompose(
+        uint32_t phases, const float* taps, uint32_t count, std::optional<uint32_t> centre = std::nullopt);
     /// How many samples after the read position a decomposition of `count` taps reaches, without building it.
     static int32_t ReachAfter(uint32_t phases, uint32_t count, std::optional<uint32_t> centre = std::nullopt);
 

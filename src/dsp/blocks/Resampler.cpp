@@ -64,10 +64,10 @@ void Resampler::Init(bool direct, float crossings, float rateIn, float rateOut)
         table_ = PolyphaseTable::Decompose(phases, taps.data(), length, centre);
     } else {
         table_ = DesignPolyphaseSinc({.phases = phases,
-                                      .length = length,
-                                      .lengthGiven = true,
-                                      .cutoff = static_cast<float>(1.0 / ratio),
-                                      .kaiserBeta = kResamplerKaiserBeta});
+            .length = length,
+            .lengthGiven = true,
+            .cutoff = static_cast<float>(1.0 / ratio),
+            .kaiserBeta = kResamplerKaiserBeta});
     }
     halfPhase_ = 0.5 / phases;
     spans_.clear();
@@ -93,10 +93,10 @@ void Resampler::Init(bool direct, float crossings, float rateIn, float rateOut)
     // The two agree where no branch has more than one tap past its fours, and only there may a read run
     // through a guard as though the buffer went on.
     const bool wrapAsDot = std::all_of(table_.GetBranches().begin(), table_.GetBranches().end(),
-                                       [](const PolyphaseBranch& branch) { return branch.taps.size() % 4 <= 1; });
+        [](const PolyphaseBranch& branch) { return branch.taps.size() % 4 <= 1; });
     wrapGuard_ = wrapAsDot && spans_.size() == table_.GetBranches().size()
-                     ? static_cast<uint32_t>(std::min<int64_t>(std::max(spanBefore_, spanAfter_), 1 << 20))
-                     : 0;
+        ? static_cast<uint32_t>(std::min<int64_t>(std::max(spanBefore_, spanAfter_), 1 << 20))
+        : 0;
     groups_.phaseScale = static_cast<double>(table_.GetPhaseCount());
     groups_.lastPhase = static_cast<int32_t>(table_.GetPhaseCount());
     groups_.firstWhole = static_cast<int32_t>(std::min<int64_t>(spanBefore_, INT32_MAX));
@@ -108,8 +108,8 @@ uint32_t Resampler::GetReach() const noexcept
     return table_.IsEmpty() ? 2u : static_cast<uint32_t>(table_.GetBranch(0).taps.size() / 2 + 2);
 }
 
-TESSALY_AVX2_CLONES void Resampler::interpolateRunPlain(const float* buffer, uint32_t length, double position,
-                                                        double step, uint32_t count, float* out) const noexcept
+TESSALY_AVX2_CLONES void Resampler::interpolateRunPlain(
+    const float* buffer, uint32_t length, double position, double step, uint32_t count, float* out) const noexcept
 {
     using Lanes = float __attribute__((vector_size(16)));
     constexpr uint32_t kReads = 4;
@@ -131,8 +131,8 @@ TESSALY_AVX2_CLONES void Resampler::interpolateRunPlain(const float* buffer, uin
                 const Phase phase = locate(p[q]);
                 const int64_t first = phase.index - phase.offset;
                 const size_t size = phase.count;
-                if (first < 0 || first + static_cast<int64_t>(size) > static_cast<int64_t>(length) ||
-                    (q > 0 && size != n)) {
+                if (first < 0 || first + static_cast<int64_t>(size) > static_cast<int64_t>(length)
+                    || (q > 0 && size != n)) {
                     interior = false;
                     continue;
                 }
@@ -178,8 +178,8 @@ namespace {
 
 /// Where the positions of the group at k lie: a run's are stored from its vector into `own`.
 template <bool Run>
-__attribute__((target("avx"), always_inline)) inline const double* groupPositions(__m256d p, const double* positions,
-                                                                                   uint32_t k, double* own) noexcept
+__attribute__((target("avx"), always_inline)) inline const double* groupPositions(
+    __m256d p, const double* positions, uint32_t k, double* own) noexcept
 {
     if constexpr (Run) {
         _mm256_storeu_pd(own, p);
@@ -193,9 +193,7 @@ __attribute__((target("avx"), always_inline)) inline const double* groupPosition
 
 template <bool Run>
 __attribute__((target("avx"))) void Resampler::readGroupsAvx(const float* const* buffers, uint32_t length,
-                                                             const double* positions, const ResamplerRun* runs,
-                                                             uint32_t runCount, float* out,
-                                                             uint32_t guard) const noexcept
+    const double* positions, const ResamplerRun* runs, uint32_t runCount, float* out, uint32_t guard) const noexcept
 {
     // Four reads at a time: their phases and whole indices are found together (floor, scale and
     // truncation are exact, so each matches locate), two reads share each vector step of the taps,
@@ -242,8 +240,8 @@ __attribute__((target("avx"))) void Resampler::readGroupsAvx(const float* const*
             } else {
                 p = _mm256_loadu_pd(positions + k);
             }
-            const __m256d inRange =
-                _mm256_and_pd(_mm256_cmp_pd(p, lowest, _CMP_GE_OQ), _mm256_cmp_pd(p, highest, _CMP_LT_OQ));
+            const __m256d inRange
+                = _mm256_and_pd(_mm256_cmp_pd(p, lowest, _CMP_GE_OQ), _mm256_cmp_pd(p, highest, _CMP_LT_OQ));
             bool grouped = _mm256_movemask_pd(inRange) == 0xF;
             alignas(16) int32_t phases[kGroup];
             alignas(16) int32_t indices[kGroup];
@@ -255,12 +253,11 @@ __attribute__((target("avx"))) void Resampler::readGroupsAvx(const float* const*
                 grouped = _mm_testz_si128(outside, outside) != 0;
                 _mm_store_si128(reinterpret_cast<__m128i*>(indices), index);
                 _mm_store_si128(reinterpret_cast<__m128i*>(phases),
-                                _mm_min_epi32(_mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_sub_pd(u, whole), phaseScale)),
-                                              lastPhase));
+                    _mm_min_epi32(_mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_sub_pd(u, whole), phaseScale)), lastPhase));
             }
             if (!grouped) {
                 readSingly(buffers + k * kBufferStep, kBufferStep, length,
-                           groupPositions<Run>(p, positions, k, runPositions), kGroup, out + k);
+                    groupPositions<Run>(p, positions, k, runPositions), kGroup, out + k);
                 continue;
             }
             const BranchSpan s0 = spans[phases[0]];
@@ -270,7 +267,7 @@ __attribute__((target("avx"))) void Resampler::readGroupsAvx(const float* const*
             const uint32_t n = s0.taps;
             if (s1.taps != n || s2.taps != n || s3.taps != n) {
                 readSingly(buffers + k * kBufferStep, kBufferStep, length,
-                           groupPositions<Run>(p, positions, k, runPositions), kGroup, out + k);
+                    groupPositions<Run>(p, positions, k, runPositions), kGroup, out + k);
                 continue;
             }
             const float* t0 = tapLines + s0.at;
@@ -312,8 +309,8 @@ __attribute__((target("avx"))) void Resampler::readGroupsAvx(const float* const*
                 // the second pass adds those pairs, and the halves interleave into read order.
                 const __m256 pairs = _mm256_hadd_ps(sum01, sum23);
                 const __m256 totals = _mm256_hadd_ps(pairs, pairs);
-                _mm_storeu_ps(out + k,
-                              _mm_unpacklo_ps(_mm256_castps256_ps128(totals), _mm256_extractf128_ps(totals, 1)));
+                _mm_storeu_ps(
+                    out + k, _mm_unpacklo_ps(_mm256_castps256_ps128(totals), _mm256_extractf128_ps(totals, 1)));
                 continue;
             }
             // Taps left after the fours join lane 0 of their read, one after another.
@@ -347,14 +344,13 @@ __attribute__((target("avx"))) void Resampler::readGroupsAvx(const float* const*
     _mm256_zeroupper();
 }
 
-template void Resampler::readGroupsAvx<true>(const float* const*, uint32_t, const double*, const ResamplerRun*,
-                                             uint32_t, float*, uint32_t) const noexcept;
-template void Resampler::readGroupsAvx<false>(const float* const*, uint32_t, const double*, const ResamplerRun*,
-                                              uint32_t, float*, uint32_t) const noexcept;
+template void Resampler::readGroupsAvx<true>(
+    const float* const*, uint32_t, const double*, const ResamplerRun*, uint32_t, float*, uint32_t) const noexcept;
+template void Resampler::readGroupsAvx<false>(
+    const float* const*, uint32_t, const double*, const ResamplerRun*, uint32_t, float*, uint32_t) const noexcept;
 
-__attribute__((noinline)) void Resampler::readSingly(const float* const* buffers, uint32_t bufferStep,
-                                                     uint32_t length, const double* positions, uint32_t count,
-                                                     float* out) const noexcept
+__attribute__((noinline)) void Resampler::readSingly(const float* const* buffers, uint32_t bufferStep, uint32_t length,
+    const double* positions, uint32_t count, float* out) const noexcept
 {
     for (uint32_t k = 0; k < count; ++k)
         out[k] = InterpolateAt(buffers[k * bufferStep], length, positions[k]);
@@ -384,8 +380,8 @@ bool Resampler::fitsInside(double position, uint32_t length) const noexcept
     return first >= 0 && first + static_cast<int64_t>(p.count) <= static_cast<int64_t>(length);
 }
 
-void Resampler::readEdge(const float* x, uint32_t length, float* out, double position, double step,
-                         uint32_t count) const noexcept
+void Resampler::readEdge(
+    const float* x, uint32_t length, float* out, double position, double step, uint32_t count) const noexcept
 {
     // Whether a read wraps is decided from its actual taps: a margin test on the position alone lets a
     // read that starts one sample before the buffer through when the step is not a whole number.
@@ -399,15 +395,14 @@ void Resampler::readEdge(const float* x, uint32_t length, float* out, double pos
     }
 }
 
-void Resampler::Interpolate(const float* const* inputs, uint32_t channels, uint32_t inputLength,
-                            float* const* outputs, uint32_t outputOffset, double position, double step, uint32_t count,
-                            bool allowCopy) const noexcept
+void Resampler::Interpolate(const float* const* inputs, uint32_t channels, uint32_t inputLength, float* const* outputs,
+    uint32_t outputOffset, double position, double step, uint32_t count, bool allowCopy) const noexcept
 {
     if (count == 0 || channels == 0 || inputLength == 0 || table_.IsEmpty())
         return;
     if (step == 1.0 && allowCopy) {
-        const auto start = static_cast<uint32_t>(wrapIndex(static_cast<int64_t>(std::floor(position + 0.5)),
-                                                           inputLength));
+        const auto start
+            = static_cast<uint32_t>(wrapIndex(static_cast<int64_t>(std::floor(position + 0.5)), inputLength));
         for (uint32_t c = 0; c < channels; ++c) {
             uint32_t s = start;
             float* out = outputs[c] + outputOffset;
@@ -421,9 +416,8 @@ void Resampler::Interpolate(const float* const* inputs, uint32_t channels, uint3
         return;
     }
     const double last = static_cast<double>(count) * step + position;
-    const bool interior = position >= 0.0 && table_.GetReachBefore() < static_cast<int64_t>(position) &&
-                          last >= 0.0 &&
-                          static_cast<int64_t>(last) + table_.GetReachAfter() < static_cast<int64_t>(inputLength);
+    const bool interior = position >= 0.0 && table_.GetReachBefore() < static_cast<int64_t>(position) && last >= 0.0
+        && static_cast<int64_t>(last) + table_.GetReachAfter() < static_cast<int64_t>(inputLength);
     if (channels == 1) {
         float* out = outputs[0] + outputOffset;
         if (interior) {
@@ -454,7 +448,7 @@ float Resampler::readOneEdge(const float* input, uint32_t inputLength, double po
 }
 
 double Resampler::ReadInterior(const MultichannelBufferView<const float>& input,
-                               const MultichannelBufferView<float>& output, double position, double step) const noexcept
+    const MultichannelBufferView<float>& output, double position, double step) const noexcept
 {
     const uint32_t frames = output.GetNumFrames();
     const uint32_t channels = std::min(input.GetNumChannels(), output.GetNumChannels());
@@ -470,7 +464,7 @@ double Resampler::ReadInterior(const MultichannelBufferView<const float>& input,
 }
 
 double Resampler::ReadWrapping(const MultichannelBufferView<const float>& input,
-                               const MultichannelBufferView<float>& output, double position, double step) const noexcept
+    const MultichannelBufferView<float>& output, double position, double step) const noexcept
 {
     const uint32_t frames = output.GetNumFrames();
     const uint32_t length = input.GetNumFrames();
@@ -493,7 +487,7 @@ double Resampler::ReadWrapping(const MultichannelBufferView<const float>& input,
 }
 
 void ResampleBuffer(uint32_t rateIn, uint32_t rateOut, uint32_t count, const float* input, std::vector<float>& output,
-                    std::optional<float> quality)
+    std::optional<float> quality)
 {
     if (rateIn == rateOut) {
         output.assign(input, input + count);

@@ -62,7 +62,7 @@ public:
 
     /// Writes out[c][outputOffset + k] = input c read at position + k step, for k below count.
     void Interpolate(const float* const* inputs, uint32_t channels, uint32_t inputLength, float* const* outputs,
-                     uint32_t outputOffset, double position, double step, uint32_t count, bool allowCopy) const noexcept;
+        uint32_t outputOffset, double position, double step, uint32_t count, bool allowCopy) const noexcept;
     /// What Interpolate gives for one value of one channel at step 1 without the copy shortcut, for
     /// callers that read one value at a time (grains); `out` is left alone when there is nothing to read.
     /// Inline: the grain player calls it once per grain and sample from code compiled for AVX2, where a
@@ -73,8 +73,8 @@ public:
             return;
         // The interior test and the edge read of Interpolate for a count of 1 and a step of 1.
         const double last = 1.0 + position;
-        const bool interior = position >= 0.0 && table_.GetReachBefore() < static_cast<int64_t>(position) &&
-                              static_cast<int64_t>(last) + table_.GetReachAfter() < static_cast<int64_t>(inputLength);
+        const bool interior = position >= 0.0 && table_.GetReachBefore() < static_cast<int64_t>(position)
+            && static_cast<int64_t>(last) + table_.GetReachAfter() < static_cast<int64_t>(inputLength);
         if (interior)
             out = readDirect(input, position);
         else
@@ -84,8 +84,8 @@ public:
     /// buffer, into out[k]. Four reads share one pass over their taps, each summed as `InterpolateAt`
     /// sums it, so the values are the same and their additions overlap.
     /// On processors with AVX the grouped reads work out the positions themselves.
-    void InterpolateRun(const float* buffer, uint32_t length, double position, double step, uint32_t count,
-                        float* out) const noexcept
+    void InterpolateRun(
+        const float* buffer, uint32_t length, double position, double step, uint32_t count, float* out) const noexcept
     {
         const ResamplerRun run{position, step, count};
         InterpolateRuns(buffer, length, &run, 1, out);
@@ -93,8 +93,8 @@ public:
     /// InterpolateRun of each run in turn, each run's values right after the last one's. Inline, and on
     /// processors with AVX straight to the grouped reads, which are set up once for all the runs: the
     /// grains read every run of a block in one call.
-    void InterpolateRuns(const float* buffer, uint32_t length, const ResamplerRun* runs, uint32_t runCount,
-                         float* out) const noexcept
+    void InterpolateRuns(
+        const float* buffer, uint32_t length, const ResamplerRun* runs, uint32_t runCount, float* out) const noexcept
     {
         if (hasAvx_ && length != 0 && !table_.IsEmpty()) {
             readGroupsAvx<true>(&buffer, length, nullptr, runs, runCount, out);
@@ -126,7 +126,7 @@ public:
     /// (its last samples before it, its first after it); up to WrapGuard() of them let the reads that
     /// cross the end go together with the others.
     void InterpolateEach(const float* const* buffers, uint32_t length, const double* positions, uint32_t count,
-                         float* out, uint32_t guard = 0) const noexcept
+        float* out, uint32_t guard = 0) const noexcept
     {
         if (hasAvx_ && length != 0 && !table_.IsEmpty()) {
             const ResamplerRun all{0.0, 0.0, count};
@@ -142,10 +142,10 @@ public:
     /// Reads every output frame of every channel without checking for wrap: the caller guarantees that
     /// the taps stay inside the input. Returns position + frames step.
     double ReadInterior(const MultichannelBufferView<const float>& input, const MultichannelBufferView<float>& output,
-                        double position, double step) const noexcept;
+        double position, double step) const noexcept;
     /// As ReadInterior, reading the inputs as circular; returns the next position, reduced into the input.
     double ReadWrapping(const MultichannelBufferView<const float>& input, const MultichannelBufferView<float>& output,
-                        double position, double step) const noexcept;
+        double position, double step) const noexcept;
 
     /// About the number of samples a read reaches on either side of its position.
     uint32_t GetReach() const noexcept;
@@ -178,28 +178,27 @@ private:
     [[gnu::noinline]] float readOneEdge(const float* input, uint32_t inputLength, double position) const noexcept;
     /// InterpolateRun without the gathered reads, for processors without AVX; out of line, so that the
     /// inline run stays a test and a call.
-    [[gnu::noinline]] void interpolateRunPlain(const float* buffer, uint32_t length, double position, double step,
-                                               uint32_t count, float* out) const noexcept;
+    [[gnu::noinline]] void interpolateRunPlain(
+        const float* buffer, uint32_t length, double position, double step, uint32_t count, float* out) const noexcept;
     /// The reads of InterpolateEach (one run, whose count is taken), or with `Run` those of
     /// InterpolateRuns: then every read takes buffers[0] and the k-th position of a run is its position +
     /// k step wrapped once, `positions` unused.
     /// `guard` is InterpolateEach's, at most wrapGuard_.
     template <bool Run>
     __attribute__((target("avx"))) void readGroupsAvx(const float* const* buffers, uint32_t length,
-                                                      const double* positions, const ResamplerRun* runs,
-                                                      uint32_t runCount, float* out,
-                                                      uint32_t guard = 0) const noexcept;
+        const double* positions, const ResamplerRun* runs, uint32_t runCount, float* out,
+        uint32_t guard = 0) const noexcept;
     /// Whether the processor has AVX, asked once when the library loads.
     static const bool hasAvx_;
     /// out[k] = InterpolateAt(buffers[k * bufferStep], length, positions[k]) for k below count; kept out
     /// of line so that the grouped reads around its calls keep their registers.
     void readSingly(const float* const* buffers, uint32_t bufferStep, uint32_t length, const double* positions,
-                    uint32_t count, float* out) const noexcept;
+        uint32_t count, float* out) const noexcept;
     float readWrapped(const float* x, uint32_t length, double position) const noexcept;
     /// True when the taps of a read at `position` lie inside [0, length).
     bool fitsInside(double position, uint32_t length) const noexcept;
-    void readEdge(const float* x, uint32_t length, float* out, double position, double step,
-                  uint32_t count) const noexcept;
+    void readEdge(
+        const float* x, uint32_t length, float* out, double position, double step, uint32_t count) const noexcept;
 
     /// A branch's offset and tap count side by side, for reads that look up several branches at once,
     /// and where its taps start in the packed taps.
@@ -241,6 +240,6 @@ private:
 /// Outside the input the signal counts as silence. Quality 0 to 1 picks 4 to 28 zero crossings; 16
 /// without one.
 void ResampleBuffer(uint32_t rateIn, uint32_t rateOut, uint32_t count, const float* input, std::vector<float>& output,
-                    std::optional<float> quality = std::nullopt);
+    std::optional<float> quality = std::nullopt);
 
 } // namespace DSP

@@ -12,7 +12,10 @@ namespace DSP {
 /// Processing thread only, after Configure.
 class RmsFollower {
 public:
-    RmsFollower() : average_(std::make_unique<RunningExp<float>>()) {}
+    RmsFollower()
+        : average_(std::make_unique<RunningExp<float>>())
+    {
+    }
 
     /// The mean square is averaged over twice the given time.
     void Configure(float sampleRate, float seconds) noexcept
@@ -34,7 +37,7 @@ public:
     /// by side those waits overlap; the mean squares stay in registers for the run, where a sample at a
     /// time they went through memory between samples.
     static void ProcessTwo(RmsFollower& a, const float* xa, float* levelsA, RmsFollower& b, const float* xb,
-                           float* levelsB, uint32_t n) noexcept
+        float* levelsB, uint32_t n) noexcept
     {
         if (n == 0)
             return;

@@ -15,8 +15,7 @@
 #include <vector>
 
 /// One-pole exponential average. A default object follows its input exactly (coefficient 1).
-template <typename T>
-class RunningExp {
+template <typename T> class RunningExp {
 public:
     virtual ~RunningExp() = default;
 
@@ -40,8 +39,7 @@ public:
 };
 
 /// A bank of exponential averages sharing their time constant.
-template <typename T>
-class RunningExps {
+template <typename T> class RunningExps {
 public:
     virtual ~RunningExps() = default;
 
@@ -63,8 +61,7 @@ public:
 /// Sum over the last N inputs with weights falling from 1 to about `base` at the window's end, computed
 /// as the difference of two exponential averages, so its cost does not depend on N. N = 0 passes the
 /// input through. The result is not divided by N.
-template <typename T>
-class RunningSum {
+template <typename T> class RunningSum {
 public:
     virtual ~RunningSum() = default;
 
@@ -121,8 +118,7 @@ public:
     T trailing = 0;
 };
 
-template <typename T>
-class RunningSums {
+template <typename T> class RunningSums {
 public:
     virtual ~RunningSums() = default;
 
@@ -147,8 +143,7 @@ namespace DSP {
 /// output lags by b samples. Beside the sliding sums, a restart lane accumulates the same recursion from
 /// zero and replaces them once per window, so rounding errors never outlive one window.
 /// Not usable before configure (or the configuring constructor).
-template <typename T>
-class SlidingWindowSmootherT {
+template <typename T> class SlidingWindowSmootherT {
 public:
     SlidingWindowSmootherT() = default;
     SlidingWindowSmootherT(uint32_t halfWidth, T initialValue) { configure(halfWidth, initialValue); }
@@ -202,9 +197,9 @@ public:
         ++position_;
         const Lanes d{x - old, x};
         const Lanes a{injectCos_ * d.sliding + (rotSin_ * b_.sliding + rotCos_ * a_.sliding),
-                      injectCos_ * d.restart + (rotSin_ * b_.restart + rotCos_ * a_.restart)};
+            injectCos_ * d.restart + (rotSin_ * b_.restart + rotCos_ * a_.restart)};
         const Lanes b{injectSin_ * d.sliding + (rotCos_ * b_.sliding - rotSin_ * a_.sliding),
-                      injectSin_ * d.restart + (rotCos_ * b_.restart - rotSin_ * a_.restart)};
+            injectSin_ * d.restart + (rotCos_ * b_.restart - rotSin_ * a_.restart)};
         const Lanes p{p_.sliding + d.sliding, p_.restart + d.restart};
         const T result = scale_ * (p.sliding + a.sliding);
         if (position_ == history_.size()) {
@@ -246,8 +241,7 @@ using SlidingWindowSmoother = SlidingWindowSmootherT<float>;
 } // namespace DSP
 
 /// A bank of Hann smoothers.
-template <typename T>
-class RunningHanns {
+template <typename T> class RunningHanns {
 public:
     virtual ~RunningHanns() = default;
 

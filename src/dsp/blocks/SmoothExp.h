@@ -9,8 +9,7 @@ namespace DSP {
 
 /// Flushes values whose magnitude is below the smallest normal number, for signals of either sign.
 struct DenormalPolicy_Signed {
-    template <typename T>
-    static T Flush(T v) noexcept
+    template <typename T> static T Flush(T v) noexcept
     {
         return std::fabs(v) < std::numeric_limits<T>::min() ? T(0) : v;
     }
@@ -18,24 +17,18 @@ struct DenormalPolicy_Signed {
 
 /// The same for values that never go below 0 (levels, powers).
 struct DenormalPolicy_Unsigned {
-    template <typename T>
-    static T Flush(T v) noexcept
-    {
-        return v < std::numeric_limits<T>::min() ? T(0) : v;
-    }
+    template <typename T> static T Flush(T v) noexcept { return v < std::numeric_limits<T>::min() ? T(0) : v; }
 };
 
 /// Settling jumps the value to a stored settle value.
-struct SettlePolicy_Value {};
+struct SettlePolicy_Value { };
 /// Settling makes the next input the value, without smoothing.
-struct SettlePolicy_Latch {};
+struct SettlePolicy_Latch { };
 
-template <typename T, typename Denormal, typename Settle>
-class SmoothExp;
+template <typename T, typename Denormal, typename Settle> class SmoothExp;
 
 /// One-pole smoother {settle value, value, coefficient}, made as {0, 0, 1}. Processing thread only.
-template <typename T, typename Denormal>
-class SmoothExp<T, Denormal, SettlePolicy_Value> {
+template <typename T, typename Denormal> class SmoothExp<T, Denormal, SettlePolicy_Value> {
 public:
     T Step(T x) noexcept
     {
@@ -59,8 +52,7 @@ private:
 
 /// One-pole smoother {latch flag, state, coefficient}: while the latch is set (as it is when made) the next
 /// input becomes the state directly. Processing thread only.
-template <typename T, typename Denormal>
-class SmoothExp<T, Denormal, SettlePolicy_Latch> {
+template <typename T, typename Denormal> class SmoothExp<T, Denormal, SettlePolicy_Latch> {
 public:
     T Step(T x) noexcept
     {
@@ -89,8 +81,7 @@ private:
 /// A smoothed parameter {target, current, coefficient, snap flag}. While the snap flag is set (as it is
 /// when made) SetTarget moves the current value too, so values set before processing starts apply at
 /// once. The owner steps current toward target per sample with Next. Processing thread only.
-template <typename T, typename Denormal>
-class SmoothExpParam {
+template <typename T, typename Denormal> class SmoothExpParam {
 public:
     void SetTarget(T target) noexcept
     {

@@ -20,8 +20,8 @@ double tanApprox(double w) noexcept
 {
     const double w2 = w * w;
     const double w3 = w2 * w;
-    return (0.06984410699721913 * w3 + 0.26028726871465285 * w2 - 1.570761257796212 * w) /
-           (0.5874359341671258 * w2 + 0.26140984646484844 * w - 1.5707963267948966 - 0.07463401635898298 * w3);
+    return (0.06984410699721913 * w3 + 0.26028726871465285 * w2 - 1.570761257796212 * w)
+        / (0.5874359341671258 * w2 + 0.26140984646484844 * w - 1.5707963267948966 - 0.07463401635898298 * w3);
 }
 
 /// Square root of a shelf's linear gain.
@@ -59,7 +59,9 @@ SvfOutputs svfStep(double x, double g, double k, double& ic1, double& ic2) noexc
 } // namespace
 
 ToneControl::ToneControl(float sampleRate)
-    : sampleRate_(sampleRate), lowShelf_(std::make_unique<Stage>()), highShelf_(std::make_unique<Stage>())
+    : sampleRate_(sampleRate)
+    , lowShelf_(std::make_unique<Stage>())
+    , highShelf_(std::make_unique<Stage>())
 {
     for (Stage* stage : {lowShelf_.get(), highShelf_.get()}) {
         stage->piOverRate = std::numbers::pi / sampleRate_;
@@ -96,8 +98,8 @@ void ToneControl::updateCoefficients(float tone) noexcept
 namespace {
 
 /// Both shelves for one sample; the four integrator states are passed in and out.
-inline float toneStep(float x, const double (&k)[6], double& lowIc1, double& lowIc2, double& highIc1,
-                      double& highIc2) noexcept
+inline float toneStep(
+    float x, const double (&k)[6], double& lowIc1, double& lowIc2, double& highIc1, double& highIc2) noexcept
 {
     const double lowK = k[0], lowG = k[1], lowA = k[2], highK = k[3], highG = k[4], highA = k[5];
     const auto low = svfStep(x, lowG, lowK, lowIc1, lowIc2);
@@ -121,7 +123,7 @@ float ToneControl::Process(float x, float tone) noexcept
     const Coefficients& c = coefficients_;
     const double k[6] = {c.lowK, c.lowG, c.lowA, c.highK, c.highG, c.highA};
     return toneStep(x, k, lowShelf_->state.first[0], lowShelf_->state.second[0], highShelf_->state.first[0],
-                    highShelf_->state.second[0]);
+        highShelf_->state.second[0]);
 }
 
 void ToneControl::ProcessBlock(uint32_t count, float* samples, float tone) noexcept
@@ -147,8 +149,7 @@ namespace {
 using Lanes = DoublePair;
 
 /// svfStep in both lanes, term for term.
-inline void svfStepLanes(Lanes x, double g, double k, Lanes& ic1, Lanes& ic2, Lanes& hp, Lanes& bp,
-                         Lanes& lp) noexcept
+inline void svfStepLanes(Lanes x, double g, double k, Lanes& ic1, Lanes& ic2, Lanes& hp, Lanes& bp, Lanes& lp) noexcept
 {
     hp = (x - (g + k) * ic1 - ic2) / (1.0 + g * (g + k));
     bp = g * hp + ic1;
@@ -159,8 +160,8 @@ inline void svfStepLanes(Lanes x, double g, double k, Lanes& ic1, Lanes& ic2, La
 
 } // namespace
 
-void ToneControl::ProcessPair(ToneControl& left, ToneControl& right, uint32_t count, float* leftSamples,
-                              float* rightSamples, float tone) noexcept
+void ToneControl::ProcessPair(
+    ToneControl& left, ToneControl& right, uint32_t count, float* leftSamples, float* rightSamples, float tone) noexcept
 {
     if (!(tone == left.coefficientsTone_))
         left.updateCoefficients(tone);

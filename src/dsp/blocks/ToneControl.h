@@ -26,7 +26,7 @@ public:
     /// ProcessBlock on two channels at once, side by side in one register: each gives exactly the
     /// samples its own ProcessBlock would. Two filters at different rates run one after the other.
     static void ProcessPair(ToneControl& left, ToneControl& right, uint32_t count, float* leftSamples,
-                            float* rightSamples, float tone) noexcept;
+        float* rightSamples, float tone) noexcept;
 
 private:
     struct Stage {

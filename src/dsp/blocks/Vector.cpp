@@ -8,8 +8,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
-#include <limits>
 #include <immintrin.h>
+#include <limits>
 
 // The loops here are kept simple and branch-free so that the compiler vectorises them; none relies on
 // reassociation, so results do not depend on the vector width except where a comment says so.
@@ -48,8 +48,8 @@ __attribute__((target("avx"))) inline __m256 complexProduct4(__m256 a, __m256 b)
 }
 
 /// The products that fit whole AVX registers; returns how many complex values it did.
-__attribute__((target("avx"))) uint32_t addProductComplexAvx(uint32_t n, const float* a, const float* b,
-                                                             float* srcDst) noexcept
+__attribute__((target("avx"))) uint32_t addProductComplexAvx(
+    uint32_t n, const float* a, const float* b, float* srcDst) noexcept
 {
     uint32_t i = 0;
     for (; i + 4 <= n; i += 4) {
@@ -72,8 +72,8 @@ __attribute__((target("avx"))) inline __m256 complexProduct4Signed(__m256 a, __m
 
 /// The sums of AddProductsComplex that fit whole AVX registers, eight bins a turn where they can, each
 /// sum held in a register while every pair's product is added to it; returns how many complex values it did.
-__attribute__((target("avx"))) uint32_t addProductsComplexAvx(uint32_t n, uint32_t count, const float* const* a,
-                                                              const float* const* b, float* srcDst) noexcept
+__attribute__((target("avx"))) uint32_t addProductsComplexAvx(
+    uint32_t n, uint32_t count, const float* const* a, const float* const* b, float* srcDst) noexcept
 {
     uint32_t i = 0;
     for (; i + 8 <= n; i += 8) {
@@ -91,7 +91,8 @@ __attribute__((target("avx"))) uint32_t addProductsComplexAvx(uint32_t n, uint32
     if (i + 4 <= n) {
         __m256 sum = _mm256_loadu_ps(srcDst + 2 * i);
         for (uint32_t k = 0; k < count; ++k)
-            sum = _mm256_add_ps(sum, complexProduct4Signed(_mm256_loadu_ps(a[k] + 2 * i), _mm256_loadu_ps(b[k] + 2 * i)));
+            sum = _mm256_add_ps(
+                sum, complexProduct4Signed(_mm256_loadu_ps(a[k] + 2 * i), _mm256_loadu_ps(b[k] + 2 * i)));
         _mm256_storeu_ps(srcDst + 2 * i, sum);
         i += 4;
     }
@@ -122,7 +123,7 @@ __attribute__((target("avx"))) void multiplyComplexAvx(uint32_t n, const float* 
     }
     if (i < n) {
         const __m128 one = complexProduct2(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(a + 2 * i)),
-                                           _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(b + 2 * i)));
+            _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(b + 2 * i)));
         _mm_storel_pi(reinterpret_cast<__m64*>(dst + 2 * i), one);
     }
     _mm256_zeroupper();
@@ -168,8 +169,8 @@ __attribute__((target("avx2"))) uint32_t magnitudeAvx2(uint32_t n, const float* 
         const __m256 re = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
         const __m256 im = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
         const __m256 m = _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(re, re), _mm256_mul_ps(im, im)));
-        _mm256_storeu_ps(dst + i,
-                         _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(m), _MM_SHUFFLE(3, 1, 2, 0))));
+        _mm256_storeu_ps(
+            dst + i, _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(m), _MM_SHUFFLE(3, 1, 2, 0))));
     }
     _mm256_zeroupper();
     return i;
@@ -190,8 +191,7 @@ inline int32_t saturateToInt32(float v) noexcept
 inline float roundHalfAway(float v) noexcept { return v + (v >= 0.0f ? 0.5f : -0.5f); }
 
 // Fills whose value compares equal to zero clear the bytes instead, so -0 is stored as +0.
-template <typename T>
-void fillOrClear(uint32_t n, T* dst, T value) noexcept
+template <typename T> void fillOrClear(uint32_t n, T* dst, T value) noexcept
 {
     if (value == T(0)) {
         if (n)
@@ -243,8 +243,8 @@ void AddProductComplex(uint32_t n, const float* a, const float* b, float* srcDst
     }
 }
 
-void AddProductsComplex(uint32_t n, uint32_t count, const float* const* a, const float* const* b,
-                        float* srcDst) noexcept
+void AddProductsComplex(
+    uint32_t n, uint32_t count, const float* const* a, const float* const* b, float* srcDst) noexcept
 {
     uint32_t i = kHasAvx ? addProductsComplexAvx(n, count, a, b, srcDst) : 0;
     for (; i < n; ++i) {
@@ -294,8 +294,8 @@ TESSALY_AVX2_CLONES void AddScaled(uint32_t n, const float* src, float c, float*
 
 void Scale(uint32_t n, const float* src, float c, float* dst) noexcept { Scale(n, src, dst, c); }
 
-void SumChannelsScaled(uint32_t n, const float* const* channels, uint32_t count, float scale, float* dst,
-                       float* copy) noexcept
+void SumChannelsScaled(
+    uint32_t n, const float* const* channels, uint32_t count, float scale, float* dst, float* copy) noexcept
 {
     // The sum starts at +0, so a channel of -0 alone still gives +0, as the zeroed buffer does.
     const __m128 factor = _mm_set1_ps(scale);
@@ -305,8 +305,8 @@ void SumChannelsScaled(uint32_t n, const float* const* channels, uint32_t count,
         const float* a = channels[0];
         const float* b = channels[1];
         for (; i + 4 <= n; i += 4) {
-            const __m128 y = _mm_mul_ps(_mm_add_ps(_mm_loadu_ps(b + i), _mm_add_ps(_mm_loadu_ps(a + i), _mm_setzero_ps())),
-                                        factor);
+            const __m128 y = _mm_mul_ps(
+                _mm_add_ps(_mm_loadu_ps(b + i), _mm_add_ps(_mm_loadu_ps(a + i), _mm_setzero_ps())), factor);
             _mm_storeu_ps(dst + i, y);
             _mm_storeu_ps(copy + i, y);
         }

@@ -25,8 +25,8 @@ void AddScaled(uint32_t n, const float* src, float c, float* srcDst) noexcept;
 void AddProductComplex(uint32_t n, const float* a, const float* b, float* srcDst) noexcept;
 /// srcDst[i] += a[k][i] * b[k][i] (interleaved complex) for k = 0 to count - 1 in turn: the sums of
 /// `AddProductComplex` of each pair in that order, to the bit, in one pass over srcDst.
-void AddProductsComplex(uint32_t n, uint32_t count, const float* const* a, const float* const* b,
-                        float* srcDst) noexcept;
+void AddProductsComplex(
+    uint32_t n, uint32_t count, const float* const* a, const float* const* b, float* srcDst) noexcept;
 void SubtractInPlace(uint32_t n, const float* src, float* srcDst) noexcept;
 void SubtractFromScalarInPlace(uint32_t n, float* x, float c) noexcept;
 void ScaleInPlace(uint32_t n, float* x, float c) noexcept;
@@ -34,8 +34,8 @@ void Scale(uint32_t n, const float* src, float* dst, float c) noexcept;
 void Scale(uint32_t n, const float* src, float c, float* dst) noexcept;
 /// Both destinations get (0 + c0 + c1 + ...) * scale of the `count` channels, summed in channel order:
 /// a zeroed buffer, an AddInPlace of each channel and a ScaleInPlace, to the bit, in one pass.
-void SumChannelsScaled(uint32_t n, const float* const* channels, uint32_t count, float scale, float* dst,
-                       float* copy) noexcept;
+void SumChannelsScaled(
+    uint32_t n, const float* const* channels, uint32_t count, float scale, float* dst, float* copy) noexcept;
 /// dst[i] = b[i] + (a[i] + src[i]): an AddInPlace of a and then one of b, to the bit, in one pass. `dst` may be
 /// `src`.
 void AddBothTo(uint32_t n, const float* a, const float* b, const float* src, float* dst) noexcept;
@@ -140,26 +140,22 @@ void ConvertFloatToInt32(uint32_t n, const float* src, int32_t* dst, int scale, 
 uint8_t* Alloc8(uint32_t n);
 void Free8(uint8_t* p) noexcept;
 
-template <typename T = float>
-T* Alloc32(uint32_t n)
+template <typename T = float> T* Alloc32(uint32_t n)
 {
     static_assert(sizeof(T) == 4 && std::is_trivial_v<T>);
     return new T[n];
 }
-template <typename T>
-void Free32(T* p) noexcept
+template <typename T> void Free32(T* p) noexcept
 {
     static_assert(sizeof(T) == 4);
     delete[] p;
 }
-template <typename T = double>
-T* Alloc64(uint32_t n)
+template <typename T = double> T* Alloc64(uint32_t n)
 {
     static_assert(sizeof(T) == 8 && std::is_trivial_v<T>);
     return new T[n];
 }
-template <typename T>
-void Free64(T* p) noexcept
+template <typename T> void Free64(T* p) noexcept
 {
     static_assert(sizeof(T) == 8);
     delete[] p;

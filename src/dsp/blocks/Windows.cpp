@@ -28,8 +28,7 @@ double besselI0Series(double y)
 }
 
 // Windows of fewer than two samples have no shape; they are left as they are rather than turned to NaN.
-template <typename Weight>
-void applyWindow(uint32_t n, float* x, Weight weight) noexcept
+template <typename Weight> void applyWindow(uint32_t n, float* x, Weight weight) noexcept
 {
     if (n < 2)
         return;

@@ -134,10 +134,8 @@ Convolve::~Convolve() = default;
 void Convolve::registerParams()
 {
     Impl& d = *impl_;
-    RegisterEnumParamFn(
-        kImpulse, String("Impulse"), {0, kImpulseCount - 1}, 0, kImpulseLabels, &d.impulse, [this](unsigned index) {
-            impl_->impulseLoad.request(index);
-        });
+    RegisterEnumParamFn(kImpulse, String("Impulse"), {0, kImpulseCount - 1}, 0, kImpulseLabels, &d.impulse,
+        [this](unsigned index) { impl_->impulseLoad.request(index); });
     RegisterFloatParamFn(kWetDry, String("Wet/Dry"), {0.0f, 100.0f}, 50.0f, &d.wetDry, {});
     RegisterFloatParamFn(kSpread, String("Spread"), {0.0f, 100.0f}, 50.0f, &d.spread, {});
 }

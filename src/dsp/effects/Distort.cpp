@@ -67,8 +67,9 @@ void Distort::registerParams()
     RegisterEnumParamFn(kWaveshape, String("Waveshaper Waveshape"), {0, kWaveshapeCount - 1}, 3, kWaveshapeLabels,
         &waveshape_, [this](unsigned v) { SetWaveshape(v); });
     RegisterFloatParamFn(kWetDry, String("Wet Dry"), {0.0f, 100.0f}, 50.0f, &wetDry_, {});
-    RegisterFloatParamFn(kDrive, String("Drive"), {0.0f, kMaxDriveDb}, 6.0f, &drive_, [this](float v) { SetDrive(v); })
-        .Units(String("dB"));
+    RegisterFloatParamFn(kDrive, String("Drive"), {0.0f, kMaxDriveDb}, 6.0f, &drive_, [this](float v) {
+        SetDrive(v);
+    }).Units(String("dB"));
     RegisterFloatParamFn(kTone, String("Tone"), {0.0f, 100.0f}, 50.0f, &tone_, {});
 }
 
@@ -94,9 +95,7 @@ void Distort::SetDrive(float driveDb)
 
 void Distort::SetWaveshape(unsigned index)
 {
-    crossfader_.SetChangeFunction([this, index](CrossfadeBypass*) {
-        waveshapeLoad_.request(index);
-    });
+    crossfader_.SetChangeFunction([this, index](CrossfadeBypass*) { waveshapeLoad_.request(index); });
     crossfader_.BeginChange();
 }
 

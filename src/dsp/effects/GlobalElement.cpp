@@ -17,14 +17,14 @@ Global::Global(ElementHost* host, float sampleRate, ChannelConfig config)
     RegisterEnumParamFn(
         kHistoryDepth, String("Global History Depth"), {0, 3}, 1, kHistoryDepthLabels, &historyDepth_, {})
         .Config();
-    RegisterFloatParamFn(kMainWindowWidth, String("Global Main Window Width"),
-        {kEditorWidthPixels, kEditorWidthPixels}, kEditorWidthPixels, &mainWindowWidth_, {});
+    RegisterFloatParamFn(kMainWindowWidth, String("Global Main Window Width"), {kEditorWidthPixels, kEditorWidthPixels},
+        kEditorWidthPixels, &mainWindowWidth_, {});
     RegisterFloatParamFn(kMainWindowHeight, String("Global Main Window Height"),
         {kEditorHeightPixels, kEditorHeightPixels}, kEditorHeightPixels, &mainWindowHeight_, {});
     RegisterBoolParamFn(kTrueBypass, String("True Bypass"), true, &trueBypass_, {}).Config();
     RegisterBoolParamFn(kMayHaveSideChain, String("May have Side Chain"), true, &mayHaveSideChain_, {}).Internal();
-    RegisterEnumParamFn(kPitchOrOctaverSelector, String("Pitch or Octaver Selector"), {0, 1}, 0,
-        kPitchOrOctaverLabels, &pitchOrOctaverSelector_, {});
+    RegisterEnumParamFn(kPitchOrOctaverSelector, String("Pitch or Octaver Selector"), {0, 1}, 0, kPitchOrOctaverLabels,
+        &pitchOrOctaverSelector_, {});
     RegisterEnumParamFn(
         kWaveOrXYSelector, String("Wave or XY Selector"), {0, 1}, 0, kWaveOrXYLabels, &waveOrXYSelector_, {});
     CompleteParamRegistration();

@@ -13,8 +13,8 @@ namespace {
 // The options of "Delay Sync Rate" are this many entries into the note-length table.
 constexpr unsigned kSyncRateTableOffset = 22;
 
-const char* const kSyncRateLabels[] = {"1/32", "1/32.", "1/16T", "1/16", "1/16.", "1/8T", "1/8", "1/8.", "1/4T",
-    "1/4", "1/4.", "1/2T", "1/2", "1/2.", "1T", "1", "2", "4"};
+const char* const kSyncRateLabels[] = {"1/32", "1/32.", "1/16T", "1/16", "1/16.", "1/8T", "1/8", "1/8.", "1/4T", "1/4",
+    "1/4.", "1/2T", "1/2", "1/2.", "1T", "1", "2", "4"};
 constexpr unsigned kLastSyncRate = sizeof(kSyncRateLabels) / sizeof(kSyncRateLabels[0]) - 1;
 
 } // namespace
@@ -59,10 +59,7 @@ LCDelay::LCDelay(ElementHost* host, ChannelConfig config, std::shared_ptr<Elemen
 
 LCDelay::~LCDelay() = default;
 
-double LCDelay::SyncRateBeats(unsigned option)
-{
-    return NoteLengths::Beats(option + kSyncRateTableOffset);
-}
+double LCDelay::SyncRateBeats(unsigned option) { return NoteLengths::Beats(option + kSyncRateTableOffset); }
 
 void LCDelay::WetDryGains(float mixPercent, float& wetPercent, float& dryPercent)
 {
@@ -71,10 +68,7 @@ void LCDelay::WetDryGains(float mixPercent, float& wetPercent, float& dryPercent
     dryPercent = x;
 }
 
-float LCDelay::GetRequestedDelayMs() const
-{
-    return settings_->delay.GetRequestedTime();
-}
+float LCDelay::GetRequestedDelayMs() const { return settings_->delay.GetRequestedTime(); }
 
 void LCDelay::registerParams()
 {
@@ -83,8 +77,8 @@ void LCDelay::registerParams()
     auto time = [this](auto) { UpdateDelayTime(); };
     RegisterFloatParamFn(kDelayTime, String("Delay Time"), {0.1f, 1000.0f}, 145.0f, &s.delayTime, time)
         .Units(String("ms"));
-    RegisterEnumParamFn(kDelaySyncRate, String("Delay Sync Rate"), {0, kLastSyncRate}, 9, kSyncRateLabels,
-        &s.syncRate, time);
+    RegisterEnumParamFn(
+        kDelaySyncRate, String("Delay Sync Rate"), {0, kLastSyncRate}, 9, kSyncRateLabels, &s.syncRate, time);
     RegisterBoolParamFn(kUseHostSyncRate, String("Use Host Sync Rate"), false, &s.useHostSyncRate, time);
     RegisterFloatParamFn(kFeedbackAmount, String("Feedback Amount"), {0.0f, 100.0f}, 50.0f, &s.feedbackAmount,
         [&d](float v) { d.SetFeedback(v); });
@@ -108,8 +102,8 @@ void LCDelay::registerParams()
     RegisterFloatParamFn(kBandpassFrequency, String("Bandpass Frequency"), {90.0f, 12000.0f}, 5000.0f,
         &s.bandpassFrequency, [&d](float v) { d.SetBandpassFrequency(v); })
         .Units(String("Hz"));
-    RegisterFloatParamFn(kBandpassQ, String("Bandpass Q"), {0.1f, 2.0f}, 1.0f, &s.bandpassQ,
-        [&d](float v) { d.SetBandpassQ(v); });
+    RegisterFloatParamFn(
+        kBandpassQ, String("Bandpass Q"), {0.1f, 2.0f}, 1.0f, &s.bandpassQ, [&d](float v) { d.SetBandpassQ(v); });
     RegisterBoolParamFn(kBandpassHardEnable, String("Bandpass Hard Enable"), false, &s.bandpassHardEnable,
         [&d](bool v) { d.SetBandpassHard(v); });
 }
@@ -141,10 +135,7 @@ void LCDelay::UpdateWetDry()
     settings_->delay.SetDryGain(dry);
 }
 
-void LCDelay::OnReset()
-{
-    settings_->delay.Reset();
-}
+void LCDelay::OnReset() { settings_->delay.Reset(); }
 
 void LCDelay::processInPlace(unsigned int frames, float* const* channels)
 {

@@ -163,15 +163,15 @@ void LCFilter::processInPlace(unsigned int frames, float* const* channels)
     }
 
     // Both ladders' cutoff and resonance come from the same arrays, so two channels run side by side.
-    const auto runLadders = [&](std::vector<std::unique_ptr<Filter::NonlinearLadder>>& ladders,
-                                Filter::NonlinearLadder::Mode mode) {
-        unsigned c = 0;
-        for (; c + 1 < count; c += 2)
-            Filter::NonlinearLadder::ProcessPair(*ladders[c], *ladders[c + 1], frames, channels[c], channels[c + 1],
-                channels[c], channels[c + 1], cutoffs, resonances, mode);
-        if (c < count)
-            ladders[c]->Process(frames, channels[c], channels[c], cutoffs, resonances, mode);
-    };
+    const auto runLadders
+        = [&](std::vector<std::unique_ptr<Filter::NonlinearLadder>>& ladders, Filter::NonlinearLadder::Mode mode) {
+              unsigned c = 0;
+              for (; c + 1 < count; c += 2)
+                  Filter::NonlinearLadder::ProcessPair(*ladders[c], *ladders[c + 1], frames, channels[c],
+                      channels[c + 1], channels[c], channels[c + 1], cutoffs, resonances, mode);
+              if (c < count)
+                  ladders[c]->Process(frames, channels[c], channels[c], cutoffs, resonances, mode);
+          };
     switch (type) {
     case Type::NewYorkLowPass:
         runLadders(d.lowpassLadders, Filter::NonlinearLadder::Mode::LowPass);

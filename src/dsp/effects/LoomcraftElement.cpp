@@ -121,10 +121,7 @@ bool LoomcraftElement::IsFullyBypassed(bool fromUI) const
     return IsBypassFadeOn();
 }
 
-bool LoomcraftElement::IsTrueBypass(ElementThreadID side) const
-{
-    return GetBoolParamValue(side, kTrueBypass);
-}
+bool LoomcraftElement::IsTrueBypass(ElementThreadID side) const { return GetBoolParamValue(side, kTrueBypass); }
 
 void LoomcraftElement::SetTrueBypassCallback(std::function<void(bool)> callback)
 {

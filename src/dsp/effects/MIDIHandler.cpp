@@ -18,13 +18,19 @@ MIDIHandler::MIDIHandler()
     using Callback = Instrument::MIDIDispatcher::MessageCallback;
     using Instrument::MIDIListenerKind;
     auto bind = [this](void (MIDIHandler::*member)(const MIDI::MIDIMessage&, unsigned)) {
-        return std::any(Callback([this, member](const MIDI::MIDIMessage& m, unsigned offset) { (this->*member)(m, offset); }));
+        return std::any(
+            Callback([this, member](const MIDI::MIDIMessage& m, unsigned offset) { (this->*member)(m, offset); }));
     };
-    dispatcher_->addListener(Instrument::MIDI_FILTER_NOTE_ON_RANGE{0, 127}, bind(&MIDIHandler::onNoteOn), MIDIListenerKind::Message);
-    dispatcher_->addListener(Instrument::MIDI_FILTER_NOTE_OFF_RANGE{0, 127}, bind(&MIDIHandler::onNoteOff), MIDIListenerKind::Message);
-    dispatcher_->addListener(Instrument::MIDI_Filter_PitchWheel{}, bind(&MIDIHandler::onPitchWheel), MIDIListenerKind::Message);
-    dispatcher_->addListener(Instrument::MIDI_Filter_ModWheel{}, bind(&MIDIHandler::onModWheel), MIDIListenerKind::Message);
-    dispatcher_->addListener(Instrument::MIDI_Filter_Sustain{}, bind(&MIDIHandler::onSustain), MIDIListenerKind::Message);
+    dispatcher_->addListener(
+        Instrument::MIDI_FILTER_NOTE_ON_RANGE{0, 127}, bind(&MIDIHandler::onNoteOn), MIDIListenerKind::Message);
+    dispatcher_->addListener(
+        Instrument::MIDI_FILTER_NOTE_OFF_RANGE{0, 127}, bind(&MIDIHandler::onNoteOff), MIDIListenerKind::Message);
+    dispatcher_->addListener(
+        Instrument::MIDI_Filter_PitchWheel{}, bind(&MIDIHandler::onPitchWheel), MIDIListenerKind::Message);
+    dispatcher_->addListener(
+        Instrument::MIDI_Filter_ModWheel{}, bind(&MIDIHandler::onModWheel), MIDIListenerKind::Message);
+    dispatcher_->addListener(
+        Instrument::MIDI_Filter_Sustain{}, bind(&MIDIHandler::onSustain), MIDIListenerKind::Message);
     dispatcher_->addListener(
         [](const MIDI::MIDIMessage& m) {
             return m.type == MIDI::MIDIMessage::kControlChange && (m.data1 == kAllSoundOff || m.data1 == kOmniOff);

@@ -31,9 +31,6 @@ constexpr std::array<double, NoteLengths::kCount> kTable = MakeTable();
 
 } // namespace
 
-double NoteLengths::Beats(unsigned index)
-{
-    return index < kCount ? kTable[index] : 1.0;
-}
+double NoteLengths::Beats(unsigned index) { return index < kCount ? kTable[index] : 1.0; }
 
 } // namespace DSP

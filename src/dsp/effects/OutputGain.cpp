@@ -23,8 +23,9 @@ OutputGain::OutputGain(ElementHost* host, float sampleRate, ChannelConfig config
 {
     const float samples = sampleRate * kGlideSeconds;
     smoothingCoefficient_ = static_cast<float>(1.0 - std::exp(-1.0 / static_cast<double>(samples)));
-    RegisterFloatParamFn(kGain, String("Gain"), {-60.0f, 10.0f}, 0.0f, &gainDb_, [this](float db) { SetGain(db); })
-        .Units(String("dB"));
+    RegisterFloatParamFn(kGain, String("Gain"), {-60.0f, 10.0f}, 0.0f, &gainDb_, [this](float db) {
+        SetGain(db);
+    }).Units(String("dB"));
     CompleteParamRegistration();
 }
 

@@ -230,8 +230,8 @@ float PingPongDelay::LineInput(unsigned channel, unsigned frame, float* const* c
     }
     // With the fixed routing the second line takes the first at full level, so the feedback applies
     // once per round trip.
-    const float returned =
-        fixedRouting_ && channel == 1 ? feedbackSamples_[partner] : feedbackSamples_[partner] * feedbackGain;
+    const float returned
+        = fixedRouting_ && channel == 1 ? feedbackSamples_[partner] : feedbackSamples_[partner] * feedbackGain;
     return returned + input * route_[channel];
 }
 
@@ -287,9 +287,9 @@ void PingPongDelay::Process(unsigned frames, float* const* channels)
 unsigned PingPongDelay::SettledFrames(unsigned frames) const
 {
     const auto still = [](const SmoothedControl& s) { return s.current == s.target; };
-    if (frameByFrame_ || currentTime_ != targetTime_ || !still(lowpassCutoff_) || !still(highpassCutoff_) || !still(makeupGain_)
-        || !still(bandpassFrequency_) || !still(bandpassQ_) || loadedBandpassFrequency_ != bandpassFrequency_.current
-        || loadedBandpassQ_ != bandpassQ_.current)
+    if (frameByFrame_ || currentTime_ != targetTime_ || !still(lowpassCutoff_) || !still(highpassCutoff_)
+        || !still(makeupGain_) || !still(bandpassFrequency_) || !still(bandpassQ_)
+        || loadedBandpassFrequency_ != bandpassFrequency_.current || loadedBandpassQ_ != bandpassQ_.current)
         return 0;
     // The read and write heads both move one place a frame, so a read meets a write of the same
     // stretch only when the write head is fewer places ahead than the stretch is long.

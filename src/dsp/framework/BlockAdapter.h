@@ -32,8 +32,8 @@ public:
     {
         clean_ = false;
         inputCount_ = UsedChannels(static_cast<unsigned>(inputQueues_.size()), hostInputs);
-        outputCount_ = UsedChannels(static_cast<unsigned>(outputQueues_.size()),
-                                    hostOutputs != nullptr ? hostOutputs : hostInputs);
+        outputCount_ = UsedChannels(
+            static_cast<unsigned>(outputQueues_.size()), hostOutputs != nullptr ? hostOutputs : hostInputs);
         for (unsigned c = 0; c < inputCount_; ++c)
             inputs[c] = hostInputs[c];
         if (outputs != nullptr && hostOutputs != nullptr)

@@ -16,7 +16,7 @@ class PersistentParamsHolder;
 namespace Preset {
 class PresetDSPSetInterface;
 class PresetMetadataBase;
-}
+} // namespace Preset
 
 namespace DSP {
 

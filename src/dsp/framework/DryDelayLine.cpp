@@ -153,7 +153,8 @@ void DryDelayLine::TakeIn(unsigned frames, const float* samples)
         return;
     // Of a block longer than the ring only the last samples stay, each where it would have been written.
     const unsigned kept = std::min(frames, length);
-    const unsigned at = static_cast<unsigned>((static_cast<unsigned long long>(writePosition_) + frames - kept) % length);
+    const unsigned at
+        = static_cast<unsigned>((static_cast<unsigned long long>(writePosition_) + frames - kept) % length);
     const unsigned first = std::min(kept, length - at);
     std::memcpy(samples_.data() + at, samples + frames - kept, first * sizeof(float));
     if (first != kept)

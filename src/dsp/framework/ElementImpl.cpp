@@ -447,8 +447,8 @@ void ElementImpl::ProcessLane(unsigned lane, unsigned frames, float* const* chan
                 lines[i]->SetDelay(latency);
         }
         dryInPlace = d.keepsChannelsWhileBypassed && d.restShortcuts && d.crossfader->RestsOn()
-                     && (oneSample
-                         || std::all_of(lines.begin(), lines.end(), [](const auto& line) { return line->DelaysNothing(); }));
+            && (oneSample
+                || std::all_of(lines.begin(), lines.end(), [](const auto& line) { return line->DelaysNothing(); }));
         // A line of one sample passes its block as it comes, and what it keeps of it no delay can ever read:
         // such lines are not run at all.
         if (dryInPlace) {
@@ -513,7 +513,8 @@ void ElementImpl::ProcessLane(unsigned lane, unsigned frames, float* const* chan
     }
 }
 
-void ElementImpl::processChunks(unsigned lane, unsigned frames, bool process, float* const* inputs, float* const* outputs)
+void ElementImpl::processChunks(
+    unsigned lane, unsigned frames, bool process, float* const* inputs, float* const* outputs)
 {
     Impl& d = *impl_;
     BlockAdapter& adapter = *d.adapters[lane];
@@ -568,7 +569,6 @@ void ElementImpl::processChunks(unsigned lane, unsigned frames, bool process, fl
     if (!passThrough)
         adapter.End(ModifiesAudio());
 }
-
 
 // The element's own block on the short ways: its processing when it should, with the duties that go with
 // it; the lane's bookkeeping of offsets and the adapter's dirty mark either way.
@@ -651,10 +651,10 @@ bool ElementImpl::RunPlainBlock(unsigned frames, float* const* channels)
 void ElementImpl::NoteRestingPath()
 {
     const Impl& d = *impl_;
-    plainBlocks_ = !d.bypassFadeEnabled && d.extraInputBuses == 0 && d.extraOutputBuses == 0
-                   && d.adapters[0]->PassesThrough();
+    plainBlocks_
+        = !d.bypassFadeEnabled && d.extraInputBuses == 0 && d.extraOutputBuses == 0 && d.adapters[0]->PassesThrough();
     steadyFades_ = d.bypassFadeEnabled && d.restShortcuts && d.extraInputBuses == 0 && d.extraOutputBuses == 0
-                   && d.adapters[0]->PassesThrough() && (d.switchesBetweenBlocks || d.IdlesAtRest());
+        && d.adapters[0]->PassesThrough() && (d.switchesBetweenBlocks || d.IdlesAtRest());
 }
 
 void ElementImpl::KeepsChannelsWhileBypassed()

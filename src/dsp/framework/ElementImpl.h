@@ -124,8 +124,8 @@ public:
     /// Splits the job's region into groups of nearby polygons and renders each.
     bool RenderRegionGroups(OfflineRenderJob& job);
     /// Renders one group, reporting progress from `progressFrom` to `progressTo`.
-    bool RenderRegion(OfflineRenderJob& job, const Region& region, const String& label, float progressFrom,
-        float progressTo);
+    bool RenderRegion(
+        OfflineRenderJob& job, const Region& region, const String& label, float progressFrom, float progressTo);
 
     void SetTimeOffset(std::uint32_t offset) { timeOffset_ = offset; }
     std::uint32_t GetTimeOffset() const { return timeOffset_; }

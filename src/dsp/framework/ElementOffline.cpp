@@ -50,8 +50,9 @@ struct ChannelBlock {
 class ReadaheadCache {
 public:
     ReadaheadCache(OfflineRenderJob& job, unsigned channels, int64_t sourceLength)
-        : job_(job), sourceLength_(sourceLength),
-          capacity_(static_cast<uint32_t>(std::clamp<int64_t>(sourceLength, 1, kCacheFrames)))
+        : job_(job)
+        , sourceLength_(sourceLength)
+        , capacity_(static_cast<uint32_t>(std::clamp<int64_t>(sourceLength, 1, kCacheFrames)))
     {
         cache_.resize(channels, capacity_);
     }
@@ -79,7 +80,7 @@ public:
             const int64_t stop = std::min(end, last_);
             for (size_t c = 0; c < cache_.pointers.size(); ++c)
                 std::copy(cache_.pointers[c] + (start - first_), cache_.pointers[c] + (stop - first_),
-                          out[c] + (start - position));
+                    out[c] + (start - position));
             start = stop;
         }
         return true;
@@ -139,7 +140,8 @@ bool ElementImpl::RenderRegionGroups(OfflineRenderJob& job)
             outer.begin(), outer.end(), [](const Region::Vertex& a, const Region::Vertex& b) { return a.x < b.x; });
         extents.push_back({std::llround(low->x), std::llround(high->x), p});
     }
-    std::stable_sort(extents.begin(), extents.end(), [](const Extent& a, const Extent& b) { return a.start < b.start; });
+    std::stable_sort(
+        extents.begin(), extents.end(), [](const Extent& a, const Extent& b) { return a.start < b.start; });
 
     const unsigned latency = GetLatency(kDSPThread);
     const float sampleRate = GetSampleRate();
@@ -179,8 +181,8 @@ bool ElementImpl::RenderRegionGroups(OfflineRenderJob& job)
             else
                 ResetBuffers();
         }
-        const String label = n == 1 ? String()
-                                    : String(" (region %1/%2)").Arg(static_cast<int>(i + 1)).Arg(static_cast<int>(n));
+        const String label
+            = n == 1 ? String() : String(" (region %1/%2)").Arg(static_cast<int>(i + 1)).Arg(static_cast<int>(n));
         const auto from = static_cast<float>((before[i] + static_cast<double>(i) * latency) / total);
         const auto to = static_cast<float>((before[i + 1] + static_cast<double>(i + 1) * latency) / total);
         if (!RenderRegion(job, *groups[i], label, from, to))
@@ -189,8 +191,8 @@ bool ElementImpl::RenderRegionGroups(OfflineRenderJob& job)
     return true;
 }
 
-bool ElementImpl::RenderRegion(OfflineRenderJob& job, const Region& region, const String& label, float progressFrom,
-    float progressTo)
+bool ElementImpl::RenderRegion(
+    OfflineRenderJob& job, const Region& region, const String& label, float progressFrom, float progressTo)
 {
     const int64_t first = region.GetSampleRange().first;
     const int64_t length = region.GetLength();
@@ -206,8 +208,8 @@ bool ElementImpl::RenderRegion(OfflineRenderJob& job, const Region& region, cons
     if (ModifiesAudio()) {
         bandSplit = !region.IsFullBandRectangle(sampleRate);
         masked = !region.IsSingleRectangle();
-        fade = std::min<int64_t>(length / 2,
-            std::llround(static_cast<double>(region.GetFadeMilliseconds()) * 0.001 * sampleRate));
+        fade = std::min<int64_t>(
+            length / 2, std::llround(static_cast<double>(region.GetFadeMilliseconds()) * 0.001 * sampleRate));
     }
     if (masked)
         bandSplit = false;
@@ -244,8 +246,8 @@ bool ElementImpl::RenderRegion(OfflineRenderJob& job, const Region& region, cons
             while (filterLength < 0.7 * resolution * sampleRate)
                 filterLength *= 2;
             for (Crossover* crossover : {&dryCrossover, &wetCrossover}) {
-                crossover->Configure(static_cast<int32_t>(channels), static_cast<int32_t>(sampleRate),
-                    static_cast<int32_t>(maxBlock));
+                crossover->Configure(
+                    static_cast<int32_t>(channels), static_cast<int32_t>(sampleRate), static_cast<int32_t>(maxBlock));
                 crossover->SetImpulse(bandCount, filterLength, crossoverHz.data(), true, sampleRate, kCrossoverWidth,
                     kCrossoverKaiserBeta);
             }
@@ -280,8 +282,8 @@ bool ElementImpl::RenderRegion(OfflineRenderJob& job, const Region& region, cons
     if (edgeFade > 0) {
         headTail.resize(channels, static_cast<size_t>(edgeFade));
         endTail.resize(channels, static_cast<size_t>(edgeFade));
-        if (!cache.Read(writeStart, static_cast<uint32_t>(edgeFade), headTail.pointers.data()) ||
-            !cache.Read(writeEnd - edgeFade, static_cast<uint32_t>(edgeFade), endTail.pointers.data()))
+        if (!cache.Read(writeStart, static_cast<uint32_t>(edgeFade), headTail.pointers.data())
+            || !cache.Read(writeEnd - edgeFade, static_cast<uint32_t>(edgeFade), endTail.pointers.data()))
             return false;
     }
 
@@ -302,7 +304,7 @@ bool ElementImpl::RenderRegion(OfflineRenderJob& job, const Region& region, cons
     dry.resize(channels, blockFrames);
     out.resize(channels, blockFrames);
     std::vector<ChannelBlock> dryBands, wetBands;
-    std::vector<float* const*> dryBandPointers, wetBandPointers;
+    std::vector<float*const*> dryBandPointers, wetBandPointers;
     if (bandSplit) {
         dryBands.resize(static_cast<size_t>(bandCount));
         wetBands.resize(static_cast<size_t>(bandCount));
@@ -320,8 +322,8 @@ bool ElementImpl::RenderRegion(OfflineRenderJob& job, const Region& region, cons
     const auto frameCentre = [&](int64_t frame) {
         // Frame k closes the hop that ends at aligned time streamStart - latency + (k + 1) hop.
         const int64_t hop = dryBank.GetHop();
-        return static_cast<double>(streamStart - static_cast<int64_t>(latency) + (frame + 1) * hop) -
-               0.5 * dryBank.GetWindowLength();
+        return static_cast<double>(streamStart - static_cast<int64_t>(latency) + (frame + 1) * hop)
+            - 0.5 * dryBank.GetWindowLength();
     };
     // Masks are computed half the smoothing window ahead, so that the smoothed mask is centred on the
     // frame it is applied to.
@@ -365,14 +367,15 @@ bool ElementImpl::RenderRegion(OfflineRenderJob& job, const Region& region, cons
     const bool fullBlocks = OnWantsFullOfflineBlocks() != 0;
     int64_t maskFrame = 0;
     for (int64_t k = 0; k < blockCount; ++k) {
-        job.SetProgress(progressFrom + static_cast<float>(k) / static_cast<float>(blockCount) * (progressTo - progressFrom));
+        job.SetProgress(
+            progressFrom + static_cast<float>(k) / static_cast<float>(blockCount) * (progressTo - progressFrom));
         if (job.IsCancelled())
             return false;
         const int64_t s = streamStart + k * blockFrames;
         const auto frames = static_cast<uint32_t>(std::min<int64_t>(blockFrames, streamEnd - s));
         const uint32_t processFrames = fullBlocks ? blockFrames : frames;
-        if (!cache.Read(s, frames, wet.pointers.data()) ||
-            !cache.Read(s - static_cast<int64_t>(latency), frames, dry.pointers.data()))
+        if (!cache.Read(s, frames, wet.pointers.data())
+            || !cache.Read(s - static_cast<int64_t>(latency), frames, dry.pointers.data()))
             return false;
         for (unsigned c = 0; c < channels; ++c)
             std::fill(wet.data[c].begin() + frames, wet.data[c].end(), 0.0f);
@@ -434,7 +437,8 @@ bool ElementImpl::RenderRegion(OfflineRenderJob& job, const Region& region, cons
                 if (t < writeStart + edgeFade) {
                     const int64_t j = t - writeStart;
                     const double dryWeight = 0.5 + 0.5 * std::cos(std::numbers::pi * (j + 0.5) / edgeFade);
-                    y = static_cast<float>(dryWeight * headTail.data[c][static_cast<size_t>(j)] + (1.0 - dryWeight) * y);
+                    y = static_cast<float>(
+                        dryWeight * headTail.data[c][static_cast<size_t>(j)] + (1.0 - dryWeight) * y);
                 }
                 if (t >= writeEnd - edgeFade) {
                     const int64_t j = t - (writeEnd - edgeFade);

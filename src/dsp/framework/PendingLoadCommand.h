@@ -21,8 +21,7 @@ struct PendingLoad {
 /// element's pending request, and on the UI thread it loads the item asked for, so that reading and building
 /// happen off the audio thread. It never finishes. `collectDSP` and `releaseUI` let an element hand something
 /// else up with it, such as a replaced impulse that must be freed on the UI thread.
-template <class Owner>
-class PendingLoadCommand : public DSPCommand {
+template <class Owner> class PendingLoadCommand : public DSPCommand {
 public:
     using Load = void (Owner::*)(unsigned index);
 
@@ -54,13 +53,13 @@ public:
         return true;
     }
 
-    void markDone() override {}
+    void markDone() override { }
 
 protected:
     /// After the request is taken, on the audio thread.
-    virtual void collectDSP() {}
+    virtual void collectDSP() { }
     /// Before the load, on the UI thread.
-    virtual void releaseUI() {}
+    virtual void releaseUI() { }
 
 private:
     Owner* owner_;

@@ -39,11 +39,8 @@ void Region::AddPolygon(int32_t outerLoop, std::vector<int32_t> holeLoops)
 
 void Region::AddRectangle(double firstSample, double lastSample, double lowHz, double highHz)
 {
-    const int32_t loop = AddLoop({{firstSample, lowHz},
-                                  {lastSample, lowHz},
-                                  {lastSample, highHz},
-                                  {firstSample, highHz},
-                                  {firstSample, lowHz}});
+    const int32_t loop = AddLoop(
+        {{firstSample, lowHz}, {lastSample, lowHz}, {lastSample, highHz}, {firstSample, highHz}, {firstSample, lowHz}});
     AddPolygon(loop);
 }
 
@@ -57,8 +54,8 @@ Region::SampleRange Region::GetSampleRange() const
 {
     if (timeHigh_ < timeLow_)
         return {};
-    return {std::max<int64_t>(0, static_cast<int64_t>(std::ceil(timeLow_))),
-            static_cast<int64_t>(std::floor(timeHigh_))};
+    return {
+        std::max<int64_t>(0, static_cast<int64_t>(std::ceil(timeLow_))), static_cast<int64_t>(std::floor(timeHigh_))};
 }
 
 Region::FrequencyRange Region::GetFrequencyRange() const
@@ -80,8 +77,8 @@ bool Region::IsRectangle(const Polygon& polygon) const
     if (loop.size() != 5 || !(loop[4] == loop[0]))
         return false;
     const Vertex &a = loop[0], &b = loop[1], &c = loop[2], &d = loop[3];
-    return (near(b.x, c.x) && near(b.y, a.y) && near(d.x, a.x) && near(d.y, c.y)) ||
-           (near(b.x, a.x) && near(b.y, c.y) && near(d.x, c.x) && near(d.y, a.y));
+    return (near(b.x, c.x) && near(b.y, a.y) && near(d.x, a.x) && near(d.y, c.y))
+        || (near(b.x, a.x) && near(b.y, c.y) && near(d.x, c.x) && near(d.y, a.y));
 }
 
 bool Region::IsSingleRectangle() const
@@ -104,8 +101,8 @@ bool Region::IsFullBandOnly(float sampleRate) const
         if (!IsRectangle(polygon))
             return false;
         const Loop& loop = loops_[static_cast<size_t>(polygon.outerLoop)];
-        const auto [low, high] = std::minmax_element(
-            loop.begin(), loop.end(), [](const Vertex& a, const Vertex& b) { return a.y < b.y; });
+        const auto [low, high]
+            = std::minmax_element(loop.begin(), loop.end(), [](const Vertex& a, const Vertex& b) { return a.y < b.y; });
         if (low->y != 0.0 || high->y != 0.5 * sampleRate)
             return false;
     }

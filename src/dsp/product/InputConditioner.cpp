@@ -96,8 +96,8 @@ void WriteDynamicsPreset(ElementDispatcher& child, DynamicsPreset preset)
     child.SetFloatParamValue(kDSPThread, band(kCompSoftKnee), 10.0f);
 }
 
-std::unique_ptr<ElementDispatcher> CreateModeBusDynamics(ChannelConfig config, const DynamicsFactory& factory,
-                                                         const ChildRegistration& registration)
+std::unique_ptr<ElementDispatcher> CreateModeBusDynamics(
+    ChannelConfig config, const DynamicsFactory& factory, const ChildRegistration& registration)
 {
     auto dynamics = factory(config, FixedCompressorOptions());
     registerChild(*dynamics, registration);
@@ -118,8 +118,8 @@ InputConditioner::InputConditioner(float sampleRate)
 
 InputConditioner::~InputConditioner() = default;
 
-std::unique_ptr<InputConditioner> InputConditioner::Create(float sampleRate, const DynamicsFactory& factory,
-                                                           const ChildRegistration& registration)
+std::unique_ptr<InputConditioner> InputConditioner::Create(
+    float sampleRate, const DynamicsFactory& factory, const ChildRegistration& registration)
 {
     std::unique_ptr<InputConditioner> conditioner(new InputConditioner(sampleRate));
     conditioner->compressor_ = factory(ChannelConfig{0}, FixedCompressorOptions());
@@ -133,12 +133,12 @@ void InputConditioner::Process(const float* input, float* output, unsigned frame
     // The compressor child is deliberately not run over this buffer: the filters overwrite it from the
     // input anyway, and running it would only feed it whatever the scratch memory held before.
     Filter::ProcessSvfHighPassThenHighShelf(frames, input, output, highPassChannel_.state, highPassG_, kHighPassK,
-                                            shelfChannel_.state, kShelfGainRoot, shelfG_, kShelfK);
+        shelfChannel_.state, kShelfGainRoot, shelfG_, kShelfK);
     // Both filters feed their memory back into itself, and the harmonies follow the analysis signal: a value
     // that is not a number, once in that memory, would silence them for good. The next block starts clean.
-    const bool finite = std::isfinite(highPassChannel_.state.first[0]) &&
-                        std::isfinite(highPassChannel_.state.second[0]) &&
-                        std::isfinite(shelfChannel_.state.first[0]) && std::isfinite(shelfChannel_.state.second[0]);
+    const bool finite = std::isfinite(highPassChannel_.state.first[0])
+        && std::isfinite(highPassChannel_.state.second[0]) && std::isfinite(shelfChannel_.state.first[0])
+        && std::isfinite(shelfChannel_.state.second[0]);
     if (!finite) {
         highPassChannel_.state.Zero();
         shelfChannel_.state.Zero();

@@ -18,8 +18,8 @@ class IIRDesignSet;
 Dynamics::Dynamics::Options FixedCompressorOptions() noexcept;
 /// Makes a compressor child for a channel layout; the element's is `MakeDynamicsFactory`, tests may
 /// substitute their own.
-using DynamicsFactory =
-    std::function<std::unique_ptr<ElementDispatcher>(ChannelConfig, const Dynamics::Dynamics::Options&)>;
+using DynamicsFactory
+    = std::function<std::unique_ptr<ElementDispatcher>(ChannelConfig, const Dynamics::Dynamics::Options&)>;
 /// Builds real dynamics elements sharing `designs` (kept alive by the factory).
 DynamicsFactory MakeDynamicsFactory(ElementHost* host, std::shared_ptr<IIRDesignSet> designs, float sampleRate);
 /// Takes a newly built child into the element, so that commands, parameters and resets reach it.
@@ -33,8 +33,8 @@ void WriteDynamicsPreset(ElementDispatcher& child, DynamicsPreset preset);
 
 /// The compressor of the summed synthesizer modes, with 11 dB of make-up gain. Throws when the
 /// registration is empty; the child is then destroyed again.
-std::unique_ptr<ElementDispatcher> CreateModeBusDynamics(ChannelConfig config, const DynamicsFactory& factory,
-                                                         const ChildRegistration& registration);
+std::unique_ptr<ElementDispatcher> CreateModeBusDynamics(
+    ChannelConfig config, const DynamicsFactory& factory, const ChildRegistration& registration);
 
 /// Prepares the singer's mono signal for analysis and resynthesis: a gentle 70 Hz high-pass (Q 0.2)
 /// followed by a +10 dB shelf above 2 kHz. It also owns a mono compressor child with its fixed
@@ -43,14 +43,14 @@ std::unique_ptr<ElementDispatcher> CreateModeBusDynamics(ChannelConfig config, c
 class InputConditioner {
 public:
     static constexpr double kHighPassHz = 70.0;
-    static constexpr double kHighPassK = 5.0;                   // 1 / Q, Q = 0.2
+    static constexpr double kHighPassK = 5.0; // 1 / Q, Q = 0.2
     static constexpr double kShelfHz = 2000.0;
     static constexpr double kShelfGainRoot = 1.333521432163324; // 10^(1/8): the shelf lifts by its fourth power
-    static constexpr double kShelfK = 1.4142135623730951;       // 1 / Q, Q = 0.7071
+    static constexpr double kShelfK = 1.4142135623730951; // 1 / Q, Q = 0.7071
 
     /// Throws when the registration is empty.
-    static std::unique_ptr<InputConditioner> Create(float sampleRate, const DynamicsFactory& factory,
-                                                    const ChildRegistration& registration);
+    static std::unique_ptr<InputConditioner> Create(
+        float sampleRate, const DynamicsFactory& factory, const ChildRegistration& registration);
     ~InputConditioner();
     InputConditioner(const InputConditioner&) = delete;
     InputConditioner& operator=(const InputConditioner&) = delete;

@@ -11,9 +11,11 @@
 namespace DSP {
 
 LoomcraftCorrectionDelegate::LoomcraftCorrectionDelegate(unsigned voicesPerMode, float sampleRate)
-    : sampleRate_(sampleRate), voicesPerMode_(voicesPerMode), voiceEnabled_(voicesPerMode, 1),
-      harmony_(std::make_shared<AutoHarmonize::HarmonyDelegate>(4 * voicesPerMode + 1)),
-      carrierPointers_(static_cast<std::size_t>(kSynthModeCount) * voicesPerMode, nullptr)
+    : sampleRate_(sampleRate)
+    , voicesPerMode_(voicesPerMode)
+    , voiceEnabled_(voicesPerMode, 1)
+    , harmony_(std::make_shared<AutoHarmonize::HarmonyDelegate>(4 * voicesPerMode + 1))
+    , carrierPointers_(static_cast<std::size_t>(kSynthModeCount) * voicesPerMode, nullptr)
 {
     // Harmonies are derived from the scale note the singer is nearest to, not from the raw pitch.
     harmony_->setQuantizeFirst(true);
@@ -74,8 +76,8 @@ bool anyMovesFromFirstSse(const float* const* channels, unsigned count, unsigned
     return _mm_movemask_ps(moved) != 0;
 }
 
-__attribute__((target("avx"))) bool anyMovesFromFirstAvx(const float* const* channels, unsigned count,
-                                                          unsigned frames) noexcept
+__attribute__((target("avx"))) bool anyMovesFromFirstAvx(
+    const float* const* channels, unsigned count, unsigned frames) noexcept
 {
     __m256 moved = _mm256_setzero_ps();
     for (unsigned c = 0; c < count; ++c) {
@@ -257,8 +259,7 @@ Synapse::CorrectionAmountDelegate::VoiceSettings LoomcraftCorrectionDelegate::vo
 }
 
 unsigned LoomcraftCorrectionDelegate::correctSamples(float pitchHz, float clarity, unsigned frames,
-                                                     const unsigned* voices, unsigned count,
-                                                     VoiceSettings* settings) noexcept
+    const unsigned* voices, unsigned count, VoiceSettings* settings) noexcept
 {
     // The notes' overrides and the carriers are read or written at every sample.
     if (overridesDue_ || carriersEnabled_)
@@ -349,8 +350,8 @@ void LoomcraftCorrectionDelegate::SetDetuneSpread(unsigned mode, float cents) no
     const unsigned n = voicesOf(mode);
     for (unsigned i = 0; i < n; ++i) {
         const float detune = n > 1 && mode != 0
-                                 ? cents - 2.0f * cents * static_cast<float>(i) / static_cast<float>(voicesPerMode_ - 1)
-                                 : cents;
+            ? cents - 2.0f * cents * static_cast<float>(i) / static_cast<float>(voicesPerMode_ - 1)
+            : cents;
         harmony_->setVoiceDetuneCents(HarmonyVoice(mode, i), detune);
     }
 }
@@ -389,9 +390,8 @@ void LoomcraftCorrectionDelegate::SetTimeLfoRate(unsigned mode, float hz) noexce
 void LoomcraftCorrectionDelegate::setPhaseSpread(unsigned mode, float percent) noexcept
 {
     for (unsigned i = 0; i < voicesOf(mode); ++i) {
-        const double phase = mode == 0 ? 0.0
-                                       : static_cast<double>(i) / voicesPerMode_ * (percent / 100.0) * 2.0 *
-                                             std::numbers::pi;
+        const double phase
+            = mode == 0 ? 0.0 : static_cast<double>(i) / voicesPerMode_ * (percent / 100.0) * 2.0 * std::numbers::pi;
         harmony_->setVoiceLfoPhase(HarmonyVoice(mode, i), static_cast<float>(phase));
     }
 }
@@ -420,8 +420,10 @@ void LoomcraftCorrectionDelegate::updateLfoRates(unsigned mode) noexcept
     const unsigned n = voicesOf(mode);
     for (unsigned i = 0; i < n; ++i) {
         const double position = voicesPerMode_ > 1 && mode != 0 ? 2.0 * i / (voicesPerMode_ - 1) : 0.0;
-        const double pitchFactor = std::exp2((position * record.pitchLfoSpreadCents - record.pitchLfoSpreadCents) / 1200.0);
-        const double timeFactor = std::exp2((position * record.timeLfoSpreadCents - record.timeLfoSpreadCents) / 1200.0);
+        const double pitchFactor
+            = std::exp2((position * record.pitchLfoSpreadCents - record.pitchLfoSpreadCents) / 1200.0);
+        const double timeFactor
+            = std::exp2((position * record.timeLfoSpreadCents - record.timeLfoSpreadCents) / 1200.0);
         const unsigned v = HarmonyVoice(mode, i);
         harmony_->setVoicePitchLfoRate(v, static_cast<float>(record.pitchLfoHz * pitchFactor / sampleRate_));
         harmony_->setVoiceTimeLfoRate(v, static_cast<float>(record.timeLfoHz * timeFactor / sampleRate_));
@@ -447,8 +449,8 @@ void LoomcraftCorrectionDelegate::ReserveBlocks(unsigned maxFrames)
     ownFrames_ = maxFrames;
 }
 
-LoomcraftCorrectionDelegate::BlockScope LoomcraftCorrectionDelegate::PrepareBlock(ProcessingMemoryPool& pool,
-                                                                                    unsigned frames)
+LoomcraftCorrectionDelegate::BlockScope LoomcraftCorrectionDelegate::PrepareBlock(
+    ProcessingMemoryPool& pool, unsigned frames)
 {
     ReleaseBlockScratch();
     const unsigned n = voicesPerMode_;
@@ -467,7 +469,8 @@ LoomcraftCorrectionDelegate::BlockScope LoomcraftCorrectionDelegate::PrepareBloc
     // Room for three table pointers and the 3N voice pointers, then the 3N sample arrays. The pointers
     // themselves are kept here, and worked out again only when the arrays lie elsewhere or grow: the
     // memory is nearly always the same place block after block.
-    auto* samples = reinterpret_cast<float*>(history + static_cast<std::size_t>(frames) + 2 * kSynthModeCount * (n + 1));
+    auto* samples
+        = reinterpret_cast<float*>(history + static_cast<std::size_t>(frames) + 2 * kSynthModeCount * (n + 1));
     if (samples != carrierSamples_ || frames != carrierFrames_) {
         for (unsigned i = 0; i < kSynthModeCount * n; ++i)
             carrierPointers_[i] = samples + static_cast<std::size_t>(i) * frames;
@@ -523,8 +526,7 @@ void LoomcraftCorrectionDelegate::ReleaseBlockScratch() noexcept
 }
 
 void LoomcraftCorrectionDelegate::SetMidiVoiceInputs(const MultichannelBufferView<float>* pitch, unsigned count,
-                                                     const MultichannelBufferView<float>& gate, bool viewsAsBefore,
-                                                     uint32_t heldVoices) noexcept
+    const MultichannelBufferView<float>& gate, bool viewsAsBefore, uint32_t heldVoices) noexcept
 {
     if (!scratch_)
         return;

@@ -65,9 +65,20 @@ public:
     /// Ends the block's scratch when it goes out of scope.
     class BlockScope {
     public:
-        explicit BlockScope(LoomcraftCorrectionDelegate& owner) : owner_(&owner) {}
-        ~BlockScope() { if (owner_) owner_->ReleaseBlockScratch(); }
-        BlockScope(BlockScope&& other) noexcept : owner_(other.owner_) { other.owner_ = nullptr; }
+        explicit BlockScope(LoomcraftCorrectionDelegate& owner)
+            : owner_(&owner)
+        {
+        }
+        ~BlockScope()
+        {
+            if (owner_)
+                owner_->ReleaseBlockScratch();
+        }
+        BlockScope(BlockScope&& other) noexcept
+            : owner_(other.owner_)
+        {
+            other.owner_ = nullptr;
+        }
         BlockScope(const BlockScope&) = delete;
         BlockScope& operator=(const BlockScope&) = delete;
         BlockScope& operator=(BlockScope&&) = delete;
@@ -89,7 +100,7 @@ public:
     VoiceSettings voiceSettings(unsigned voice) noexcept override;
     /// Sample by sample while notes are followed or carriers derived; otherwise as the harmony corrects.
     unsigned correctSamples(float pitchHz, float clarity, unsigned frames, const unsigned* voices, unsigned count,
-                            VoiceSettings* settings) noexcept override;
+        VoiceSettings* settings) noexcept override;
     void voicesActive(unsigned count, bool* active) noexcept override;
     /// Held unless note gates switch the harmonizer's voices sample by sample.
     bool voicesActiveHeldOverBlock() noexcept override;
@@ -142,11 +153,10 @@ public:
     /// Bit v of `heldVoices` says that every channel of pitch view v holds its first value over the block,
     /// so that the first sample need not look whether it does.
     void SetMidiVoiceInputs(const MultichannelBufferView<float>* pitch, unsigned count,
-                            const MultichannelBufferView<float>& gate, bool viewsAsBefore = false,
-                            uint32_t heldVoices = 0) noexcept;
+        const MultichannelBufferView<float>& gate, bool viewsAsBefore = false, uint32_t heldVoices = 0) noexcept;
     void SetMidiVoiceInputs(const MultichannelBufferView<float>* pitch, unsigned count,
-                            MultichannelBufferView<float>&& gate, bool viewsAsBefore = false,
-                            uint32_t heldVoices = 0) = delete;
+        MultichannelBufferView<float>&& gate, bool viewsAsBefore = false, uint32_t heldVoices = 0)
+        = delete;
 
     /// The harmony-delegate index of voice `voice` of `mode`.
     unsigned HarmonyVoice(unsigned mode, unsigned voice) const noexcept;
@@ -181,8 +191,8 @@ private:
     /// and samples.
     struct BlockMemory {
         BlockMemory(ProcessingMemoryPool& pool, unsigned frames, unsigned voices)
-            : memory(pool, (1 + kSynthModeCount * voices) * frames, (kSynthModeCount * voices + kSynthModeCount) * 8,
-                     false)
+            : memory(
+                pool, (1 + kSynthModeCount * voices) * frames, (kSynthModeCount * voices + kSynthModeCount) * 8, false)
         {
         }
         ScratchFloats memory;
@@ -214,8 +224,7 @@ private:
     /// The correction of sample `k`, then its carriers: apart, so that a sample without them keeps nothing
     /// across the correction.
     [[gnu::noinline]] void correctWithCarriers(unsigned k, float pitchHz, float clarity) noexcept;
-    template <typename Fn>
-    void forEachVoice(unsigned mode, Fn fn) noexcept
+    template <typename Fn> void forEachVoice(unsigned mode, Fn fn) noexcept
     {
         for (unsigned i = 0; i < voicesOf(mode); ++i)
             fn(i, HarmonyVoice(mode, i));

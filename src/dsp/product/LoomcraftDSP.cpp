@@ -59,7 +59,7 @@ unsigned RoundSamples(double samples) { return static_cast<unsigned>(std::lround
 // The private state
 
 LoomcraftDSP::Impl::Impl(LoomcraftDSP& owner, ElementHost* elementHost, ChannelConfig config,
-                         const ChildRegistration& registration, const Options& options, float rate)
+    const ChildRegistration& registration, const Options& options, float rate)
     : element(owner)
     , host(elementHost)
     , channelCount(GetChannelCount(config))
@@ -80,8 +80,8 @@ LoomcraftDSP::Impl::Impl(LoomcraftDSP& owner, ElementHost* elementHost, ChannelC
         throw std::bad_function_call();
 
     const float maxVoiceDelay = (kMaxFollowDelayMs + kMaxTimeLfoMs) * 0.001f * sampleRate * 1.05f;
-    synapse = std::make_unique<Synapse::Synapse>(host, sampleRate, config, voices + 1, &correctionDelegate,
-                                                 kSynapseAnalysisDepth, maxVoiceDelay);
+    synapse = std::make_unique<Synapse::Synapse>(
+        host, sampleRate, config, voices + 1, &correctionDelegate, kSynapseAnalysisDepth, maxVoiceDelay);
     // Voice 0 is the lead; the others sing harmonies, whose notes a copy of the singer would not sing.
     for (unsigned voice = 1; voice <= voices; ++voice)
         synapse->setVoiceCopiesWhileHeld(voice, false);
@@ -111,8 +111,8 @@ LoomcraftDSP::Impl::Impl(LoomcraftDSP& owner, ElementHost* elementHost, ChannelC
     synapse->setVoiceMixerDelegate(&mixerDelegate);
 
     for (unsigned mode = 1; mode < LoomcraftCorrectionDelegate::kModeCount; ++mode)
-        correctionDelegate.ResizeDelayLines(mode, kMaxFollowDelayMs * sampleRate / 1000.0f,
-                                            sampleRate * kMaxTimeLfoMs / 1000.0f);
+        correctionDelegate.ResizeDelayLines(
+            mode, kMaxFollowDelayMs * sampleRate / 1000.0f, sampleRate * kMaxTimeLfoMs / 1000.0f);
 
     for (unsigned v = 0; v < voices; ++v)
         voiceControllerDelegate.Voice(v).ReserveBlocks(maxBlockFrames);
@@ -131,12 +131,12 @@ LoomcraftDSP::Impl::Impl(LoomcraftDSP& owner, ElementHost* elementHost, ChannelC
     latencyTable.talkbox = {talkbox->LatencyForMode(0), talkbox->LatencyForMode(1)};
     auto& core = compuSpeak->GetCompuSpeak();
     latencyTable.compuSpeak = {core.LatencyForMode(LoomcraftConstants::CompuSpeakMode::Math),
-                               core.LatencyForMode(LoomcraftConstants::CompuSpeakMode::Spell),
-                               core.LatencyForMode(LoomcraftConstants::CompuSpeakMode::Read)};
+        core.LatencyForMode(LoomcraftConstants::CompuSpeakMode::Spell),
+        core.LatencyForMode(LoomcraftConstants::CompuSpeakMode::Read)};
     // Every delay line is sized for the largest total now, so a later latency change allocates nothing.
     const uint32_t capacity = VocalLatency::MaxLatency(latencyTable);
     for (ModeUtilityProcessor* stage : {&leadStage, &dryStage, &harmonyStage, &vocoder->GetLatencyCompensation(),
-                                        &talkbox->GetLatencyCompensation(), &compuSpeak->GetLatencyCompensation()})
+             &talkbox->GetLatencyCompensation(), &compuSpeak->GetLatencyCompensation()})
         stage->ReserveLatencyComp(capacity);
     VocalLatency::Stages stages;
     stages.lead = &leadStage;
@@ -150,7 +150,8 @@ LoomcraftDSP::Impl::Impl(LoomcraftDSP& owner, ElementHost* elementHost, ChannelC
             latencyChangedCallback();
     });
 
-    wetGain.coefficient = static_cast<float>(1.0 - std::exp(-1.0 / (static_cast<double>(sampleRate) * kWetGainSeconds)));
+    wetGain.coefficient
+        = static_cast<float>(1.0 - std::exp(-1.0 / (static_cast<double>(sampleRate) * kWetGainSeconds)));
 
     correctionDelegate.SetPitchLfoRate(1, kHarmonizerPitchLfoHz);
     correctionDelegate.SetTimeLfoRate(1, kHarmonizerTimeLfoHz);
@@ -238,7 +239,10 @@ LatencySwitches LoomcraftDSP::Impl::CurrentSwitches() const noexcept
     return switches;
 }
 
-void LoomcraftDSP::Impl::MaybeUpdateLatencyCompensation() { latency->MaybeUpdate(CurrentSwitches(), global.trueBypass); }
+void LoomcraftDSP::Impl::MaybeUpdateLatencyCompensation()
+{
+    latency->MaybeUpdate(CurrentSwitches(), global.trueBypass);
+}
 
 // ---------------------------------------------------------------------------------------------------
 // Construction
@@ -246,8 +250,8 @@ void LoomcraftDSP::Impl::MaybeUpdateLatencyCompensation() { latency->MaybeUpdate
 LoomcraftDSP::LoomcraftDSP(ElementHost* host, float sampleRate, ChannelConfig config, Options options)
     : LoomcraftElement(host, "Loomcraft", sampleRate, config, options.global, true)
 {
-    impl_ = std::make_unique<Impl>(*this, host, config, [this](ElementDispatcher& child) { AddChild(&child); },
-                                   options, sampleRate);
+    impl_ = std::make_unique<Impl>(
+        *this, host, config, [this](ElementDispatcher& child) { AddChild(&child); }, options, sampleRate);
     impl_->latencyChangedCallback = [this] { GetHost()->NotifyLatencyChanged(0); };
 
     Synapse::Synapse& synapse = *impl_->synapse;
@@ -435,7 +439,8 @@ static const NoteVoiceBlock* GatherNoteVoices(LoomcraftDSP::Impl& d, NoteVoiceFi
         notes.voices[v] = signals;
         for (unsigned slot = 0; slot < NoteVoiceBlock::kSlots; ++slot)
             notes.slots[slot].amplitude[v] = signals.Slot(slot).envelope;
-        d.noteFrequencyViews[v] = MultichannelBufferView<float>(signals.slots, signals.frequencyFrames, signals.frequency);
+        d.noteFrequencyViews[v]
+            = MultichannelBufferView<float>(signals.slots, signals.frequencyFrames, signals.frequency);
         found.frequencyViewsMoved = true;
     }
     bool moved = afresh || found.frequencyViewsMoved;
@@ -455,9 +460,8 @@ static const NoteVoiceSlots& SlotOf(const NoteVoiceBlock& notes, unsigned slot) 
 /// to build, and the element's own views nearly always see the same memory as in the block before, so
 /// it is built again only when it would come out otherwise.
 template <typename T>
-[[gnu::always_inline]] static inline const MultichannelBufferView<T>& KeptView(MultichannelBufferView<T>& kept,
-                                                                               uint32_t channels, uint32_t frames,
-                                                                               T* const* pointers)
+[[gnu::always_inline]] static inline const MultichannelBufferView<T>& KeptView(
+    MultichannelBufferView<T>& kept, uint32_t channels, uint32_t frames, T* const* pointers)
 {
     // A view of more channels than it holds never matches, and is built every time.
     bool same = kept.GetNumChannels() == channels && kept.GetNumFrames() == frames;
@@ -471,7 +475,7 @@ template <typename T>
 
 /// Builds synthesizer mode `mode`'s voice block afresh, for the layouts given.
 [[gnu::noinline]] static void BuildModeVoiceBlock(LoomcraftDSP::Impl& d, const NoteVoiceBlock* notes, unsigned mode,
-                                                  unsigned frames, unsigned noteLayout, unsigned carrierLayout)
+    unsigned frames, unsigned noteLayout, unsigned carrierLayout)
 {
     LoomcraftDSP::Impl::KeptModeVoiceBlock& kept = d.modeVoiceBlocks[mode - 1];
     ModeVoiceBlock& block = kept.block;
@@ -495,9 +499,8 @@ template <typename T>
 
 /// What synthesizer mode `mode` is handed for the block: the block it was handed last time, built again
 /// when it would come out otherwise. Inline, as that is seldom.
-[[gnu::always_inline]] static inline ModeVoiceBlock& ModeVoiceBlockFor(LoomcraftDSP::Impl& d, const NoteVoiceBlock* notes,
-                                                                       unsigned mode, unsigned frames,
-                                                                       uint32_t silentVoices)
+[[gnu::always_inline]] static inline ModeVoiceBlock& ModeVoiceBlockFor(
+    LoomcraftDSP::Impl& d, const NoteVoiceBlock* notes, unsigned mode, unsigned frames, uint32_t silentVoices)
 {
     LoomcraftDSP::Impl::KeptModeVoiceBlock& kept = d.modeVoiceBlocks[mode - 1];
     const auto& scratch = d.correctionDelegate.GetBlockScratch();
@@ -514,8 +517,8 @@ template <typename T>
 
 static uint16_t SynthFlags(const SynthModeSettings& settings)
 {
-    return static_cast<uint16_t>((settings.kazoo ? ModeSynthFlags::kKazoo : 0) |
-                                 (settings.soloAnalysis ? ModeSynthFlags::kSoloAnalysis : 0));
+    return static_cast<uint16_t>(
+        (settings.kazoo ? ModeSynthFlags::kKazoo : 0) | (settings.soloAnalysis ? ModeSynthFlags::kSoloAnalysis : 0));
 }
 
 void LoomcraftDSP::processInPlace(unsigned int frames, float* const* channels)
@@ -591,7 +594,8 @@ void LoomcraftDSP::processInPlace(unsigned int frames, float* const* channels)
         guardedSidechain.emplace(pool, host.GetNumChannels(), frames, false);
         for (uint32_t c = 0; c < host.GetNumChannels(); ++c)
             InputGuard::Silence(frames, host.GetChannel(c), guardedSidechain->Channel(c));
-        d.sidechainView = MultichannelBufferView<const float>(host.GetNumChannels(), frames, guardedSidechain->Channels());
+        d.sidechainView
+            = MultichannelBufferView<const float>(host.GetNumChannels(), frames, guardedSidechain->Channels());
         sidechain = &d.sidechainView;
     }
     d.sidechainFedLastBlock = sidechain != nullptr;
@@ -603,12 +607,13 @@ void LoomcraftDSP::processInPlace(unsigned int frames, float* const* channels)
     if (notes) {
         if (!d.restShortcuts || d.harmonyAmplitudeLayout != notes->layout) {
             const NoteVoiceSlots& slots = SlotOf(*notes, kHarmonyModeSlot);
-            d.harmonyAmplitudeView = MultichannelBufferView<float>(d.voices, slots.amplitudeFrames, slots.amplitude.data());
+            d.harmonyAmplitudeView
+                = MultichannelBufferView<float>(d.voices, slots.amplitudeFrames, slots.amplitude.data());
             d.harmonyAmplitudeLayout = notes->layout;
         }
         harmonyAmplitude = &d.harmonyAmplitudeView;
-        d.correctionDelegate.SetMidiVoiceInputs(d.noteFrequencyViews.data(), d.voices, *harmonyAmplitude,
-                                                !found.frequencyViewsMoved, found.heldVoices);
+        d.correctionDelegate.SetMidiVoiceInputs(
+            d.noteFrequencyViews.data(), d.voices, *harmonyAmplitude, !found.frequencyViewsMoved, found.heldVoices);
     }
     // A voice the pitch element does not deliver this block stays silent rather than replaying old memory;
     // when it delivers, it writes every voice whole, and nothing is cleared first.
@@ -643,9 +648,8 @@ void LoomcraftDSP::processInPlace(unsigned int frames, float* const* channels)
             return !d.mixerDelegate.VoiceWritten(n) || IPP::AllZero(voiceFrames, voiceBlock.Channel(n));
         };
         const auto gainIsNumber = [](const AutoHarmonyVoiceSettings& v) { return std::isfinite(v.linearGain); };
-        bool harmonyAtRest =
-            d.restShortcuts && !harmonyAmplitude && voiceFrames == voiceBlock.Frames() &&
-            (d.global.midiMode || std::all_of(d.perVoiceSettings.begin(), d.perVoiceSettings.end(), gainIsNumber));
+        bool harmonyAtRest = d.restShortcuts && !harmonyAmplitude && voiceFrames == voiceBlock.Frames()
+            && (d.global.midiMode || std::all_of(d.perVoiceSettings.begin(), d.perVoiceSettings.end(), gainIsNumber));
         for (unsigned n = 1; n <= d.voices && harmonyAtRest; ++n)
             harmonyAtRest = silent(n);
         bool harmonySilent = true;
@@ -671,8 +675,8 @@ void LoomcraftDSP::processInPlace(unsigned int frames, float* const* channels)
         float* harmony[1] = {channels[0]};
         const auto& harmonyView = KeptView(d.harmonyView, 1, F, harmony);
         // While the harmonizer rests, its level matcher only follows the singer.
-        if (!(harmonySilent && d.restShortcuts &&
-              EnvelopeMatcher::FollowSilentCarrier(*d.harmonyEnvelopeMatcher, modulatorView, F)))
+        if (!(harmonySilent && d.restShortcuts
+                && EnvelopeMatcher::FollowSilentCarrier(*d.harmonyEnvelopeMatcher, modulatorView, F)))
             EnvelopeMatcher::Process(*d.harmonyEnvelopeMatcher, modulatorView, harmonyView, harmonyView, pool);
         d.harmonyStage.Process(harmonyView, pool);
         for (unsigned c = 1; c < C && !spreadsHarmony; ++c)
@@ -685,18 +689,18 @@ void LoomcraftDSP::processInPlace(unsigned int frames, float* const* channels)
     const auto heard = [&d](unsigned mode) { return !d.CarrierStage(mode).SkipsBlock(); };
     if (heard(kVocoderMode)) {
         ModeVoiceBlock& block = ModeVoiceBlockFor(d, notes, kVocoderMode, F, found.silentVoices);
-        d.vocoder->Process(busView, block, level, F, singer, F, analysis, F, sidechain, pool,
-                           SynthFlags(d.vocoderSettings));
+        d.vocoder->Process(
+            busView, block, level, F, singer, F, analysis, F, sidechain, pool, SynthFlags(d.vocoderSettings));
     }
     if (heard(kTalkboxMode)) {
         ModeVoiceBlock& block = ModeVoiceBlockFor(d, notes, kTalkboxMode, F, found.silentVoices);
         d.talkbox->Process(busView, block, level, F, singer, F, analysis, F, sidechain, pool,
-                           SynthFlags(d.talkboxSettings), d.talkboxSettings.soloCarrier);
+            SynthFlags(d.talkboxSettings), d.talkboxSettings.soloCarrier);
     }
     if (heard(kCompuSpeakMode)) {
         ModeVoiceBlock& block = ModeVoiceBlockFor(d, notes, kCompuSpeakMode, F, found.silentVoices);
-        d.compuSpeak->Process(busView, block, level, F, singer, F, analysis, F, sidechain, pool,
-                              SynthFlags(d.compuSpeakSettings));
+        d.compuSpeak->Process(
+            busView, block, level, F, singer, F, analysis, F, sidechain, pool, SynthFlags(d.compuSpeakSettings));
     }
     d.modeBusDynamics->ProcessBlock(F, modeBus.Channels());
     for (unsigned c = 0; c < C && !addsInOnePass; ++c)
@@ -744,9 +748,9 @@ unsigned LoomcraftDSP::GetOwnScratchBytes() const
 {
     const Impl& d = *impl_;
     const unsigned F = d.maxBlockFrames;
-    const unsigned modes = std::max({d.talkbox->GetScratchSize(F), d.vocoder->GetScratchSize(),
-                                     d.compuSpeak->GetScratchSize(),
-                                     std::max(EnvelopeMatcher::GetScratchSize(F), d.harmonyStage.GetScratchSize(F))});
+    const unsigned modes
+        = std::max({d.talkbox->GetScratchSize(F), d.vocoder->GetScratchSize(), d.compuSpeak->GetScratchSize(),
+            std::max(EnvelopeMatcher::GetScratchSize(F), d.harmonyStage.GetScratchSize(F))});
     const unsigned dryStage = d.dryStage.GetScratchSize(F);
     const unsigned leadStage = d.leadStage.GetScratchSize(F);
     const unsigned sidechainCopy = ScratchChannels::Bytes(MultichannelBufferView<const float>::kMaxChannels, F);

@@ -14,7 +14,7 @@
 namespace Instrument {
 class SynthVoiceController;
 class WavetableManager;
-}
+} // namespace Instrument
 
 namespace DSP {
 

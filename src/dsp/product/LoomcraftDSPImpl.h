@@ -183,7 +183,7 @@ struct NoteVoiceBlock {
 /// thread, except the patch titles and table names, which only the UI thread touches.
 struct LoomcraftDSP::Impl {
     Impl(LoomcraftDSP& element, ElementHost* host, ChannelConfig config, const ChildRegistration& registration,
-         const Options& options, float sampleRate);
+        const Options& options, float sampleRate);
     ~Impl();
 
     /// The vocal element's MIDI voices: N note voices that the voice controller drives through this

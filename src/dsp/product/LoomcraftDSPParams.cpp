@@ -25,18 +25,16 @@ using VoiceMode = LoomcraftCorrectionDelegate::VoiceMode;
 const char* const kScaleTypeLabels[] = {"chromatic", "major", "minor"};
 const char* const kNoteLabels[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
 const char* const kVocalRangeLabels[] = {"low", "mid", "high"};
-const char* const kXYPadTargetLabels[] = {
-    "plurina gain", "bytelon gain", "vocoder gain", "talkbox gain", "dry voice gain", "plurina formant",
-    "plurina character", "plurina humanize", "vocoder shift", "vocoder contour", "vocoder scale", "bytelon bits",
-    "bytelon bytes", "bytelon bats", "talkbox drive", "talkbox speaker", "talkbox formant", "master dry/wet",
-    "filter freq", "filter resonance", "filter dry/wet", "distort drive", "distort tone", "distort dry/wet",
-    "shred timing", "shred intensity", "shred dry/wet", "transform width", "transform dry/wet", "delay time",
-    "delay width", "delay feedback", "delay dry/wet"};
+const char* const kXYPadTargetLabels[] = {"plurina gain", "bytelon gain", "vocoder gain", "talkbox gain",
+    "dry voice gain", "plurina formant", "plurina character", "plurina humanize", "vocoder shift", "vocoder contour",
+    "vocoder scale", "bytelon bits", "bytelon bytes", "bytelon bats", "talkbox drive", "talkbox speaker",
+    "talkbox formant", "master dry/wet", "filter freq", "filter resonance", "filter dry/wet", "distort drive",
+    "distort tone", "distort dry/wet", "shred timing", "shred intensity", "shred dry/wet", "transform width",
+    "transform dry/wet", "delay time", "delay width", "delay feedback", "delay dry/wet"};
 const char* const kMajorMinorIntervalLabels[] = {"superoctave", "7th", "6th", "5th", "4th", "3rd", "2nd", "unison",
-                                                  "-2nd", "-3rd", "-4th", "-5th", "-6th", "-7th", "suboctave"};
-const char* const kChromaticIntervalLabels[] = {"superoctave", "+11", "+10", "+9", "+8", "+7", "+6", "+5", "+4",
-                                                 "+3", "+2", "+1", "unison", "-1", "-2", "-3", "-4", "-5",
-                                                 "-6", "-7", "-8", "-9", "-10", "-11", "suboctave"};
+    "-2nd", "-3rd", "-4th", "-5th", "-6th", "-7th", "suboctave"};
+const char* const kChromaticIntervalLabels[] = {"superoctave", "+11", "+10", "+9", "+8", "+7", "+6", "+5", "+4", "+3",
+    "+2", "+1", "unison", "-1", "-2", "-3", "-4", "-5", "-6", "-7", "-8", "-9", "-10", "-11", "suboctave"};
 const char* const kLfoModeLabels[] = {"Wavetable", "Sample And Hold", "Smooth Sample and Hold"};
 const char* const kPortamentoLabels[] = {"Never", "Legato", "Always"};
 const char* const kNoiseModeLabels[] = {"White", "Crush"};
@@ -47,8 +45,8 @@ const char* const kCompuSpeakModelLabels[] = {"math", "spell", "read"};
 const char* const kModeNames[] = {"Harmonizer", "Vocoder", "Talkbox", "CompuSpeak"};
 
 /// The harmony delegate's interval code for each chromatic interval label (7 is unison).
-constexpr int kChromaticIntervalCodes[25] = {14, 24, 23, 22, 21, 20, 13, 12, 11, 10, 9, 8, 7,
-                                             6,  5,  4,  3,  2,  1,  15, 16, 17, 18, 19, 0};
+constexpr int kChromaticIntervalCodes[25]
+    = {14, 24, 23, 22, 21, 20, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 15, 16, 17, 18, 19, 0};
 constexpr int kUnisonCode = 7;
 constexpr unsigned kDefaultMajorMinor[LoomcraftDSP::kMaxDefaultVoices] = {7, 7, 7, 3, 14, 0, 0, 0};
 constexpr unsigned kDefaultChromatic[LoomcraftDSP::kMaxDefaultVoices] = {12, 12, 12, 5, 24, 0, 0, 0};
@@ -157,11 +155,11 @@ void LoomcraftDSP::registerParams()
         d.paramRecords[index] = {name, Kind::Bool};
         return RegisterBoolParamFn(index, std::move(name), defaultValue, storage, std::move(setter));
     };
-    auto enumParam = [&](unsigned index, String name, unsigned last, unsigned defaultValue,
-                         const char* const* labels, unsigned* storage, EnumSetter setter) {
+    auto enumParam = [&](unsigned index, String name, unsigned last, unsigned defaultValue, const char* const* labels,
+                         unsigned* storage, EnumSetter setter) {
         d.paramRecords[index] = {name, Kind::UInt};
-        return RegisterEnumParamFn(index, std::move(name), {0u, last}, defaultValue, labels, storage,
-                                   std::move(setter));
+        return RegisterEnumParamFn(
+            index, std::move(name), {0u, last}, defaultValue, labels, storage, std::move(setter));
     };
     Impl* impl = &d;
     GlobalSettings& g = d.global;
@@ -172,17 +170,17 @@ void LoomcraftDSP::registerParams()
     enumParam(6, "Root Note", 11, 0, kNoteLabels, &g.rootNote, [impl](unsigned) { impl->UpdateScale(); });
     for (unsigned note = 0; note < 12; ++note)
         boolParam(7 + note, String("Custom Scale Note %1 Enabled").Arg(kNoteLabels[note]), true,
-                  &g.customScaleNotes[note], [impl](bool) { impl->UpdateScale(); });
+            &g.customScaleNotes[note], [impl](bool) { impl->UpdateScale(); });
     {
         checked_value<unsigned int> vocalRangeDefault(1u);
         d.paramRecords[19] = {String("Vocal Range"), Kind::UInt};
-        RegisterEnumParamMirror(19, "Vocal Range", d.synapse.get(), "Vocal Range",
-                                [](unsigned int v) { return v; }, {0u, 2u}, vocalRangeDefault,
-                                std::span<const char* const>(kVocalRangeLabels));
+        RegisterEnumParamMirror(
+            19, "Vocal Range", d.synapse.get(), "Vocal Range", [](unsigned int v) { return v; }, {0u, 2u},
+            vocalRangeDefault, std::span<const char* const>(kVocalRangeLabels));
     }
-    floatParam(20, "Reference Pitch", 400.0f, 480.0f, 440.0f, &g.referencePitchHz,
-               [impl](float) { impl->UpdateScale(); })
-        .Units("Hz");
+    floatParam(20, "Reference Pitch", 400.0f, 480.0f, 440.0f, &g.referencePitchHz, [impl](float) {
+        impl->UpdateScale();
+    }).Units("Hz");
     floatParam(21, "Formant Scaling", -100.0f, 100.0f, 10.0f, &g.formantScalingPercent, [impl](float value) {
         impl->synapse->SetFloatParamValue(kDSPThread, kFormantScalingChildParam, value / 100.0f);
     });
@@ -191,27 +189,25 @@ void LoomcraftDSP::registerParams()
         impl->UpdateModeCorrection();
         impl->UpdateScale();
     });
-    floatParam(23, "Lead Voice Correction Amount", 0.0f, 100.0f, 100.0f, &g.leadCorrectionAmount,
-               [impl](float value) {
-                   impl->correctionDelegate.SetCorrectionAmount(0, value / 100.0f);
-                   impl->UpdateModeCorrection();
-               });
-    floatParam(24, "Lead Voice Correction Speed", 0.0f, 100.0f, 100.0f, &g.leadCorrectionSpeed,
-               [impl](float value) {
-                   impl->correctionDelegate.SetCorrectionSpeed(0, CorrectionCoefficient(value, impl->sampleRate));
-                   impl->UpdateModeCorrection();
-               });
+    floatParam(23, "Lead Voice Correction Amount", 0.0f, 100.0f, 100.0f, &g.leadCorrectionAmount, [impl](float value) {
+        impl->correctionDelegate.SetCorrectionAmount(0, value / 100.0f);
+        impl->UpdateModeCorrection();
+    });
+    floatParam(24, "Lead Voice Correction Speed", 0.0f, 100.0f, 100.0f, &g.leadCorrectionSpeed, [impl](float value) {
+        impl->correctionDelegate.SetCorrectionSpeed(0, CorrectionCoefficient(value, impl->sampleRate));
+        impl->UpdateModeCorrection();
+    });
     floatParam(25, "Lead Voice Wet Gain (how much of lead voice goes to wet signal)", 0.0f, 100.0f, 0.0f,
-               &g.leadWetGain, [impl](float value) { impl->leadStage.SetOutputGain(ModeGainLinear(value)); })
+        &g.leadWetGain, [impl](float value) { impl->leadStage.SetOutputGain(ModeGainLinear(value)); })
         .Units("%");
-    floatParam(26, "Lead Voice Wet/Dry (Lead Voice Gain In TDSP)", 0.0f, 100.0f, 100.0f, &g.leadWetDry,
-               [impl](float value) {
-                   const float wet = std::clamp(value / 100.0f, 0.0f, 1.0f);
-                   impl->dryStage.SetOutputGain(std::clamp(1.0f - value / 100.0f, 0.0f, 1.0f));
-                   impl->wetGain.target = wet;
-                   if (impl->wetGain.snap)
-                       impl->wetGain.current = wet;
-               });
+    floatParam(
+        26, "Lead Voice Wet/Dry (Lead Voice Gain In TDSP)", 0.0f, 100.0f, 100.0f, &g.leadWetDry, [impl](float value) {
+            const float wet = std::clamp(value / 100.0f, 0.0f, 1.0f);
+            impl->dryStage.SetOutputGain(std::clamp(1.0f - value / 100.0f, 0.0f, 1.0f));
+            impl->wetGain.target = wet;
+            if (impl->wetGain.snap)
+                impl->wetGain.current = wet;
+        });
     boolParam(27, "MIDI Mode", false, &g.midiMode, [impl](bool) {
         impl->UpdatePitchLfoAmounts();
         impl->UpdateModeCorrection();
@@ -222,9 +218,9 @@ void LoomcraftDSP::registerParams()
             impl->ApplyPortamento(mode);
     });
     // The pitch wheel reads the range where it bends the voices.
-    floatParam(29, "Pitchbend Range", 1.0f, 12.0f, 2.0f, &g.pitchBendRangeSemitones,
-               [impl](float value) { impl->voiceControllerDelegate.SetPitchBendRangeSemitones(value); })
-        .Units("semitones");
+    floatParam(29, "Pitchbend Range", 1.0f, 12.0f, 2.0f, &g.pitchBendRangeSemitones, [impl](float value) {
+        impl->voiceControllerDelegate.SetPitchBendRangeSemitones(value);
+    }).Units("semitones");
     boolParam(30, "Sidechain Enabled", false, &g.sidechainEnabled, [impl](bool) { impl->UpdateModeCorrection(); });
     SetTrueBypassCallback([impl](bool value) {
         impl->global.trueBypass = value;
@@ -242,28 +238,27 @@ void LoomcraftDSP::registerParams()
     auto registerModeCommon = [&](unsigned modeIndex, unsigned base, ModeCommonSettings& settings) {
         const String mode(kModeNames[modeIndex]);
         boolParam(base, String("%1 Mode Enabled").Arg(mode), modeIndex != kTalkboxMode, &settings.enabled,
-                  [impl, modeIndex](bool value) {
-                      impl->ModeStage(modeIndex).SetMuted(!value);
-                      impl->MaybeUpdateLatencyCompensation();
-                  });
+            [impl, modeIndex](bool value) {
+                impl->ModeStage(modeIndex).SetMuted(!value);
+                impl->MaybeUpdateLatencyCompensation();
+            });
         floatParam(base + 1, String("%1 Mode Gain").Arg(mode), 0.0f, 100.0f, modeIndex == 0 ? 100.0f : 0.0f,
-                   &settings.gainPercent,
-                   [impl, modeIndex](float value) { impl->ModeStage(modeIndex).SetOutputGain(ModeGainLinear(value)); })
+            &settings.gainPercent,
+            [impl, modeIndex](float value) { impl->ModeStage(modeIndex).SetOutputGain(ModeGainLinear(value)); })
             .Units("%");
-        floatParam(base + 2, String("%1 Mode Envelope Attack Time").Arg(mode), 0.01f, 500.0f, 10.0f,
-                   &settings.attackMs,
-                   [impl, modeIndex](float value) {
-                       for (unsigned v = 0; v < impl->voices; ++v)
-                           impl->voiceControllerDelegate.Voice(v).SetAttackMs(modeIndex, value);
-                   })
+        floatParam(base + 2, String("%1 Mode Envelope Attack Time").Arg(mode), 0.01f, 500.0f, 10.0f, &settings.attackMs,
+            [impl, modeIndex](float value) {
+                for (unsigned v = 0; v < impl->voices; ++v)
+                    impl->voiceControllerDelegate.Voice(v).SetAttackMs(modeIndex, value);
+            })
             .Units("ms")
             .Internal();
         floatParam(base + 3, String("%1 Mode Envelope Release Time").Arg(mode), 0.01f, 500.0f, 25.0f,
-                   &settings.releaseMs,
-                   [impl, modeIndex](float value) {
-                       for (unsigned v = 0; v < impl->voices; ++v)
-                           impl->voiceControllerDelegate.Voice(v).SetReleaseMs(modeIndex, value);
-                   })
+            &settings.releaseMs,
+            [impl, modeIndex](float value) {
+                for (unsigned v = 0; v < impl->voices; ++v)
+                    impl->voiceControllerDelegate.Voice(v).SetReleaseMs(modeIndex, value);
+            })
             .Units("ms")
             .Internal();
     };
@@ -279,49 +274,42 @@ void LoomcraftDSP::registerParams()
         auto name = [&mode](const char* pattern) { return String(pattern).Arg(mode); };
 
         floatParam(b + 0, name("%1 Mode Voice Following Delay (Spread)"), 0.0f, 100.0f, 0.0f, &settings.followDelayMs,
-                   [impl, voiceMode](float value) {
-                       impl->correctionDelegate.SetFollowDelay(voiceMode,
-                                                               value * impl->element.GetSampleRate() / 1000.0f);
-                   })
+            [impl, voiceMode](float value) {
+                impl->correctionDelegate.SetFollowDelay(voiceMode, value * impl->element.GetSampleRate() / 1000.0f);
+            })
             .Units("ms")
             .Internal();
-        floatParam(b + 1, name("%1 Mode Detune (spread between voices)"), -100.0f, 100.0f, 0.0f,
-                   &settings.detuneCents,
-                   [impl, voiceMode](float value) { impl->correctionDelegate.SetDetuneSpread(voiceMode, value); })
+        floatParam(b + 1, name("%1 Mode Detune (spread between voices)"), -100.0f, 100.0f, 0.0f, &settings.detuneCents,
+            [impl, voiceMode](float value) { impl->correctionDelegate.SetDetuneSpread(voiceMode, value); })
             .Units("cents")
             .Internal();
         floatParam(b + 2, name("%1 Mode Pitch LFO Rate"), 0.1f, 15.0f, 1.0f, &settings.pitchLfoRateHz,
-                   [impl, voiceMode](float value) { impl->correctionDelegate.SetPitchLfoRate(voiceMode, value); })
+            [impl, voiceMode](float value) { impl->correctionDelegate.SetPitchLfoRate(voiceMode, value); })
             .Units("Hz")
             .Internal();
         floatParam(b + 3, name("%1 Mode Pitch LFO Amount"), 0.0f, 200.0f, 0.0f, &settings.pitchLfoAmountCents,
-                   [impl](float) { impl->UpdatePitchLfoAmounts(); })
+            [impl](float) { impl->UpdatePitchLfoAmounts(); })
             .Units("cents")
             .Internal();
         floatParam(b + 4, name("%1 Mode Pitch LFO Phase Spread"), 0.0f, 100.0f, 100.0f,
-                   &settings.pitchLfoPhaseSpreadPercent,
-                   [impl, voiceMode](float value) {
-                       impl->correctionDelegate.SetPitchLfoPhaseSpread(voiceMode, value, 0.0f);
-                   })
+            &settings.pitchLfoPhaseSpreadPercent,
+            [impl, voiceMode](float value) { impl->correctionDelegate.SetPitchLfoPhaseSpread(voiceMode, value, 0.0f); })
             .Units("%")
             .Internal();
         floatParam(b + 5, name("%1 Mode Time LFO Rate"), 0.05f, 1.0f, 0.3f, &settings.timeLfoRateHz,
-                   [impl, voiceMode](float value) { impl->correctionDelegate.SetTimeLfoRate(voiceMode, value); })
+            [impl, voiceMode](float value) { impl->correctionDelegate.SetTimeLfoRate(voiceMode, value); })
             .Units("Hz")
             .Internal();
         // The delay lines count samples, so the swing in ms is converted here.
         floatParam(b + 6, name("%1 Mode Time LFO Amount"), 0.0f, 100.0f, 0.0f, &settings.timeLfoAmountMs,
-                   [impl, voiceMode](float value) {
-                       impl->correctionDelegate.SetTimeLfoAmount(voiceMode,
-                                                                 value * impl->element.GetSampleRate() / 1000.0f);
-                   })
+            [impl, voiceMode](float value) {
+                impl->correctionDelegate.SetTimeLfoAmount(voiceMode, value * impl->element.GetSampleRate() / 1000.0f);
+            })
             .Units("ms")
             .Internal();
         floatParam(b + 7, name("%1 Mode Time LFO Phase Spread"), 0.0f, 100.0f, 100.0f,
-                   &settings.timeLfoPhaseSpreadPercent,
-                   [impl, voiceMode](float value) {
-                       impl->correctionDelegate.SetTimeLfoPhaseSpread(voiceMode, value, 0.0f);
-                   })
+            &settings.timeLfoPhaseSpreadPercent,
+            [impl, voiceMode](float value) { impl->correctionDelegate.SetTimeLfoPhaseSpread(voiceMode, value, 0.0f); })
             .Units("%")
             .Internal();
         floatParam(b + 8, name("%1 Mode Synthesizer LFO Frequency"), 0.001f, 20.0f, 5.0f, &bank.lfoFrequencyHz, {})
@@ -341,43 +329,42 @@ void LoomcraftDSP::registerParams()
                 impl->ApplyPortamento(m);
         };
         enumParam(b + 13, name("%1 Mode Synthesizer Portamento Mode"), 2, 0, kPortamentoLabels,
-                  &settings.portamentoMode, [portamento](unsigned) { portamento(); })
+            &settings.portamentoMode, [portamento](unsigned) { portamento(); })
             .Internal();
         floatParam(b + 14, name("%1 Mode Synthesizer Portamento Time"), 0.0f, 1.0f, 0.1f, &settings.portamentoSeconds,
-                   [portamento](float) { portamento(); })
+            [portamento](float) { portamento(); })
             .Units("seconds")
             .Internal();
         boolParam(b + 15, name("%1 Mode Kazoo Mode"), false, &settings.kazoo, {}).Internal();
         boolParam(b + 16, name("%1 Mode Solo Analysis Signal For Debugging"), false, &settings.soloAnalysis, {})
             .Internal();
         boolParam(b + 17, name("%1 Mode Synthesizer Pitch Decimation"), false, &settings.pitchDecimation,
-                  [carrier](bool value) { carrier->SetPitchDecimation(value); })
+            [carrier](bool value) { carrier->SetPitchDecimation(value); })
             .Internal();
         floatParam(b + 18, name("%1 Mode Synth Pitch Decimation Rate"), 0.125f, 100.0f, 40.0f,
-                   &settings.pitchDecimationRateHz, [carrier](float value) { carrier->SetPitchDecimationRate(value); })
+            &settings.pitchDecimationRateHz, [carrier](float value) { carrier->SetPitchDecimationRate(value); })
             .Units("hz")
             .Internal();
         floatParam(b + 19, name("%1 Mode Synth Pitch Decimation Noise Threshold"), 0.0f, 100.0f, 20.0f,
-                   &settings.pitchDecimationThresholdPercent,
-                   [carrier](float value) { carrier->SetPitchDecimationThreshold(value / 100.0f); })
+            &settings.pitchDecimationThresholdPercent,
+            [carrier](float value) { carrier->SetPitchDecimationThreshold(value / 100.0f); })
             .Units("%")
             .Internal();
         floatParam(b + 20, name("%1 Mode Synthesizer Noise Osc Crush Frequency (only valid in crush mode)"), 50.0f,
-                   8000.0f, 8000.0f, &bank.noiseCrushFrequencyHz, {})
+            8000.0f, 8000.0f, &bank.noiseCrushFrequencyHz, {})
             .Units("Hz")
             .Internal();
         enumParam(b + 21, name("%1 Mode Synthesizer Noise Osc Mode"), 1, 0, kNoiseModeLabels, &bank.noiseMode, {})
             .Internal();
         SynthBankSettings* bankSettings = &bank;
         floatParam(b + 22, name("%1 Mode Synthesizer Noise Gain"), -30.0f, 0.0f, -30.0f, &settings.noiseGainDb,
-                   [bankSettings](float value) { bankSettings->noiseGain = VocalGains::SynthGainLinear(value, -30.0f); })
+            [bankSettings](float value) { bankSettings->noiseGain = VocalGains::SynthGainLinear(value, -30.0f); })
             .Units("dB")
             .Internal();
         floatParam(b + 23, name("%1 Mode Synthesizer Noise LFO Amount"), -1.0f, 1.0f, 0.0f, &bank.noiseLfoAmount, {})
             .Units("")
             .Internal();
-        floatParam(b + 24, name("%1 Mode Synthesizer Noise Voice Follow"), 0.0f, 1.0f, 0.0f, &bank.noiseVoiceFollow,
-                   {})
+        floatParam(b + 24, name("%1 Mode Synthesizer Noise Voice Follow"), 0.0f, 1.0f, 0.0f, &bank.noiseVoiceFollow, {})
             .Units("")
             .Internal();
         for (unsigned j = 0; j < SynthPatch::kOscillatorCount; ++j) {
@@ -388,15 +375,15 @@ void LoomcraftDSP::registerParams()
                 .Units("")
                 .Internal();
             floatParam(o + 1, oscName("%1 Mode Oscillator %2 Waveshape LFO Amount"), -1.0f, 1.0f, 0.0f,
-                       &osc.waveshapeLfoAmount, {})
+                &osc.waveshapeLfoAmount, {})
                 .Units("")
                 .Internal();
-            floatParam(o + 2, oscName("%1 Mode Oscillator %2 Pitch LFO Amount"), 0.0f, 0.25f, 0.0f,
-                       &osc.pitchLfoAmount, {})
+            floatParam(
+                o + 2, oscName("%1 Mode Oscillator %2 Pitch LFO Amount"), 0.0f, 0.25f, 0.0f, &osc.pitchLfoAmount, {})
                 .Units("")
                 .Internal();
             floatParam(o + 3, oscName("%1 Mode Oscillator %2 Waveshape Voice Envelope Follow"), -1.0f, 1.0f, 0.0f,
-                       &osc.waveshapeFollow, {})
+                &osc.waveshapeFollow, {})
                 .Units("")
                 .Internal();
             floatParam(o + 4, oscName("%1 Mode Oscillator %2 Octave"), -3.0f, 3.0f, 0.0f, &osc.octave, {})
@@ -404,7 +391,7 @@ void LoomcraftDSP::registerParams()
                 .Internal();
             SynthBankSettings::Oscillator* oscillator = &osc;
             floatParam(o + 5, oscName("%1 Mode Oscillator %2 Gain"), -30.0f, 0.0f, 0.0f, &settings.oscillatorGainDb[j],
-                       [oscillator](float value) { oscillator->gain = VocalGains::SynthGainLinear(value, -30.0f); })
+                [oscillator](float value) { oscillator->gain = VocalGains::SynthGainLinear(value, -30.0f); })
                 .Units("dB")
                 .Internal();
         }
@@ -430,31 +417,30 @@ void LoomcraftDSP::registerParams()
         impl->vocoder->SetMode(value);
         impl->MaybeUpdateLatencyCompensation();
     });
-    floatParam(88, "Vocoder Mode Param 1", -100.0f, 100.0f, 0.0f, &voc.param1,
-               [impl](float value) { impl->vocoder->SetParam1(value); })
-        .Units("");
-    floatParam(89, "Vocoder Mode Param 2", 0.0f, 100.0f, 0.0f, &voc.param2,
-               [impl](float value) { impl->vocoder->SetParam2(value); })
-        .Units("");
-    floatParam(90, "Vocoder Mode Param 3", 0.0f, 100.0f, 50.0f, &voc.param3,
-               [impl](float value) { impl->vocoder->SetParam3(value); })
-        .Units("");
+    floatParam(88, "Vocoder Mode Param 1", -100.0f, 100.0f, 0.0f, &voc.param1, [impl](float value) {
+        impl->vocoder->SetParam1(value);
+    }).Units("");
+    floatParam(89, "Vocoder Mode Param 2", 0.0f, 100.0f, 0.0f, &voc.param2, [impl](float value) {
+        impl->vocoder->SetParam2(value);
+    }).Units("");
+    floatParam(90, "Vocoder Mode Param 3", 0.0f, 100.0f, 50.0f, &voc.param3, [impl](float value) {
+        impl->vocoder->SetParam3(value);
+    }).Units("");
 
     // Talkbox.
     TalkboxSettings& tb = d.talkboxSettings;
     registerSynth(kTalkboxMode, 91, tb);
     boolParam(138, "Talkbox Env Follows Synth", false, &tb.envelopeFollowsSynth,
-              [impl](bool) { impl->UpdateModeCorrection(); });
-    floatParam(139, "Talkbox Mode Shift", -100.0f, 100.0f, 0.0f, &tb.shift, [impl](float value) {
-        impl->talkbox->GetDctProcessor().setShift(-12.0f + 24.0f * (value + 100.0f) / 200.0f);
-    });
+        [impl](bool) { impl->UpdateModeCorrection(); });
+    floatParam(139, "Talkbox Mode Shift", -100.0f, 100.0f, 0.0f, &tb.shift,
+        [impl](float value) { impl->talkbox->GetDctProcessor().setShift(-12.0f + 24.0f * (value + 100.0f) / 200.0f); });
     floatParam(140, "Talkbox Mode Drive", 0.0f, 100.0f, 0.0f, &tb.drive,
-               [impl](float value) { impl->talkbox->GetSpeakerStage().setDrive(value / 100.0f); });
+        [impl](float value) { impl->talkbox->GetSpeakerStage().setDrive(value / 100.0f); });
     floatParam(141, "Talkbox Mode Speaker", 0.0f, 100.0f, 0.0f, &tb.speaker,
-               [impl](float value) { impl->talkbox->GetSpeakerStage().setSpeaker(value / 100.0f); });
+        [impl](float value) { impl->talkbox->GetSpeakerStage().setSpeaker(value / 100.0f); });
     boolParam(142, "Talkbox Mode Solo Carrier For Debugging", false, &tb.soloCarrier, {}).Internal();
     enumParam(143, "Talkbox Mode Sibilance Mode", 2, 1, kSibilanceLabels, &tb.sibilanceMode,
-              [impl](unsigned value) { impl->talkbox->SetSibilanceMode(value); });
+        [impl](unsigned value) { impl->talkbox->SetSibilanceMode(value); });
     enumParam(144, "Talkbox Mode Latency Mode", 1, 0, kLatencyModeLabels, &tb.latencyMode, [impl](unsigned value) {
         impl->talkbox->SetLatencyMode(value);
         impl->MaybeUpdateLatencyCompensation();
@@ -463,15 +449,15 @@ void LoomcraftDSP::registerParams()
     // Computer voice.
     CompuSpeakSettings& cs = d.compuSpeakSettings;
     registerSynth(kCompuSpeakMode, 145, cs);
-    floatParam(192, "CompuSpeak Bits", 0.0f, 100.0f, 0.0f, &cs.bits,
-               [impl](float value) { impl->compuSpeak->GetCompuSpeak().SetBits(value / 100.0f); })
-        .Units("%");
-    floatParam(193, "CompuSpeak Bytes", 0.0f, 100.0f, 0.0f, &cs.bytes,
-               [impl](float value) { impl->compuSpeak->GetCompuSpeak().SetBytes(value / 100.0f); })
-        .Units("%");
-    floatParam(194, "CompuSpeak Bats", 0.0f, 100.0f, 50.0f, &cs.bats,
-               [impl](float value) { impl->compuSpeak->GetCompuSpeak().SetBats(value / 100.0f); })
-        .Units("%");
+    floatParam(192, "CompuSpeak Bits", 0.0f, 100.0f, 0.0f, &cs.bits, [impl](float value) {
+        impl->compuSpeak->GetCompuSpeak().SetBits(value / 100.0f);
+    }).Units("%");
+    floatParam(193, "CompuSpeak Bytes", 0.0f, 100.0f, 0.0f, &cs.bytes, [impl](float value) {
+        impl->compuSpeak->GetCompuSpeak().SetBytes(value / 100.0f);
+    }).Units("%");
+    floatParam(194, "CompuSpeak Bats", 0.0f, 100.0f, 50.0f, &cs.bats, [impl](float value) {
+        impl->compuSpeak->GetCompuSpeak().SetBats(value / 100.0f);
+    }).Units("%");
     enumParam(195, "CompuSpeak Mode Mode", 2, 1, kCompuSpeakModelLabels, &cs.model, [impl](unsigned value) {
         impl->compuSpeak->GetCompuSpeak().SetMode(static_cast<LoomcraftConstants::CompuSpeakMode>(value));
         impl->MaybeUpdateLatencyCompensation();
@@ -482,16 +468,16 @@ void LoomcraftDSP::registerParams()
         AutoHarmonyVoiceSettings& voice = d.perVoiceSettings[k - 1];
         const unsigned index = kFirstVoiceParam + 3 * (k - 1);
         enumParam(index, String("Auto-Harmony Voice Major/Minor %1 Interval").Arg(k), 14, kDefaultMajorMinor[k - 1],
-                  kMajorMinorIntervalLabels, &voice.majorMinorInterval, [impl](unsigned) { impl->UpdateScale(); });
+            kMajorMinorIntervalLabels, &voice.majorMinorInterval, [impl](unsigned) { impl->UpdateScale(); });
         enumParam(index + 1, String("Auto-Harmony Voice Chromatic %1 Interval").Arg(k), 24, kDefaultChromatic[k - 1],
-                  kChromaticIntervalLabels, &voice.chromaticInterval, [impl](unsigned) { impl->UpdateScale(); });
+            kChromaticIntervalLabels, &voice.chromaticInterval, [impl](unsigned) { impl->UpdateScale(); });
         auto gain = floatParam(index + 2, String("Auto-Harmony Voice %1 Gain").Arg(k), 0.0f, 100.0f,
-                               kDefaultVoiceGain[k - 1], &voice.gainPercent, [impl, k](float value) {
-                                   const float linear = VocalGains::HarmonyVoiceLinearGain(value);
-                                   impl->perVoiceSettings[k - 1].linearGain = linear;
-                                   impl->voiceGains[k - 1] = linear;
-                                   impl->correctionDelegate.SetVoiceEnabled(k - 1, VocalGains::HarmonyVoiceActive(value));
-                               });
+            kDefaultVoiceGain[k - 1], &voice.gainPercent, [impl, k](float value) {
+                const float linear = VocalGains::HarmonyVoiceLinearGain(value);
+                impl->perVoiceSettings[k - 1].linearGain = linear;
+                impl->voiceGains[k - 1] = linear;
+                impl->correctionDelegate.SetVoiceEnabled(k - 1, VocalGains::HarmonyVoiceActive(value));
+            });
         // The doubler drives voices 2 and 3, so they are not saved on their own.
         if (k == 2 || k == 3)
             gain.Internal();

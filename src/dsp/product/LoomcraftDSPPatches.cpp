@@ -21,7 +21,10 @@ constexpr float kUpperTableHz = 18000.0f;
 /// The element's parameters as the patch conversions see them; UI-side values.
 class ElementModeParameters final : public SynthPatch::ModeParameters {
 public:
-    explicit ElementModeParameters(const LoomcraftDSP& element) : element_(element) {}
+    explicit ElementModeParameters(const LoomcraftDSP& element)
+        : element_(element)
+    {
+    }
 
     uint32_t IndexForName(const String& name) const override { return element_.ParamIndex(name); }
     SynthPatch::ParamKind KindOf(uint32_t index) const override
@@ -79,8 +82,11 @@ public:
     static constexpr unsigned kLfo = 3;
 
     BankTableCommand(SynthBank& bank, unsigned slot, std::shared_ptr<const WavetableSet> set,
-                     std::shared_ptr<Instrument::Wavetable> lfo)
-        : bank_(&bank), slot_(slot), set_(std::move(set)), lfo_(std::move(lfo))
+        std::shared_ptr<Instrument::Wavetable> lfo)
+        : bank_(&bank)
+        , slot_(slot)
+        , set_(std::move(set))
+        , lfo_(std::move(lfo))
     {
     }
     bool executeDSP() override
@@ -145,7 +151,10 @@ void LoomcraftDSP::WriteDefaultExtraBytes(std::span<std::uint8_t> buffer)
     std::copy_n(bytes.begin(), std::min(bytes.size(), buffer.size()), buffer.begin());
 }
 
-unsigned LoomcraftDSP::GetDefaultExtraBytesSize() { return static_cast<unsigned>(SynthPatch::DefaultExtraState().size()); }
+unsigned LoomcraftDSP::GetDefaultExtraBytesSize()
+{
+    return static_cast<unsigned>(SynthPatch::DefaultExtraState().size());
+}
 
 void LoomcraftDSP::WriteExtraBytes(std::span<std::uint8_t> buffer)
 {
@@ -193,8 +202,8 @@ void LoomcraftDSP::SetLFOWavetableForMode_UIThread(unsigned mode, String name)
     Impl& d = *impl_;
     auto table = LoadLfoTable(d.wavetableManager.get(), name);
     d.SynthSettings(mode).lfoTable = name;
-    PostCommand(new BankTableCommand(d.CarrierStage(mode).GetSynth(), BankTableCommand::kLfo, nullptr,
-                                     std::move(table)));
+    PostCommand(
+        new BankTableCommand(d.CarrierStage(mode).GetSynth(), BankTableCommand::kLfo, nullptr, std::move(table)));
 }
 
 void LoomcraftDSP::SetOscillatorTableForMode_UIThread(unsigned mode, String name, unsigned oscillator)
@@ -224,8 +233,8 @@ void LoomcraftDSP::LoadPatchForMode_UIThread(unsigned mode, SynthPatch::Patch pa
     PatchResources resources = LoadPatchResources(data, d.wavetableManager.get());
 
     Impl* impl = &d;
-    PostCommand(new PatchLoadCommand(*d.pendingPatches[mode - 1], std::move(resources),
-                                     [impl, mode] { return impl->BankRendered(mode); }));
+    PostCommand(new PatchLoadCommand(
+        *d.pendingPatches[mode - 1], std::move(resources), [impl, mode] { return impl->BankRendered(mode); }));
 }
 
 SynthPatch::SynthPatchData LoomcraftDSP::ApplyPatchToMode(unsigned mode, const SynthPatch::Patch& patch) const
@@ -239,8 +248,8 @@ SynthPatch::Patch LoomcraftDSP::BuildPatchFromMode(unsigned mode) const
     mode = SynthPatch::NormaliseMode(mode);
     const SynthModeSettings& settings = impl_->SynthSettings(mode);
     const ElementModeParameters parameters(*this);
-    return SynthPatch::MakePatch(settings.savedPatchTitle, SynthPatch::ModeName(mode), parameters,
-                                 settings.oscillatorTables, settings.lfoTable);
+    return SynthPatch::MakePatch(
+        settings.savedPatchTitle, SynthPatch::ModeName(mode), parameters, settings.oscillatorTables, settings.lfoTable);
 }
 
 String LoomcraftDSP::GetPatchTitleForMode(unsigned mode) const

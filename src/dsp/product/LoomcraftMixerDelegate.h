@@ -1,8 +1,8 @@
 #pragma once
 
 #include "dsp/product/BlockChannels.h"
-#include "dsp/voice/modes/ModeUtilityProcessor.h"
 #include "dsp/voice/VoiceMixerDelegate.h"
+#include "dsp/voice/modes/ModeUtilityProcessor.h"
 #include "dsp/voice/modes/ScratchBlocks.h"
 
 #include <algorithm>
@@ -19,7 +19,8 @@ class ProcessingMemoryPool;
 class LoomcraftMixerDelegate final : public Synapse::VoiceMixerDelegate {
 public:
     explicit LoomcraftMixerDelegate(unsigned voices)
-        : voiceCount_(voices), written_(std::make_unique<bool[]>(voices))
+        : voiceCount_(voices)
+        , written_(std::make_unique<bool[]>(voices))
     {
     }
 
@@ -29,7 +30,7 @@ public:
     /// `mix` of the written voices only: the channels of the others are left as they were, and each is
     /// marked as not written (see `VoiceWritten`).
     void mixWritten(unsigned frames, Buffers voices, const bool* written, Buffers outputs) noexcept override;
-    void reset() noexcept override {}
+    void reset() noexcept override { }
     /// Every voice is asked about, so the correction's activity decides.
     bool voiceAudible(unsigned voice) noexcept override { return true; }
     void voicesAudible(unsigned count, bool* audible) noexcept override { std::fill_n(audible, count, true); }

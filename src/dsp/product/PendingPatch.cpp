@@ -21,7 +21,8 @@ PatchResources LoadPatchResources(const SynthPatch::SynthPatchData& data, Instru
         if (data.oscillatorTables[n].IsEmpty())
             continue;
         if (auto family = manager->loadWavetables(data.oscillatorTables[n]))
-            resources.oscillatorSets[n] = std::make_shared<const WavetableSet>(MakeWavetableSet(*family, kUpperTableHz));
+            resources.oscillatorSets[n]
+                = std::make_shared<const WavetableSet>(MakeWavetableSet(*family, kUpperTableHz));
     }
     if (!data.lfoTable.IsEmpty()) {
         // The LFO plays the family's last table.
@@ -32,7 +33,9 @@ PatchResources LoadPatchResources(const SynthPatch::SynthPatchData& data, Instru
 }
 
 PendingPatch::PendingPatch(SynthBank& bank, ParamWriter writer, std::function<void()> refresh)
-    : bank_(&bank), writer_(std::move(writer)), refresh_(std::move(refresh))
+    : bank_(&bank)
+    , writer_(std::move(writer))
+    , refresh_(std::move(refresh))
 {
 }
 

@@ -12,7 +12,7 @@
 namespace Instrument {
 class Wavetable;
 class WavetableManager;
-}
+} // namespace Instrument
 
 namespace DSP {
 
@@ -57,7 +57,9 @@ private:
 class PatchLoadCommand final : public DSPCommand {
 public:
     PatchLoadCommand(PendingPatch& target, PatchResources resources, std::function<bool()> bankRendered)
-        : target_(&target), resources_(std::move(resources)), bankRendered_(std::move(bankRendered))
+        : target_(&target)
+        , resources_(std::move(resources))
+        , bankRendered_(std::move(bankRendered))
     {
     }
     bool executeDSP() override

@@ -28,7 +28,11 @@ static inline float GlideStep(float current, float target, float coefficient) no
 }
 
 SynthNoteVoice::SynthNoteVoice(unsigned slots, float sampleRate)
-    : slotCount_(slots), sampleRate_(sampleRate), glides_(slots), portamentoModes_(slots, 0), restHz_(slots, 0.0f)
+    : slotCount_(slots)
+    , sampleRate_(sampleRate)
+    , glides_(slots)
+    , portamentoModes_(slots, 0)
+    , restHz_(slots, 0.0f)
 {
     envelopes_.reserve(slots);
     for (unsigned s = 0; s < slots; ++s) {
@@ -99,9 +103,9 @@ void SynthNoteVoice::SetPitchBend(float semitones) noexcept
 
 void SynthNoteVoice::SetPortamentoTime(unsigned slot, float seconds) noexcept
 {
-    glides_[slot].coefficient =
-        seconds > 0.0f ? static_cast<float>(1.0 - std::exp(-1.0 / (static_cast<double>(seconds) * sampleRate_)))
-                       : 1.0f;
+    glides_[slot].coefficient = seconds > 0.0f
+        ? static_cast<float>(1.0 - std::exp(-1.0 / (static_cast<double>(seconds) * sampleRate_)))
+        : 1.0f;
 }
 
 void SynthNoteVoice::ReserveBlocks(unsigned maxFrames)
@@ -257,7 +261,8 @@ void SynthNoteVoice::renderRest(unsigned offset) noexcept
     bool held = scratch.restFrom <= offset;
     for (unsigned s = 0; s < slotCount_; ++s) {
         glides_[s].jump = false;
-        held = held && std::bit_cast<uint32_t>(restHz_[s]) == std::bit_cast<uint32_t>(glides_[s].currentHz * pitchBendRatio_);
+        held = held
+            && std::bit_cast<uint32_t>(restHz_[s]) == std::bit_cast<uint32_t>(glides_[s].currentHz * pitchBendRatio_);
     }
     restHeld_ = true;
     if (held)
@@ -309,8 +314,7 @@ void SynthNoteVoice::settleEnvelopes() noexcept
     envelopesOwed_ = 0;
 }
 
-template <bool kHeard>
-void SynthNoteVoice::renderEnvelope(unsigned offset, unsigned count) noexcept
+template <bool kHeard> void SynthNoteVoice::renderEnvelope(unsigned offset, unsigned count) noexcept
 {
     // Each slot's slice, `length` frames from `at` within it.
     const auto run = [&](unsigned s, unsigned at, unsigned length) {

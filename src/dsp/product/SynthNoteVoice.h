@@ -115,7 +115,8 @@ public:
         if (!scratchHeld_)
             return {};
         writePendingRest();
-        return {scratch_->frequency, scratch_->envelope, scratch_->frames, visibleEnvelopeFrames(), slotCount_, layout_};
+        return {
+            scratch_->frequency, scratch_->envelope, scratch_->frames, visibleEnvelopeFrames(), slotCount_, layout_};
     }
     /// Whether the block is rendered whole and every slot's frequency holds one value over all of it: a
     /// block whose slices all rest from its first frame with the same held values, or one rendered in a
@@ -197,8 +198,7 @@ private:
     /// Returns whether every slot's glide had arrived before the slice.
     bool renderFrequency(unsigned offset, unsigned count) noexcept;
     /// The envelopes' slice; unheard, their state moves on and nothing is written.
-    template <bool kHeard>
-    void renderEnvelope(unsigned offset, unsigned count) noexcept;
+    template <bool kHeard> void renderEnvelope(unsigned offset, unsigned count) noexcept;
     void applyFade(unsigned offset, unsigned count) noexcept;
     /// The fade's position and state after `count` frames, for frames nobody hears.
     void passFade(unsigned count) noexcept;

@@ -72,8 +72,9 @@ std::optional<Patch> readChecked(const std::string& text)
     // The reader leaves the last byte out, which the writer's closing line feed is for. A hand-made
     // file that ends right at its closing brace is still a valid patch, so it gets its line feed here.
     std::string document = text;
-    if (document.empty() || (document.back() != '\n' && document.back() != '\r' && document.back() != ' ' &&
-                             document.back() != '\t' && document.back() != '\0'))
+    if (document.empty()
+        || (document.back() != '\n' && document.back() != '\r' && document.back() != ' ' && document.back() != '\t'
+            && document.back() != '\0'))
         document.push_back('\n');
     auto parsed = Util::JSONToDictionary(document);
     if (!parsed || parsed.Value().IsEmpty())
@@ -228,7 +229,7 @@ SynthPatchData MakePatchData(const Patch& patch, const String& modeName, const M
 }
 
 Patch MakePatch(const String& title, const String& modeName, const ModeParameters& parameters,
-                const std::array<String, kOscillatorCount>& oscillatorTables, const String& lfoTable)
+    const std::array<String, kOscillatorCount>& oscillatorTables, const String& lfoTable)
 {
     Patch patch;
     patch.title = title;

@@ -57,7 +57,10 @@ struct Patch {
 /// are seen at once. UI thread only.
 class PatchFolder {
 public:
-    explicit PatchFolder(const String& folder) : folder_(folder) {}
+    explicit PatchFolder(const String& folder)
+        : folder_(folder)
+    {
+    }
 
     /// Reads every "*.lcpatch" file of the folder; unreadable, oversized and invalid files are skipped,
     /// and of two files with one title the one listed later wins.
@@ -104,6 +107,6 @@ String ParameterName(const KeyRow& row, const String& modeName);
 SynthPatchData MakePatchData(const Patch& patch, const String& modeName, const ModeParameters& parameters);
 /// A patch of the mode's current values under `title` with the given wavetable names.
 Patch MakePatch(const String& title, const String& modeName, const ModeParameters& parameters,
-                const std::array<String, kOscillatorCount>& oscillatorTables, const String& lfoTable);
+    const std::array<String, kOscillatorCount>& oscillatorTables, const String& lfoTable);
 
 } // namespace SynthPatch

@@ -10,9 +10,13 @@ LoomcraftDSP::Impl::SynthVoiceControllerDelegate::SynthVoiceControllerDelegate(u
     fadeSamples_ = voices_.empty() ? 0 : voices_.front()->GetFadeLength();
 }
 
-unsigned LoomcraftDSP::Impl::SynthVoiceControllerDelegate::voiceState(unsigned voice) { return static_cast<unsigned>(voices_[voice]->GetState()); }
+unsigned LoomcraftDSP::Impl::SynthVoiceControllerDelegate::voiceState(unsigned voice)
+{
+    return static_cast<unsigned>(voices_[voice]->GetState());
+}
 
-void LoomcraftDSP::Impl::SynthVoiceControllerDelegate::startVoice(unsigned voice, unsigned note, unsigned velocity, unsigned offset)
+void LoomcraftDSP::Impl::SynthVoiceControllerDelegate::startVoice(
+    unsigned voice, unsigned note, unsigned velocity, unsigned offset)
 {
     voices_[voice]->NoteOn(note, offset);
 }

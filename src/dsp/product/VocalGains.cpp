@@ -23,10 +23,7 @@ float HarmonyVoiceLinearGain(float percent) noexcept
     return DbToLinear(kHarmonyFloorDb - kHarmonyFloorDb * percent / 100.0f);
 }
 
-float SynthGainLinear(float db, float rangeMinimumDb) noexcept
-{
-    return db == rangeMinimumDb ? 0.0f : DbToLinear(db);
-}
+float SynthGainLinear(float db, float rangeMinimumDb) noexcept { return db == rangeMinimumDb ? 0.0f : DbToLinear(db); }
 
 std::pair<float, float> DoublerVoiceGains(float doubler) noexcept
 {

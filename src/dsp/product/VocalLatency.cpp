@@ -22,8 +22,7 @@ uint32_t VocalLatency::ComputeLatency(const ModeLatencyTable& table, LatencySwit
         switches.talkboxLatencyMode = 0;
     }
     const uint32_t vocoder = switches.vocoder && switches.vocoderCounted ? table.vocoder : 0;
-    const uint32_t talkbox =
-        switches.talkbox ? table.talkbox[std::min<unsigned>(switches.talkboxLatencyMode, 1)] : 0;
+    const uint32_t talkbox = switches.talkbox ? table.talkbox[std::min<unsigned>(switches.talkboxLatencyMode, 1)] : 0;
     const uint32_t compuSpeak = switches.compuSpeak ? table.compuSpeak[slowest] : 0;
     return std::max({vocoder, talkbox, compuSpeak});
 }
@@ -36,9 +35,12 @@ uint32_t VocalLatency::MaxLatency(const ModeLatencyTable& table) noexcept
     return ComputeLatency(table, all, true);
 }
 
-VocalLatency::VocalLatency(const ModeLatencyTable& table, const Stages& stages, CrossfadeBypass& output,
-                           std::function<void()> latencyChanged)
-    : table_(table), processors_(stages), output_(&output), latencyChanged_(std::move(latencyChanged))
+VocalLatency::VocalLatency(
+    const ModeLatencyTable& table, const Stages& stages, CrossfadeBypass& output, std::function<void()> latencyChanged)
+    : table_(table)
+    , processors_(stages)
+    , output_(&output)
+    , latencyChanged_(std::move(latencyChanged))
 {
 }
 

@@ -53,7 +53,7 @@ public:
     static uint32_t MaxLatency(const ModeLatencyTable& table) noexcept;
 
     VocalLatency(const ModeLatencyTable& table, const Stages& stages, CrossfadeBypass& output,
-                 std::function<void()> latencyChanged);
+        std::function<void()> latencyChanged);
 
     /// The total reported on the processing side.
     uint32_t GetTotal() const noexcept { return total_; }

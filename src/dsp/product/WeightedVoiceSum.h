@@ -10,8 +10,8 @@ namespace DSP {
 /// pass, would: every sample takes the same roundings in the same order, and the voice is left holding
 /// its weighted samples. One pass, as the voices are short in small blocks and three calls a voice cost
 /// more than their samples. Any thread; the three runs must not overlap.
-inline void AddWeightedVoice(uint32_t frames, float* voice, const float* envelope, uint32_t enveloped, float gain,
-                             float* sum) noexcept
+inline void AddWeightedVoice(
+    uint32_t frames, float* voice, const float* envelope, uint32_t enveloped, float gain, float* sum) noexcept
 {
     const __m128 g = _mm_set1_ps(gain);
     uint32_t k = 0;

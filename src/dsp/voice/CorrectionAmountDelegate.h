@@ -44,7 +44,7 @@ public:
     /// `voiceSettings` of each listed voice, sample after sample; a delegate that knows its answers stand
     /// for a stretch corrects the stretch at once. The element asks only between its verdicts.
     virtual unsigned correctSamples(float pitchHz, float clarity, unsigned frames, const unsigned* voices,
-                                    unsigned count, VoiceSettings* settings) noexcept
+        unsigned count, VoiceSettings* settings) noexcept
     {
         computeCorrection(pitchHz, clarity);
         for (unsigned n = 0; n < count; ++n)

@@ -6,16 +6,14 @@
 namespace DSP::EnvelopeFunctions {
 
 /// A straight segment: value(x) = x over the segment's fraction 0 to 1.
-template <typename T>
-struct Linear {
+template <typename T> struct Linear {
     T operator()(T x) const { return x; }
 };
 
 /// An exponential segment (1 - e^(kx)) * scale, made from a fast exponential that writes the
 /// exponent straight into a float's bits; k = 0 makes it linear. `n` is kept beside `scale`, which
 /// the envelopes set to 1 / n.
-template <typename T>
-struct VariableExp {
+template <typename T> struct VariableExp {
     T k = 0;
     T n = 1;
     T scale = 1;

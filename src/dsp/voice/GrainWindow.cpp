@@ -27,28 +27,19 @@ struct WideWindow {
     __m128 zero, one, top, gainLanes;
 };
 
-__attribute__((target("avx2"), always_inline)) inline WideWindow wideWindow(const GrainWindow& shape, double h0,
-                                                                           double rate, float gain) noexcept
+__attribute__((target("avx2"), always_inline)) inline WideWindow wideWindow(
+    const GrainWindow& shape, double h0, double rate, float gain) noexcept
 {
     const float length = shape.length, rise = shape.rise, fall = shape.fall;
-    return {_mm256_set1_pd(rate),
-            _mm256_set1_pd(h0),
-            _mm256_set1_pd(double(length)),
-            _mm256_set1_pd(double(rise)),
-            _mm256_set1_pd(double(fall)),
-            _mm256_set1_pd(double(length) + fall),
-            _mm256_set1_pd(1023.0),
-            _mm_setzero_ps(),
-            _mm_set1_ps(1.0f),
-            _mm_set1_ps(GrainWindow::kTableTop),
-            _mm_set1_ps(gain)};
+    return {_mm256_set1_pd(rate), _mm256_set1_pd(h0), _mm256_set1_pd(double(length)), _mm256_set1_pd(double(rise)),
+        _mm256_set1_pd(double(fall)), _mm256_set1_pd(double(length) + fall), _mm256_set1_pd(1023.0), _mm_setzero_ps(),
+        _mm_set1_ps(1.0f), _mm_set1_ps(GrainWindow::kTableTop), _mm_set1_ps(gain)};
 }
 
 /// addWindowed four samples at a time, every lane rounding as GrainWindow::at and the plain loop do (no
 /// fused multiply-add); returns how many samples it did.
-__attribute__((target("avx2"), always_inline)) inline uint32_t addWideSteps(const WideWindow& c, const float* window,
-                                                                          const float* in, float* out,
-                                                                          uint32_t n) noexcept
+__attribute__((target("avx2"), always_inline)) inline uint32_t addWideSteps(
+    const WideWindow& c, const float* window, const float* in, float* out, uint32_t n) noexcept
 {
     const __m256d rateLanes = c.rateLanes, startLanes = c.startLanes, lengthLanes = c.lengthLanes;
     const __m256d riseLanes = c.riseLanes, fallLanes = c.fallLanes, endLanes = c.endLanes, steps = c.steps;
@@ -82,8 +73,8 @@ __attribute__((target("avx2"), always_inline)) inline uint32_t addWideSteps(cons
     return j;
 }
 
-__attribute__((target("avx2"))) uint32_t addWindowedAvx2(const GrainWindow& shape, double h0, double rate, float gain,
-                                                        const float* in, float* out, uint32_t n) noexcept
+__attribute__((target("avx2"))) uint32_t addWindowedAvx2(
+    const GrainWindow& shape, double h0, double rate, float gain, const float* in, float* out, uint32_t n) noexcept
 {
     const uint32_t j = addWideSteps(wideWindow(shape, h0, rate, gain), shape.falling, in, out, n);
     _mm256_zeroupper();
@@ -93,7 +84,7 @@ __attribute__((target("avx2"))) uint32_t addWindowedAvx2(const GrainWindow& shap
 
 /// addWindowed from sample j on, one sample at a time.
 [[gnu::always_inline]] inline void addWindowedSteps(uint32_t j, const GrainWindow& window, double h0, double rate,
-                                                    float gain, const float* in, float* out, uint32_t n) noexcept
+    float gain, const float* in, float* out, uint32_t n) noexcept
 {
     for (; j < n; ++j)
         out[j] += window.at(h0 + double(j) * rate) * in[j] * gain;
@@ -101,15 +92,15 @@ __attribute__((target("avx2"))) uint32_t addWindowedAvx2(const GrainWindow& shap
 
 /// addWindowedSteps out of line, so that the wide calls, most of which end on a whole four, do not set it up.
 [[gnu::noinline]] void addWindowedFrom(uint32_t j, const GrainWindow& window, double h0, double rate, float gain,
-                                       const float* in, float* out, uint32_t n) noexcept
+    const float* in, float* out, uint32_t n) noexcept
 {
     addWindowedSteps(j, window, h0, rate, gain, in, out, n);
 }
 
 } // namespace
 
-void addWindowed(const GrainWindow& window, double h0, double rate, float gain, const float* in, float* out,
-                 uint32_t n, bool wide) noexcept
+void addWindowed(const GrainWindow& window, double h0, double rate, float gain, const float* in, float* out, uint32_t n,
+    bool wide) noexcept
 {
 #if defined(__x86_64__) && defined(__GNUC__)
     if (wide && kGrainsHaveAvx2) {
@@ -131,9 +122,7 @@ namespace {
 /// wide registers' upper halves are in use, cost a state change on some processors at every call. The
 /// same scalar operations in the same order, so the samples are the same.
 [[gnu::noinline]] __attribute__((target("avx2"))) void addWindowedFromAvx2(uint32_t j, const GrainWindow& window,
-                                                                           double h0, double rate, float gain,
-                                                                           const float* in, float* out,
-                                                                           uint32_t n) noexcept
+    double h0, double rate, float gain, const float* in, float* out, uint32_t n) noexcept
 {
     addWindowedSteps(j, window, h0, rate, gain, in, out, n);
 }

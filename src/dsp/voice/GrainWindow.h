@@ -39,8 +39,8 @@ struct GrainWindow {
 
 /// out[j] += window.at(h0 + j rate) * in[j] * gain for j < n. With `wide`, four samples at a time where
 /// the processor has AVX2, each lane rounding as the plain loop does, so the samples are the same.
-void addWindowed(const GrainWindow& window, double h0, double rate, float gain, const float* in, float* out,
-                 uint32_t n, bool wide) noexcept;
+void addWindowed(const GrainWindow& window, double h0, double rate, float gain, const float* in, float* out, uint32_t n,
+    bool wide) noexcept;
 
 /// One grain's share of a block for addWindowedRuns.
 struct WindowedRun {

@@ -5,8 +5,12 @@
 namespace DSP::Synapse {
 
 GranularSynth::GranularSynth(std::span<const float> inputRing, uint32_t voices, uint32_t minLag, uint32_t maxLag)
-    : ring_(inputRing), voiceCount_(voices), minLag_(minLag), maxLag_(maxLag), sinc3_(std::make_shared<Resampler>()),
-      sinc8_(std::make_shared<Resampler>())
+    : ring_(inputRing)
+    , voiceCount_(voices)
+    , minLag_(minLag)
+    , maxLag_(maxLag)
+    , sinc3_(std::make_shared<Resampler>())
+    , sinc8_(std::make_shared<Resampler>())
 {
     sinc3_->Init(false, 3.0f, 1.0f, 1.0f);
     sinc8_->Init(false, 8.0f, 1.0f, 1.0f);
@@ -14,10 +18,7 @@ GranularSynth::GranularSynth(std::span<const float> inputRing, uint32_t voices, 
 
 GranularSynth::~GranularSynth() = default;
 
-uint32_t GranularSynth::interpolatorLength() const noexcept
-{
-    return quality_ == 0 ? 1u : reader().GetReach();
-}
+uint32_t GranularSynth::interpolatorLength() const noexcept { return quality_ == 0 ? 1u : reader().GetReach(); }
 
 float GranularSynth::readSample(double position) const noexcept
 {

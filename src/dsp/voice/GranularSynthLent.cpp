@@ -1,12 +1,11 @@
 #include "dsp/voice/GranularSynthLent.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <numbers>
 #include <stdexcept>
-
 
 namespace DSP::Synapse {
 namespace {
@@ -64,8 +63,8 @@ void GranuleMarker::reset(uint32_t minLag, uint32_t maxLag) noexcept
     period_ = float(minLag);
 }
 
-float GranuleMarker::logWeightedBetween(const float* ring, uint32_t length, uint32_t j, float offset,
-                                        const Resampler& reader) const noexcept
+float GranuleMarker::logWeightedBetween(
+    const float* ring, uint32_t length, uint32_t j, float offset, const Resampler& reader) const noexcept
 {
     const float magnitude = std::fabs(reader.InterpolateAt(ring, length, double(j) + double(offset)));
     if (!(magnitude > 0.0f))
@@ -119,7 +118,8 @@ void GranuleMarker::boundSearch(uint32_t length) noexcept
     // least near a period after the mark and rises beyond: the offsets within the cut-off are one run. Its
     // ends are found from a little outside the Gaussian's reach, with the weight's own arithmetic.
     const auto within = [&](uint32_t offset) {
-        const uint32_t j = offset >= length - lastMarkIndex_ ? offset - (length - lastMarkIndex_) : lastMarkIndex_ + offset;
+        const uint32_t j
+            = offset >= length - lastMarkIndex_ ? offset - (length - lastMarkIndex_) : lastMarkIndex_ + offset;
         return !(spread(length, j) >= kMarkWeightCutoff);
     };
     const double centre = std::round(double(lastMark_) + double(period_) - double(lastMarkIndex_));
@@ -148,8 +148,8 @@ void GranuleMarker::boundSearch(uint32_t length) noexcept
     weightedTo_ = to;
 }
 
-void GranuleMarker::advanceOutsideSearch(const float* ring, uint32_t length, uint32_t i, float period,
-                                         const Resampler& reader) noexcept
+void GranuleMarker::advanceOutsideSearch(
+    const float* ring, uint32_t length, uint32_t i, float period, const Resampler& reader) noexcept
 {
     const uint32_t u = i + (lastMarkIndex_ >= i ? length : 0u);
     if (!searching_)
@@ -190,9 +190,10 @@ void GranuleMarker::advanceOutsideSearch(const float* ring, uint32_t length, uin
     grainStart_ = start;
 }
 
-GranularSynthLent::GranularSynthLent(std::span<const float> inputRing, uint32_t voices, uint32_t minLag,
-                                     uint32_t maxLag, float maxDelaySamples)
-    : GranularSynth(inputRing, voices, minLag, maxLag), maxDelay_(maxDelaySamples)
+GranularSynthLent::GranularSynthLent(
+    std::span<const float> inputRing, uint32_t voices, uint32_t minLag, uint32_t maxLag, float maxDelaySamples)
+    : GranularSynth(inputRing, voices, minLag, maxLag)
+    , maxDelay_(maxDelaySamples)
 {
     if (inputRing.size() >= kLongestRing)
         throw std::length_error("the grain engine's ring holds fewer than 2^24 samples");
@@ -363,9 +364,9 @@ float GranularSynthLent::wrap(double position) const noexcept
 inline bool GranularSynthLent::marksStay(uint32_t o) const noexcept
 {
     // The marker's grain start is still the newest mark, and the oldest mark is younger than the span.
-    return detectPeaks_ && markCount_ != 0 &&
-           marks_[below(markFirst_ + markCount_ - 1, markCapacity_)].position == marker_.grainStart() &&
-           uint32_t(ageOf(marks_[markFirst_].index, o)) < historySpan_;
+    return detectPeaks_ && markCount_ != 0
+        && marks_[below(markFirst_ + markCount_ - 1, markCapacity_)].position == marker_.grainStart()
+        && uint32_t(ageOf(marks_[markFirst_].index, o)) < historySpan_;
 }
 
 void GranularSynthLent::placeMark(uint32_t o) noexcept
@@ -418,7 +419,8 @@ void GranularSynthLent::keepMoment() noexcept
         changeFirst_ = below(changeFirst_ + 1, historyLength_);
         --changeCount_;
     }
-    changes_[below(changeFirst_ + changeCount_, historyLength_)] = {momentTicks_, {period_, clarity_, periodHeld_, onsetPeriod_}};
+    changes_[below(changeFirst_ + changeCount_, historyLength_)]
+        = {momentTicks_, {period_, clarity_, periodHeld_, onsetPeriod_}};
     ++changeCount_;
 }
 
@@ -536,8 +538,9 @@ void GranularSynthLent::startGrain(uint32_t k, uint32_t o) noexcept
             // one whose window and lifetime have already run out at this tick is as ended as it would be
             // after a shorter block, and is not continued.
             const Grain& candidate = grains_[v.lastNormalGrain];
-            if (candidate.active && candidate.voice == k &&
-                (counter < double(candidate.windowEnd) || double(rendered_) + counter < double(candidate.lifetimeEnd)))
+            if (candidate.active && candidate.voice == k
+                && (counter < double(candidate.windowEnd)
+                    || double(rendered_) + counter < double(candidate.lifetimeEnd)))
                 previous = &candidate;
         }
         if (previous) {
@@ -545,8 +548,8 @@ void GranularSynthLent::startGrain(uint32_t k, uint32_t o) noexcept
             grain.rise = previous->fall;
             start = previous->sourcePosition + (counter - previous->startIndex) * previous->rate;
             continues = true;
-        } else if (!v.lastWasPassThrough && v.hasRun && lastEnded_[k].valid &&
-                   double(lastEnded_[k].endsAt) > double(rendered_) + counter) {
+        } else if (!v.lastWasPassThrough && v.hasRun && lastEnded_[k].valid
+            && double(lastEnded_[k].endsAt) > double(rendered_) + counter) {
             // Its window has ended, so it has been rendered at least once and reads from the block's start.
             const EndedGrain& ended = lastEnded_[k];
             grain.rise = ended.fall;
@@ -608,9 +611,8 @@ void GranularSynthLent::startGrain(uint32_t k, uint32_t o) noexcept
             // the marks themselves at every onset, so onset after onset it never adds up.
             const double length = ringLength();
             const double margin = double(kLineUpMarginPeriods * p) + double(finestReader().GetReach());
-            const auto behind = [&](double from) {
-                return std::remainder(double(o) - (from + (counter - t) * shiftedRate), length);
-            };
+            const auto behind
+                = [&](double from) { return std::remainder(double(o) - (from + (counter - t) * shiftedRate), length); };
             source = double(mark.position);
             double d = std::remainder(double(v.lastSourceStart) - source, length);
             d -= double(p) * std::round(d / double(p));
@@ -681,8 +683,8 @@ void GranularSynthLent::startGrain(uint32_t k, uint32_t o) noexcept
     const double read = grain.sourcePosition - grain.sourceStart;
     const double tail = std::max(grain.rise, grain.fall);
     grain.windowEnd = int(std::ceil(std::max(0.0, (grain.length + tail - read) / grain.rate + grain.startIndex)));
-    grain.lifetimeEnd =
-        rendered_ + int(std::ceil(std::max(0.0, (tail + 2.0 * maxLag_ - read) / grain.rate + grain.startIndex)));
+    grain.lifetimeEnd
+        = rendered_ + int(std::ceil(std::max(0.0, (tail + 2.0 * maxLag_ - read) / grain.rate + grain.startIndex)));
 }
 
 void GranularSynthLent::renderRuns(uint32_t count) noexcept
@@ -741,12 +743,8 @@ void GranularSynthLent::renderWritten(uint32_t frames, float* const* voiceBuffer
             const double position = grain.sourcePosition >= span ? grain.sourcePosition - span : grain.sourcePosition;
             reads_[runs] = {position, grain.rate, uint32_t(n)};
             windowed_[runs] = {GrainWindow{window_.data(), grain.length, grain.rise, grain.fall},
-                               grain.sourcePosition - grain.sourceStart,
-                               grain.rate,
-                               grain.gain,
-                               uint32_t(n),
-                               scratch_.data() + taken,
-                               voiceBuffers[grain.voice] + grain.startIndex};
+                grain.sourcePosition - grain.sourceStart, grain.rate, grain.gain, uint32_t(n), scratch_.data() + taken,
+                voiceBuffers[grain.voice] + grain.startIndex};
             ++runs;
             taken += size_t(n);
             grain.sourcePosition += double(n) * grain.rate;

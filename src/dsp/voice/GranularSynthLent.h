@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dsp/voice/GranularSynth.h"
 #include "dsp/voice/GrainWindow.h"
+#include "dsp/voice/GranularSynth.h"
 
 #include <algorithm>
 #include <array>
@@ -57,8 +57,8 @@ private:
     static constexpr float kSearchEndPeriods = 1.2f;
 
     /// `advance` for a sample that starts, ends or lies outside a search.
-    void advanceOutsideSearch(const float* ring, uint32_t length, uint32_t i, float period,
-                              const Resampler& reader) noexcept;
+    void advanceOutsideSearch(
+        const float* ring, uint32_t length, uint32_t i, float period, const Resampler& reader) noexcept;
     float weighted(const float* ring, uint32_t length, uint32_t j) const noexcept
     {
         const float magnitude = std::fabs(ring[j]);
@@ -80,8 +80,8 @@ private:
     void boundSearch(uint32_t length) noexcept;
     /// The logarithm of the weighted magnitude `offset` samples after sample j, read by `reader`; very
     /// low where the weight is cut off or the signal is zero.
-    float logWeightedBetween(const float* ring, uint32_t length, uint32_t j, float offset,
-                             const Resampler& reader) const noexcept;
+    float logWeightedBetween(
+        const float* ring, uint32_t length, uint32_t j, float offset, const Resampler& reader) const noexcept;
     /// The peak of the weighted magnitude around its best sample k.
     float peakNear(const float* ring, uint32_t length, uint32_t k, const Resampler& reader) const noexcept;
 
@@ -113,8 +113,8 @@ private:
 class GranularSynthLent final : public GranularSynth {
 public:
     /// Throws std::length_error for a ring of 2^24 samples or more.
-    GranularSynthLent(std::span<const float> inputRing, uint32_t voices, uint32_t minLag, uint32_t maxLag,
-                      float maxDelaySamples);
+    GranularSynthLent(
+        std::span<const float> inputRing, uint32_t voices, uint32_t minLag, uint32_t maxLag, float maxDelaySamples);
 
     void setLagRange(uint32_t minLag, uint32_t maxLag) override;
     /// Inline, as it runs on every sample: most ticks go no further than this, the marker weighing a

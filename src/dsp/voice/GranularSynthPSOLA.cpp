@@ -6,9 +6,10 @@
 
 namespace DSP::Synapse {
 
-GranularSynthPSOLA::GranularSynthPSOLA(std::span<const float> inputRing, uint32_t voices, uint32_t minLag,
-                                       uint32_t maxLag)
-    : GranularSynth(inputRing, voices, minLag, maxLag), period_(maxLag)
+GranularSynthPSOLA::GranularSynthPSOLA(
+    std::span<const float> inputRing, uint32_t voices, uint32_t minLag, uint32_t maxLag)
+    : GranularSynth(inputRing, voices, minLag, maxLag)
+    , period_(maxLag)
 {
     const uint32_t w = std::max(1u, 3 * minLag / 4);
     crossfade_.resize(w);

@@ -19,7 +19,7 @@ public:
     void tick(uint32_t readPosition) noexcept override;
     void render(uint32_t frames, float* const* voiceBuffers) noexcept override;
     void setPeriod(float periodSamples) noexcept override;
-    void setClarity(float) noexcept override {}
+    void setClarity(float) noexcept override { }
     void setVoiceGain(uint32_t voice, float gain) noexcept override { voices_[voice].gain = gain; }
     void setVoiceActive(uint32_t voice, bool active) noexcept override { voices_[voice].active = active; }
     void setVoicesActive(uint32_t count, const bool* active) noexcept override
@@ -46,8 +46,8 @@ private:
         float delay = 0;
         bool active = false;
         float fadeStart = 0; // A: where the current crossfade began
-        float head = 0;      // B: the head being played
-        float oldHead = 0;   // C: the head being faded out
+        float head = 0; // B: the head being played
+        float oldHead = 0; // C: the head being faded out
     };
 
     float crossfadeWeight(float offset) const noexcept;

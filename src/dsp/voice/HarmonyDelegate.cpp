@@ -36,8 +36,8 @@ constexpr unsigned kLeadPadding = kLaneWidth - 1;
 constexpr unsigned laneOf(unsigned voice) noexcept { return voice == 0 ? 0 : voice + kLeadPadding; }
 constexpr unsigned groupOf(unsigned voice) noexcept { return laneOf(voice) / kLaneWidth; }
 // Rounded up to whole eight-lane registers, so that the wider step leaves no group of four behind.
-constexpr unsigned kLaneGroups =
-    (HarmonyDelegate::kMaxVoices + kLeadPadding + 2 * kLaneWidth - 1) / (2 * kLaneWidth) * 2;
+constexpr unsigned kLaneGroups
+    = (HarmonyDelegate::kMaxVoices + kLeadPadding + 2 * kLaneWidth - 1) / (2 * kLaneWidth) * 2;
 
 /// How far back a voice can read its ratios.
 struct Voice {
@@ -90,10 +90,7 @@ struct VoiceLanes {
     }
 
     static float& at(Lanes* lanes, unsigned lane) noexcept { return reinterpret_cast<float*>(lanes)[lane]; }
-    static float at(const Lanes* lanes, unsigned lane) noexcept
-    {
-        return reinterpret_cast<const float*>(lanes)[lane];
-    }
+    static float at(const Lanes* lanes, unsigned lane) noexcept { return reinterpret_cast<const float*>(lanes)[lane]; }
 };
 
 /// What one group of four lanes carries from sample to sample.
@@ -184,9 +181,7 @@ enum class RowWrites { All, None, Masked };
 /// has its bit (the lower group's the lowest).
 template <RowWrites kRows, bool kUpperRow>
 __attribute__((target("avx"), always_inline)) inline void advancePairAvx(VoiceLanes& l, const float* targets,
-                                                                         bool first, float* values, float* rows,
-                                                                         size_t groupStride, unsigned i,
-                                                                         uint32_t mask) noexcept
+    bool first, float* values, float* rows, size_t groupStride, unsigned i, uint32_t mask) noexcept
 {
     auto at = [](Lanes* lanes, unsigned i) { return reinterpret_cast<float*>(lanes) + i; };
     const __m256 zero = _mm256_setzero_ps();
@@ -201,13 +196,13 @@ __attribute__((target("avx"), always_inline)) inline void advancePairAvx(VoiceLa
     _mm256_storeu_ps(at(l.pitchLfoS, i), pitchS);
     _mm256_storeu_ps(at(l.pitchLfoC, i), pitchC);
     const __m256 lfo = _mm256_mul_ps(_mm256_loadu_ps(at(l.pitchLfoDepth, i)),
-                                     _mm256_add_ps(_mm256_mul_ps(pitchC, _mm256_loadu_ps(at(l.phaseCos, i))),
-                                                   _mm256_mul_ps(pitchS, _mm256_loadu_ps(at(l.phaseNegSin, i)))));
+        _mm256_add_ps(_mm256_mul_ps(pitchC, _mm256_loadu_ps(at(l.phaseCos, i))),
+            _mm256_mul_ps(pitchS, _mm256_loadu_ps(at(l.phaseNegSin, i)))));
     const __m256 target = _mm256_loadu_ps(targets + i);
     __m256 smoothed = _mm256_loadu_ps(at(l.smoothed, i));
-    smoothed = first ? target
-                     : _mm256_add_ps(smoothed, _mm256_mul_ps(_mm256_sub_ps(target, smoothed),
-                                                             _mm256_loadu_ps(at(l.speed, i))));
+    smoothed = first
+        ? target
+        : _mm256_add_ps(smoothed, _mm256_mul_ps(_mm256_sub_ps(target, smoothed), _mm256_loadu_ps(at(l.speed, i))));
     _mm256_storeu_ps(at(l.smoothed, i), smoothed);
     __m256 bits = _mm256_add_ps(_mm256_mul_ps(_mm256_add_ps(smoothed, lfo), scale), offset);
     // max and min give their second operand for NaN and for ties, so these are the two clamps of
@@ -236,12 +231,10 @@ __attribute__((target("avx"), always_inline)) inline void advancePairAvx(VoiceLa
 /// ring for nothing. Nor do the groups whose rows go unwritten (`writeMask` clear for them). Returns how
 /// many lanes it did.
 template <RowWrites kRows>
-__attribute__((target("avx"))) unsigned advanceAvx(VoiceLanes& l, const float* targets, bool first,
-                                                   float* values, float* rows, size_t groupStride,
-                                                   uint32_t writeMask) noexcept
+__attribute__((target("avx"))) unsigned advanceAvx(VoiceLanes& l, const float* targets, bool first, float* values,
+    float* rows, size_t groupStride, uint32_t writeMask) noexcept
 {
-    static_assert(groupOf(HarmonyDelegate::kMaxVoices - 1) + 1 < kLaneGroups,
-                  "the last group of four holds no voice");
+    static_assert(groupOf(HarmonyDelegate::kMaxVoices - 1) + 1 < kLaneGroups, "the last group of four holds no voice");
     static_assert(kLaneGroups == 8, "four registers, written out");
     advancePairAvx<kRows, true>(l, targets, first, values, rows, groupStride, 0, writeMask);
     advancePairAvx<kRows, true>(l, targets, first, values, rows + 2 * groupStride, groupStride, 8, writeMask >> 2);
@@ -257,8 +250,8 @@ __attribute__((target("avx"))) unsigned advanceAvx(VoiceLanes& l, const float* t
 /// while only a few groups are awake; the same arithmetic in the same order, and the clamps as in
 /// `advanceAvx`. Watching, it says whether the step left the group's state as it found it, bit for bit.
 template <bool kWatch>
-__attribute__((noinline)) bool advanceGroupSse(VoiceLanes& l, const float* targets, bool first, float* values,
-                                               float* row, unsigned g) noexcept
+__attribute__((noinline)) bool advanceGroupSse(
+    VoiceLanes& l, const float* targets, bool first, float* values, float* row, unsigned g) noexcept
 {
     auto at = [g](Lanes* lanes) { return reinterpret_cast<float*>(lanes + g); };
     const __m128 pitchStep = _mm_load_ps(at(l.pitchLfoStep));
@@ -270,13 +263,13 @@ __attribute__((noinline)) bool advanceGroupSse(VoiceLanes& l, const float* targe
     _mm_store_ps(at(l.pitchLfoS), pitchS);
     _mm_store_ps(at(l.pitchLfoC), pitchC);
     const __m128 lfo = _mm_mul_ps(_mm_load_ps(at(l.pitchLfoDepth)),
-                                  _mm_add_ps(_mm_mul_ps(pitchC, _mm_load_ps(at(l.phaseCos))),
-                                             _mm_mul_ps(pitchS, _mm_load_ps(at(l.phaseNegSin)))));
+        _mm_add_ps(
+            _mm_mul_ps(pitchC, _mm_load_ps(at(l.phaseCos))), _mm_mul_ps(pitchS, _mm_load_ps(at(l.phaseNegSin)))));
     const __m128 target = _mm_load_ps(targets + g * kLaneWidth);
     __m128 smoothed = _mm_load_ps(at(l.smoothed));
     const __m128 smoothedBefore = smoothed;
-    smoothed = first ? target
-                     : _mm_add_ps(smoothed, _mm_mul_ps(_mm_sub_ps(target, smoothed), _mm_load_ps(at(l.speed))));
+    smoothed
+        = first ? target : _mm_add_ps(smoothed, _mm_mul_ps(_mm_sub_ps(target, smoothed), _mm_load_ps(at(l.speed))));
     _mm_store_ps(at(l.smoothed), smoothed);
     __m128 bits = _mm_add_ps(_mm_mul_ps(_mm_add_ps(smoothed, lfo), _mm_set1_ps(kLogScale)), _mm_set1_ps(kLogOffset));
     bits = _mm_min_ps(_mm_max_ps(bits, _mm_setzero_ps()), _mm_set1_ps(kInfinityBits));
@@ -297,8 +290,8 @@ __attribute__((noinline)) bool advanceGroupSse(VoiceLanes& l, const float* targe
     // Compared as integers, so that -0 differs from +0 and a NaN equals itself.
     auto same = [](__m128 a, __m128 b) { return _mm_cmpeq_epi32(_mm_castps_si128(a), _mm_castps_si128(b)); };
     const __m128i all = _mm_and_si128(_mm_and_si128(same(pitchS, pitchSBefore), same(pitchC, pitchCBefore)),
-                                      _mm_and_si128(_mm_and_si128(same(timeS, timeSBefore), same(timeC, timeCBefore)),
-                                                    same(smoothed, smoothedBefore)));
+        _mm_and_si128(
+            _mm_and_si128(same(timeS, timeSBefore), same(timeC, timeCBefore)), same(smoothed, smoothedBefore)));
     return _mm_movemask_epi8(all) == 0xFFFF;
 }
 #endif
@@ -308,8 +301,8 @@ constexpr unsigned kPoolWidth = 8;
 using PoolLanes = float __attribute__((vector_size(32)));
 
 /// Smoothers a = a + (t - a) * k, n times; a smoother that one step leaves as it is stays so.
-__attribute__((always_inline)) inline void settleSmoothersOn(float* a, const float* t, const float* k,
-                                                             uint64_t n) noexcept
+__attribute__((always_inline)) inline void settleSmoothersOn(
+    float* a, const float* t, const float* k, uint64_t n) noexcept
 {
     PoolLanes x, target, speed;
     std::memcpy(&x, a, sizeof x);
@@ -389,7 +382,10 @@ void settleRotors(float* s, float* c, const float* k, uint64_t n) noexcept
 
 struct HarmonyDelegate::Impl {
     explicit Impl(unsigned count)
-        : voiceCount(count), intervals(count, kUnison), amounts(count, 0.0f), voices(count)
+        : voiceCount(count)
+        , intervals(count, kUnison)
+        , amounts(count, 0.0f)
+        , voices(count)
     {
         std::fill(std::begin(newestRow), std::end(newestRow), 1.0f);
         findSteadyGroups();
@@ -413,7 +409,7 @@ struct HarmonyDelegate::Impl {
     {
         const VoiceLanes& l = lanes;
         return {reinterpret_cast<const Lanes*>(targets)[g], l.speed[g], l.detune[g], l.pitchLfoStep[g],
-                l.pitchLfoDepth[g], l.phaseCos[g], l.phaseNegSin[g], l.timeLfoStep[g]};
+            l.pitchLfoDepth[g], l.phaseCos[g], l.phaseNegSin[g], l.timeLfoStep[g]};
     }
 
     /// Group g's row of the history at ring position `position`.
@@ -650,8 +646,8 @@ struct HarmonyDelegate::Impl {
     bool voiceReadsNewest(unsigned voice) const noexcept
     {
         // The time LFO's cosine stays within [-1, 1], so with no depth the delay is the follow delay itself.
-        return VoiceLanes::at(lanes.timeLfoDepth, laneOf(voice)) == 0.0f &&
-               roundToSample(VoiceLanes::at(lanes.followDelay, laneOf(voice))) == 0;
+        return VoiceLanes::at(lanes.timeLfoDepth, laneOf(voice)) == 0.0f
+            && roundToSample(VoiceLanes::at(lanes.followDelay, laneOf(voice))) == 0;
     }
 
     bool readsNewest(unsigned g) const noexcept
@@ -807,9 +803,9 @@ struct HarmonyDelegate::Impl {
         rotorCount = 0;
         auto pool = [this](float sine, float cosine, float step) {
             for (unsigned j = 0; j < rotorCount; ++j)
-                if (std::bit_cast<uint32_t>(rotorS[j]) == std::bit_cast<uint32_t>(sine) &&
-                    std::bit_cast<uint32_t>(rotorC[j]) == std::bit_cast<uint32_t>(cosine) &&
-                    std::bit_cast<uint32_t>(rotorK[j]) == std::bit_cast<uint32_t>(step))
+                if (std::bit_cast<uint32_t>(rotorS[j]) == std::bit_cast<uint32_t>(sine)
+                    && std::bit_cast<uint32_t>(rotorC[j]) == std::bit_cast<uint32_t>(cosine)
+                    && std::bit_cast<uint32_t>(rotorK[j]) == std::bit_cast<uint32_t>(step))
                     return uint8_t(j);
             rotorS[rotorCount] = sine;
             rotorC[rotorCount] = cosine;
@@ -859,8 +855,8 @@ struct HarmonyDelegate::Impl {
                 wake(g);
                 continue;
             }
-            if (std::memcmp(&log.inputs.pitchStep, &live.pitchStep, sizeof(Lanes)) != 0 ||
-                std::memcmp(&log.inputs.timeStep, &live.timeStep, sizeof(Lanes)) != 0)
+            if (std::memcmp(&log.inputs.pitchStep, &live.pitchStep, sizeof(Lanes)) != 0
+                || std::memcmp(&log.inputs.timeStep, &live.timeStep, sizeof(Lanes)) != 0)
                 rotorPoolDirty = true;
             log.checkpoints.push({clock, stateOf(g), live});
             log.inputs = live;
@@ -1069,8 +1065,8 @@ struct HarmonyDelegate::Impl {
     float delayOf(unsigned voice) const noexcept
     {
         const unsigned lane = laneOf(voice);
-        return (VoiceLanes::at(lanes.timeLfoC, lane) * 0.5f + 0.5f) * VoiceLanes::at(lanes.timeLfoDepth, lane) +
-               VoiceLanes::at(lanes.followDelay, lane);
+        return (VoiceLanes::at(lanes.timeLfoC, lane) * 0.5f + 0.5f) * VoiceLanes::at(lanes.timeLfoDepth, lane)
+            + VoiceLanes::at(lanes.followDelay, lane);
     }
 
     /// Writes the rows that the still groups of `mask` have not written since they stood still: the
@@ -1122,7 +1118,7 @@ struct HarmonyDelegate::Impl {
         for (unsigned g = 0; g < kLaneGroups; ++g)
             for (size_t ago = 0; ago < historyLength; ++ago)
                 std::memcpy(grown.data() + (g * length + length - 1 - ago) * kLaneWidth,
-                            history.data() + (g * historyLength + rowAgo(ago)) * kLaneWidth, sizeof(Lanes));
+                    history.data() + (g * historyLength + rowAgo(ago)) * kLaneWidth, sizeof(Lanes));
         history = std::move(grown);
         historyLength = length;
         historyWrite = 0;
@@ -1233,8 +1229,8 @@ struct HarmonyDelegate::Impl {
             std::memcpy(&amountBits, amounts.data() + i, sizeof amountBits);
             const Lanes f = engaged != 0 ? hz : interval;
             const Lanes magnitude = reinterpret_cast<Lanes>(amountBits & 0x7fffffff);
-            const Lanes strength =
-                magnitude < splat(kImmediateAmount) ? splat(1.0f) : fastExpLanes(amount * splat(lnRatio));
+            const Lanes strength
+                = magnitude < splat(kImmediateAmount) ? splat(1.0f) : fastExpLanes(amount * splat(lnRatio));
             const Lanes target = fastLnLanes(f * strength / splat(snapped));
             std::memcpy(targets + laneOf(i), &target, sizeof target);
         }
@@ -1324,10 +1320,7 @@ struct HarmonyDelegate::Impl {
     alignas(16) float targets[kLaneGroups * kLaneWidth] = {};
 };
 
-float HarmonyDelegate::fastLn(float x) noexcept
-{
-    return (float(std::bit_cast<int32_t>(x)) - kLogOffset) / kLogScale;
-}
+float HarmonyDelegate::fastLn(float x) noexcept { return (float(std::bit_cast<int32_t>(x)) - kLogOffset) / kLogScale; }
 
 float HarmonyDelegate::fastExp(float y) noexcept
 {
@@ -1362,7 +1355,7 @@ void HarmonyDelegate::computeCorrection(float pitchHz, float) noexcept
 }
 
 unsigned HarmonyDelegate::correctSamples(float pitchHz, float clarity, unsigned frames, const unsigned* voices,
-                                         unsigned count, VoiceSettings* settings) noexcept
+    unsigned count, VoiceSettings* settings) noexcept
 {
     computeCorrection(pitchHz, clarity);
     bool newest = true;
@@ -1423,14 +1416,14 @@ Synapse::CorrectionAmountDelegate::VoiceSettings HarmonyDelegate::voiceSettings(
     return {d.newestRow[lane], VoiceLanes::at(d.lanes.formantRatio, lane), delay};
 }
 
-__attribute__((noinline)) Synapse::CorrectionAmountDelegate::VoiceSettings
-HarmonyDelegate::delayedVoiceSettings(unsigned voice, float delay) noexcept
+__attribute__((noinline)) Synapse::CorrectionAmountDelegate::VoiceSettings HarmonyDelegate::delayedVoiceSettings(
+    unsigned voice, float delay) noexcept
 {
     return {impl_->ratioAt(voice, delay), VoiceLanes::at(impl_->lanes.formantRatio, laneOf(voice)), delay};
 }
 
-__attribute__((noinline)) Synapse::CorrectionAmountDelegate::VoiceSettings
-HarmonyDelegate::wakingVoiceSettings(unsigned voice) noexcept
+__attribute__((noinline)) Synapse::CorrectionAmountDelegate::VoiceSettings HarmonyDelegate::wakingVoiceSettings(
+    unsigned voice) noexcept
 {
     impl_->wake(groupOf(voice));
     return voiceSettings(voice);
@@ -1499,8 +1492,8 @@ void HarmonyDelegate::setVoicePitchOverride(unsigned voice, checked_value<float>
     d.overrideEngaged[voice] = hz.IsValid() ? -1 : 0;
 }
 
-void HarmonyDelegate::setVoicePitchOverrides(unsigned firstVoice, unsigned count, const float* hz,
-                                              float engagedAboveHz) noexcept
+void HarmonyDelegate::setVoicePitchOverrides(
+    unsigned firstVoice, unsigned count, const float* hz, float engagedAboveHz) noexcept
 {
     // The same test as one voice at a time, without a call per voice and sample: a voice changes when it
     // is engaged or released, or when it stays engaged at another frequency (NaN counting as another).
@@ -1568,8 +1561,8 @@ void HarmonyDelegate::voicePitchRatios(unsigned firstVoice, unsigned count, floa
         const unsigned lane = laneOf(voice);
         const Voice& v = d.voices[voice];
         const float delaySamples
-            = (VoiceLanes::at(l.timeLfoC, lane) * 0.5f + 0.5f) * VoiceLanes::at(l.timeLfoDepth, lane) +
-              VoiceLanes::at(l.followDelay, lane);
+            = (VoiceLanes::at(l.timeLfoC, lane) * 0.5f + 0.5f) * VoiceLanes::at(l.timeLfoDepth, lane)
+            + VoiceLanes::at(l.followDelay, lane);
         const auto length = int64_t(v.length);
         const int64_t delay = roundToSample(delaySamples);
         const auto ago = size_t(delay >= 0 && delay < length ? delay : (delay % length + length) % length);
@@ -1582,7 +1575,8 @@ void HarmonyDelegate::voicePitchRatios(unsigned firstVoice, unsigned count, floa
 
 bool HarmonyDelegate::readsNewestRatio(unsigned voice) const noexcept { return impl_->voiceReadsNewest(voice); }
 
-const float* HarmonyDelegate::newestRatios(unsigned firstVoice) const noexcept {
+const float* HarmonyDelegate::newestRatios(unsigned firstVoice) const noexcept
+{
     return impl_->newestRow + laneOf(firstVoice);
 }
 
@@ -1656,8 +1650,8 @@ void HarmonyDelegate::setVoicePitchLfoRate(unsigned voice, float cyclesPerSample
 void HarmonyDelegate::setVoicePitchLfoAmount(unsigned voice, float cents) noexcept
 {
     impl_->settingsMoved = true;
-    VoiceLanes::at(impl_->lanes.pitchLfoDepth, laneOf(voice)) =
-        cents == 0.0f ? 0.0f : fastLn(std::exp2(cents * kOctavesPerCent));
+    VoiceLanes::at(impl_->lanes.pitchLfoDepth, laneOf(voice))
+        = cents == 0.0f ? 0.0f : fastLn(std::exp2(cents * kOctavesPerCent));
 }
 
 void HarmonyDelegate::setVoiceLfoPhase(unsigned voice, float radians) noexcept

@@ -37,7 +37,7 @@ public:
     /// Past the first sample, corrects on at once for as long as nothing would be stepped or come due and
     /// every listed voice reads its newest ratio, which then stands.
     unsigned correctSamples(float pitchHz, float clarity, unsigned frames, const unsigned* voices, unsigned count,
-                            VoiceSettings* settings) noexcept override;
+        VoiceSettings* settings) noexcept override;
     void reset() noexcept override;
 
     /// Not owned; null until set. Without a scale every voice stays at unity.

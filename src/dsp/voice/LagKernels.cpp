@@ -3,8 +3,8 @@
 #include "base/TargetClones.h"
 
 #include <algorithm>
-#include <cstddef>
 #include <cmath>
+#include <cstddef>
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -81,7 +81,7 @@ TESSALY_AVX2_CLONES void subtractHalfLags(float* r, uint32_t first, uint32_t las
 }
 
 TESSALY_AVX2_CLONES void follow(const float* r, float* state, float* continuity, float* weighted, uint32_t count,
-                                float rise, float fall, float flushBelow, float relax) noexcept
+    float rise, float fall, float flushBelow, float relax) noexcept
 {
     const Lanes zero = {}, one = zero + 1.0f, riseLanes = zero + rise, fallLanes = zero + fall,
                 flushLanes = zero + flushBelow, relaxLanes = zero + relax;
@@ -187,8 +187,8 @@ TESSALY_AVX2_CLONES void correlateNear(const float* a, const float* b, uint32_t 
     }
 }
 
-TESSALY_AVX2_CLONES void correlateStep(const float* a, const float* b, uint32_t count, int side, float& energy,
-                                       float& cross) noexcept
+TESSALY_AVX2_CLONES void correlateStep(
+    const float* a, const float* b, uint32_t count, int side, float& energy, float& cross) noexcept
 {
     const float* c = b + side;
     Lanes lanes[2] = {};
@@ -255,7 +255,7 @@ __attribute__((target("avx2"))) int fallBackEndAvx2(const float* x, int k, int f
 
 /// shapeContinuity eight lags at a time, the shape read with gathers; returns the first lag it left.
 __attribute__((target("avx2"))) int shapeContinuityAvx2(float* continuity, int first, int last, float centre,
-                                                        const float* shape, int reach, float scale, bool lower) noexcept
+    const float* shape, int reach, float scale, bool lower) noexcept
 {
     const __m256 centreLanes = _mm256_set1_ps(centre), scaleLanes = _mm256_set1_ps(scale), one = _mm256_set1_ps(1.0f);
     const __m256i reachLanes = _mm256_set1_epi32(reach), steps = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
@@ -316,7 +316,7 @@ int fallBackEnd(const float* x, int from, int first) noexcept
 }
 
 void shapeContinuity(float* continuity, int first, int last, float centre, const float* shape, int reach, float scale,
-                     bool lower) noexcept
+    bool lower) noexcept
 {
     int k = first;
 #if defined(__x86_64__) && defined(__GNUC__)

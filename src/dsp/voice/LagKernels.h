@@ -21,7 +21,7 @@ void subtractHalfLags(float* r, uint32_t first, uint32_t last) noexcept;
 ///     if (state[k] < flushBelow) state[k] = 0; weighted[k] = state[k] * continuity[k];
 ///     continuity[k] += (1 - continuity[k]) * relax;
 void follow(const float* r, float* state, float* continuity, float* weighted, uint32_t count, float rise, float fall,
-            float flushBelow, float relax) noexcept;
+    float flushBelow, float relax) noexcept;
 
 /// The index std::max_element gives over x[begin, end): the first of the largest values. begin < end.
 uint32_t firstLargest(const float* x, uint32_t begin, uint32_t end) noexcept;
@@ -46,7 +46,7 @@ void clearLobe(float* x, int centre, int top) noexcept;
 ///     b = shape[int(o) + reach] * scale + 1;
 ///     continuity[k] = lower ? std::min(continuity[k], b) : std::max(continuity[k], b);
 void shapeContinuity(float* continuity, int first, int last, float centre, const float* shape, int reach, float scale,
-                     bool lower) noexcept;
+    bool lower) noexcept;
 
 /// The sums over i < count that compare a stretch a with the stretch b and its neighbours a sample either side
 /// (b[-1] and b[count] are read):

@@ -28,8 +28,8 @@ void MIDIDispatcher::queueMessages(unsigned count, const int* messages, const in
     for (unsigned i = 0; i < count; ++i) {
         // A negative offset read as unsigned would lie billions of frames ahead, and the event would be
         // carried from slice to slice for ever.
-        const MIDIEvent event{static_cast<std::uint32_t>(messages[i]),
-                              static_cast<std::uint32_t>(std::max(offsets[i], 0))};
+        const MIDIEvent event{
+            static_cast<std::uint32_t>(messages[i]), static_cast<std::uint32_t>(std::max(offsets[i], 0))};
         if (!events_.Push(event))
             return;
     }

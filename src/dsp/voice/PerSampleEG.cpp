@@ -41,10 +41,7 @@ void PerSampleEG::setDecayLength(float samples)
     sequence_.moveFrom(kSustainStart, sequence_.getPoint(kHoldEnd).time + samples);
 }
 
-void PerSampleEG::setReleaseLength(float samples)
-{
-    release_.moveFrom(1, samples);
-}
+void PerSampleEG::setReleaseLength(float samples) { release_.moveFrom(1, samples); }
 
 void PerSampleEG::setAttackShape(ShapeSequence::Shape shape)
 {
@@ -157,7 +154,8 @@ float PerSampleEG::tick(bool gate)
     }
     if (lastGate_ && !gate) {
         const float t = static_cast<float>(position_);
-        const bool sustaining = sequence_.inRange(kSustainStart, kSustainEnd, t) || (sustainStart == 0.0f && position_ == 0);
+        const bool sustaining
+            = sequence_.inRange(kSustainStart, kSustainEnd, t) || (sustainStart == 0.0f && position_ == 0);
         release_.setLevel(0, sustaining ? sustain_ : sequence_.evaluate(t));
         releasePosition_ = 0;
         inAttackDecay_ = false;
@@ -223,9 +221,8 @@ std::uint32_t PerSampleEG::heldPositionAfter(unsigned count) const
     // Each tick moves the position on by one unless its time lies in the sustain, where it stays. Times
     // grow with the position, so the positions that wait form one run; the answer is its first position
     // when the ticks reach it, else the position after them.
-    const auto waits = [this](std::uint32_t p) {
-        return sequence_.inRange(kSustainStart, kSustainEnd, static_cast<float>(p));
-    };
+    const auto waits
+        = [this](std::uint32_t p) { return sequence_.inRange(kSustainStart, kSustainEnd, static_cast<float>(p)); };
     if (count == 0 || waits(position_))
         return position_;
     if (count > std::numeric_limits<std::uint32_t>::max() - position_) {

@@ -68,10 +68,16 @@ float positionOf(float rate, float lag) noexcept
 
 } // namespace
 
-PitchTracker::PitchTracker(uint32_t minLag, uint32_t maxLag, bool useDP, uint32_t historyCapacity,
-                           uint32_t latticePeriod, float sampleRate)
-    : minLag_(minLag), maxLag_(maxLag), capacityLag_(maxLag), lag_(float(minLag)), rate_(sampleRate),
-      depth_(kInitialDepth), candidateCount_(useDP ? 4 : 1), useDP_(useDP)
+PitchTracker::PitchTracker(
+    uint32_t minLag, uint32_t maxLag, bool useDP, uint32_t historyCapacity, uint32_t latticePeriod, float sampleRate)
+    : minLag_(minLag)
+    , maxLag_(maxLag)
+    , capacityLag_(maxLag)
+    , lag_(float(minLag))
+    , rate_(sampleRate)
+    , depth_(kInitialDepth)
+    , candidateCount_(useDP ? 4 : 1)
+    , useDP_(useDP)
 {
     const uint32_t n = frameLengthFor(maxLag);
     lagValues_.reserve(size_t{maxLag} + 1);
@@ -98,8 +104,8 @@ PitchTracker::PitchTracker(uint32_t minLag, uint32_t maxLag, bool useDP, uint32_
     cosineReach_ = 4 * windowHalfWidth_ + 4;
     windowCosines_.resize(size_t(2 * cosineReach_ + 1));
     for (int o = -cosineReach_; o <= cosineReach_; ++o)
-        windowCosines_[size_t(o + cosineReach_)] =
-            std::cos(float(o) * std::numbers::pi_v<float> / float(windowHalfWidth_));
+        windowCosines_[size_t(o + cosineReach_)]
+            = std::cos(float(o) * std::numbers::pi_v<float> / float(windowHalfWidth_));
     windowShape_.resize(windowCosines_.size());
     for (size_t i = 0; i < windowCosines_.size(); ++i)
         windowShape_[i] = 0.5f * windowCosines_[i] + 0.5f;
@@ -112,8 +118,8 @@ void PitchTracker::setLatticePeriod(uint32_t period) noexcept { lattice_.SetReco
 
 void PitchTracker::configure(uint32_t minLag, uint32_t maxLag, uint32_t hop)
 {
-    if (configured_ && minLag == minLag_ && maxLag == maxLag_ && hop == hop_ && lattice_.GetStates() == candidateCount_ &&
-        lattice_.GetWindow() == depth_ + 1)
+    if (configured_ && minLag == minLag_ && maxLag == maxLag_ && hop == hop_ && lattice_.GetStates() == candidateCount_
+        && lattice_.GetWindow() == depth_ + 1)
         return;
     configured_ = true;
     minLag_ = minLag;
@@ -229,8 +235,8 @@ bool PitchTracker::withinShape(int first, int last, float exact) const noexcept
 {
     // The offsets grow with the lag, so the ends of the range bound them all.
     const float reach = float(cosineReach_);
-    return first < last && std::fabs(std::trunc(float(first) - exact)) <= reach &&
-           std::fabs(std::trunc(float(last - 1) - exact)) <= reach;
+    return first < last && std::fabs(std::trunc(float(first) - exact)) <= reach
+        && std::fabs(std::trunc(float(last - 1) - exact)) <= reach;
 }
 
 void PitchTracker::reinforce(int centre, float exact, float d0) noexcept
@@ -239,8 +245,8 @@ void PitchTracker::reinforce(int centre, float exact, float d0) noexcept
     const int first = std::max(0, centre - w + 1);
     const int last = std::min(centre + w, int(maxLag_));
     if (withinShape(first, last, exact)) {
-        LagKernels::shapeContinuity(continuity_.data(), first, last, exact, windowShape_.data(), cosineReach_,
-                                    d0 + 0.5f, false);
+        LagKernels::shapeContinuity(
+            continuity_.data(), first, last, exact, windowShape_.data(), cosineReach_, d0 + 0.5f, false);
         return;
     }
     for (int k = first; k < last; ++k) {
@@ -257,8 +263,8 @@ void PitchTracker::penalise(int centre, float exact, float d0, int lowest, int b
     const int last = std::min({centre + w, int(maxLag_), beyond});
     const float depth = -0.9f * std::sqrt(d0);
     if (withinShape(first, last, exact)) {
-        LagKernels::shapeContinuity(continuity_.data(), first, last, exact, windowShape_.data(), cosineReach_, depth,
-                                    true);
+        LagKernels::shapeContinuity(
+            continuity_.data(), first, last, exact, windowShape_.data(), cosineReach_, depth, true);
         return;
     }
     for (int k = first; k < last; ++k) {
@@ -334,7 +340,7 @@ void PitchTracker::analyze(const float* ring, uint32_t ringLength, uint32_t end,
 
     // Each lag's follower, weighted by its continuity, which then relaxes towards 1.
     LagKernels::follow(r, followed_.data(), continuity_.data(), weighted, maxLag, followerRise_, followerFall_,
-                       kFlushBelow, continuityRelax_);
+        kFlushBelow, continuityRelax_);
 
     const int w = windowHalfWidth_;
 
@@ -365,8 +371,8 @@ void PitchTracker::analyze(const float* ring, uint32_t ringLength, uint32_t end,
         }
         candidates_[m] = {positionOf(rate_, exact), 1.0f - clarity, clarity};
         if (m == 0 && candidateCount_ >= 2) {
-            const float octave =
-                zeroLag > silentZeroLag_ ? std::max(candidateClarity(r[i / 2], zeroLag), 0.5f * clarity) : 0.0f;
+            const float octave
+                = zeroLag > silentZeroLag_ ? std::max(candidateClarity(r[i / 2], zeroLag), 0.5f * clarity) : 0.0f;
             candidates_[candidateCount_ - 1] = {positionOf(2.0f * rate_, exact), 1.0f - octave, octave};
         }
 
@@ -539,15 +545,14 @@ float PitchTracker::onsetLag(const float* ring, uint32_t ringLength, uint32_t en
     const auto normalised = [](const float* x, int n, int tau, const double* e, int last) {
         const double a = e[last] - e[last - n];
         const double b = e[last - tau] - e[last - n - tau];
-        return a > 0.0 && b > 0.0 ? float(double(IPP::DotProduct(uint32_t(n), x + (last - n), x + (last - n - tau))) /
-                                          std::sqrt(a * b))
-                                  : 0.0f;
+        return a > 0.0 && b > 0.0
+            ? float(double(IPP::DotProduct(uint32_t(n), x + (last - n), x + (last - n - tau))) / std::sqrt(a * b))
+            : 0.0f;
     };
     const int coarseLowest = std::max(2, lowest / kOnsetGroup);
     const int coarseHighest = (highest + kOnsetGroup - 1) / kOnsetGroup;
-    const auto coarseCompared = [&](int tau) {
-        return std::max(2, (compared(tau * kOnsetGroup) + kOnsetGroup - 1) / kOnsetGroup);
-    };
+    const auto coarseCompared
+        = [&](int tau) { return std::max(2, (compared(tau * kOnsetGroup) + kOnsetGroup - 1) / kOnsetGroup); };
     float* match = onsetMatch_.data();
     float best = 0.0f;
     for (int tau = coarseLowest - 1; tau <= coarseHighest + 1; ++tau) {

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "dsp/blocks/DynProgCached.h"
 #include "dsp/blocks/FFTAutocorrelation.h"
 #include "dsp/blocks/RunningAverages.h"
-#include "dsp/blocks/DynProgCached.h"
 #include "dsp/voice/RunningExp2.h"
 
 #include <cstdint>
@@ -24,7 +24,7 @@ public:
     /// Lags are in samples at `sampleRate`, the rate of the analysed samples. `historyCapacity` bounds the
     /// gate's delay line; `latticePeriod` is how often (in analyses) the lattice re-derives its costs.
     PitchTracker(uint32_t minLag, uint32_t maxLag, bool useDP, uint32_t historyCapacity, uint32_t latticePeriod,
-                 float sampleRate);
+        float sampleRate);
 
     /// `hop` is the number of caller samples between analyses; it only scales the time constants.
     /// Does nothing when nothing changed.

@@ -8,8 +8,7 @@
 #include <vector>
 
 /// Follows a value quickly upwards and slowly downwards (or the other way round).
-template <typename T>
-class RunningExp2 {
+template <typename T> class RunningExp2 {
 public:
     virtual ~RunningExp2() = default;
 
@@ -43,8 +42,7 @@ public:
 };
 
 /// A bank of rise/fall followers sharing their coefficients.
-template <typename T>
-class RunningExps2 {
+template <typename T> class RunningExps2 {
 public:
     virtual ~RunningExps2() = default;
 

@@ -2,7 +2,8 @@
 
 #include <limits>
 
-ScaleHolder::ScaleHolder(uint32_t arenaBytes) : arena_(String("ScaleHolder Allocator"), arenaBytes)
+ScaleHolder::ScaleHolder(uint32_t arenaBytes)
+    : arena_(String("ScaleHolder Allocator"), arenaBytes)
 {
     mark_ = arena_.GetPosition();
 }

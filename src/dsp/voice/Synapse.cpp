@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
-#include <xmmintrin.h>
 #include <type_traits>
+#include <xmmintrin.h>
 
 namespace DSP::Synapse {
 namespace {
@@ -77,7 +77,9 @@ unsigned ringLengthFor(float rate, float maxDelay, unsigned depth, unsigned hop)
 class Synapse::LatencyLimitSyncCommand final : public DSPCommand {
 public:
     LatencyLimitSyncCommand(const LatencyLimit* dspCopy, LatencyLimit* uiCopy, std::function<void()> changed)
-        : dspCopy_(dspCopy), uiCopy_(uiCopy), changed_(std::move(changed))
+        : dspCopy_(dspCopy)
+        , uiCopy_(uiCopy)
+        , changed_(std::move(changed))
     {
     }
 
@@ -89,8 +91,8 @@ public:
 
     bool executeUI() override
     {
-        const bool differs =
-            carried_.set != uiCopy_->set || (carried_.set && uiCopy_->set && carried_.value != uiCopy_->value);
+        const bool differs
+            = carried_.set != uiCopy_->set || (carried_.set && uiCopy_->set && carried_.value != uiCopy_->value);
         *uiCopy_ = carried_;
         if (differs && changed_)
             changed_();
@@ -106,17 +108,22 @@ private:
 
 void Synapse::VerdictsFree::operator()(bool* verdicts) const noexcept
 {
-    ::operator delete(verdicts, std::align_val_t{kVerdictAlignment});
+    ::operator delete (verdicts, std::align_val_t{kVerdictAlignment});
 }
 
 Synapse::Synapse(ElementHost* host, float sampleRate, ChannelConfig config, unsigned voices,
-                 CorrectionAmountDelegate* correction, unsigned depth, float maxDelay,
-                 std::function<void(unsigned)> hook)
-    : ElementDispatcher(host, String("Synapse"), sampleRate, config), rate_(sampleRate),
-      decimation_(sampleRate > kDecimateAbove ? kDecimation : 1), voices_(std::max(1u, voices)), depth_(depth),
-      hop_(hopFor(sampleRate)), inputHighPass_(2, nullptr, (kInputHighPassOrder + 1) / 2, 1),
-      antiAlias_(2, nullptr, 1, 1), prefilterHighPass_(2, nullptr, 1, 1), correction_(correction),
-      hook_(std::move(hook))
+    CorrectionAmountDelegate* correction, unsigned depth, float maxDelay, std::function<void(unsigned)> hook)
+    : ElementDispatcher(host, String("Synapse"), sampleRate, config)
+    , rate_(sampleRate)
+    , decimation_(sampleRate > kDecimateAbove ? kDecimation : 1)
+    , voices_(std::max(1u, voices))
+    , depth_(depth)
+    , hop_(hopFor(sampleRate))
+    , inputHighPass_(2, nullptr, (kInputHighPassOrder + 1) / 2, 1)
+    , antiAlias_(2, nullptr, 1, 1)
+    , prefilterHighPass_(2, nullptr, 1, 1)
+    , correction_(correction)
+    , hook_(std::move(hook))
 {
     const unsigned length = ringLengthFor(sampleRate, maxDelay, depth, hop_);
     ring_.assign(length, 0.0f);
@@ -124,18 +131,17 @@ Synapse::Synapse(ElementHost* host, float sampleRate, ChannelConfig config, unsi
     minLagFull_ = unsigned(sampleRate / kHighestVoiceHz);
     maxLagFull_ = unsigned(sampleRate / kLowestVoiceHz);
     tracker_ = std::make_unique<PitchTracker>((minLagFull_ + kTrackerLagMargin) / decimation_,
-                                              unsigned(std::ceil(sampleRate / kLowestVoiceHz / float(decimation_))),
-                                              true, kTrackerHistory, kTrackerLatticePeriod,
-                                              sampleRate / float(decimation_));
+        unsigned(std::ceil(sampleRate / kLowestVoiceHz / float(decimation_))), true, kTrackerHistory,
+        kTrackerLatticePeriod, sampleRate / float(decimation_));
     lent_ = std::make_unique<GranularSynthLent>(ring_, voices_, minLagFull_, maxLagFull_, maxDelay);
     lent_->setStepHeld(kNoteHeldBeforeStepSeconds * sampleRate);
     psola_ = std::make_unique<GranularSynthPSOLA>(ring_, voices_, minLagFull_, maxLagFull_);
     // The tracker's current reading reaches an eighth past its longest lag; the full-rate reading compares
     // up to a period more than its shortest stretch, and reaches a lag and a step further back.
     const float longestReading = 1.125f * float(maxLagFull_) + float(decimation_);
-    fullRateStretch_.assign(size_t(std::ceil(kFullRateComparedSeconds * sampleRate + 2.0f * longestReading)) +
-                                kFullRateMostSteps + 3,
-                            0.0f);
+    fullRateStretch_.assign(
+        size_t(std::ceil(kFullRateComparedSeconds * sampleRate + 2.0f * longestReading)) + kFullRateMostSteps + 3,
+        0.0f);
     engine_ = lent_.get();
 
     // The buffers exist before the setters run, since registration ends by running each one once.
@@ -148,7 +154,7 @@ Synapse::Synapse(ElementHost* host, float sampleRate, ChannelConfig config, unsi
     hopReadings_.assign(maxBlock / hop_ + 1, HopReading{});
     aliasInput_.assign(maxBlock + decimation_, 0.0f);
     const size_t verdictStride = (size_t{voices_} + kVerdictAlignment - 1) / kVerdictAlignment * kVerdictAlignment;
-    verdicts_.reset(static_cast<bool*>(::operator new(2 * verdictStride, std::align_val_t{kVerdictAlignment})));
+    verdicts_.reset(static_cast<bool*>(::operator new (2 * verdictStride, std::align_val_t{kVerdictAlignment})));
     std::fill_n(verdicts_.get(), 2 * verdictStride, false);
     voiceActive_ = verdicts_.get();
     engineActive_ = verdicts_.get() + verdictStride;
@@ -172,11 +178,11 @@ Synapse::~Synapse() = default;
 
 void Synapse::registerParams()
 {
-    RegisterFloatParamFn(kFormantScaling, String("Formant Scaling"), {-1.0f, 1.0f}, 0.1f, &formantScaling_,
-                         [this](float s) {
-                             for (unsigned v = 0; v < voices_; ++v)
-                                 lent_->setVoiceFormantExponent(v, s);
-                         });
+    RegisterFloatParamFn(
+        kFormantScaling, String("Formant Scaling"), {-1.0f, 1.0f}, 0.1f, &formantScaling_, [this](float s) {
+            for (unsigned v = 0; v < voices_; ++v)
+                lent_->setVoiceFormantExponent(v, s);
+        });
     RegisterBoolParamFn(kBypass, String("Bypass"), false, &bypass_, [this](bool) {
         resetElement();
         if (auto* h = GetHost())
@@ -192,36 +198,35 @@ void Synapse::registerParams()
         resetElement();
     });
     RegisterEnumParamFn(kVocalRange, String("Vocal Range"), {0, 2}, 1, kVocalRangeLabels, &vocalRange_,
-                        [this](unsigned range) { setVocalRange(range); });
+        [this](unsigned range) { setVocalRange(range); });
     RegisterBoolParamFn(kFormantPreservation, String("Formant Preservation"), true, &formantPreservation_,
-                        [this](bool on) { switchEngine(on); });
-    RegisterEnumParamFn(kResamplingQuality, String("Resampling Quality"), {0, 2}, 2, kQualityLabels, &quality_,
-                        [this](unsigned q) {
-                            lent_->setQuality(q);
-                            psola_->setQuality(q);
-                        });
+        [this](bool on) { switchEngine(on); });
+    RegisterEnumParamFn(
+        kResamplingQuality, String("Resampling Quality"), {0, 2}, 2, kQualityLabels, &quality_, [this](unsigned q) {
+            lent_->setQuality(q);
+            psola_->setQuality(q);
+        });
     RegisterBoolParamFn(kDetectGranulePeaks, String("Detect Granule Peaks"), true, &detectPeaks_,
-                        [this](bool on) { lent_->setDetectPeaks(on); });
-    RegisterEnumParamFn(kStereoInputMode, String("Stereo Input Mode"), {0, 2}, 2, kStereoInputLabels, &stereoInput_,
-                        {});
+        [this](bool on) { lent_->setDetectPeaks(on); });
+    RegisterEnumParamFn(
+        kStereoInputMode, String("Stereo Input Mode"), {0, 2}, 2, kStereoInputLabels, &stereoInput_, {});
     RegisterFloatParamFn(kNoteSensitivity, String("Note Sensitivity"), {0.0f, 2.0f}, 0.9f, &noteSensitivity_,
-                         [this](float t) { tracker_->setGateThreshold(t); });
+        [this](float t) { tracker_->setGateThreshold(t); });
     RegisterFloatParamFn(kLowpassPrefilterFrequency, String("Lowpass Prefilter Frequency"), {100.0f, 20000.0f}, 300.0f,
-                         &lowpassHz_, [this](float hz) { setLowpassPrefilter(hz); });
+        &lowpassHz_, [this](float hz) { setLowpassPrefilter(hz); });
     RegisterFloatParamFn(kHighpassPrefilterFrequency, String("Highpass Prefilter Frequency"), {1.0f, 1000.0f}, 100.0f,
-                         &highpassHz_, [this](float hz) { setHighpassPrefilter(hz); });
+        &highpassHz_, [this](float hz) { setHighpassPrefilter(hz); });
     RegisterFloatParamFn(kAveragingTime, String("Averaging Time"), {0.0f, 100.0f}, 8.16f, &averagingMs_,
-                         [this](float ms) { setAveragingTime(ms); });
-    RegisterFloatParamFn(kClippingThreshold, String("Clipping Threshold"), {0.0f, 1.0f}, 0.0f, &clippingThreshold_,
-                         {});
-    RegisterBoolParamFn(kDisableDynamicProgramming, String("Disable Dynamic Programming"), false, &disableDP_,
-                        [this](bool) {
-                            applyAnalysisSettings();
-                            tracker_->setGatedOutput(analyze_ && !disableDP_);
-                            resetElement();
-                        });
+        [this](float ms) { setAveragingTime(ms); });
+    RegisterFloatParamFn(kClippingThreshold, String("Clipping Threshold"), {0.0f, 1.0f}, 0.0f, &clippingThreshold_, {});
+    RegisterBoolParamFn(
+        kDisableDynamicProgramming, String("Disable Dynamic Programming"), false, &disableDP_, [this](bool) {
+            applyAnalysisSettings();
+            tracker_->setGatedOutput(analyze_ && !disableDP_);
+            resetElement();
+        });
     RegisterEnumParamFn(kDynamicProgrammingPatches, String("Dynamic Programming Patches"), {1, 64}, 4, nullptr,
-                        &dpPatches_, [this](unsigned period) { tracker_->setLatticePeriod(period); });
+        &dpPatches_, [this](unsigned period) { tracker_->setLatticePeriod(period); });
     CompleteParamRegistration();
 }
 
@@ -244,8 +249,8 @@ unsigned Synapse::depthWithin(LatencyLimit limit, unsigned half) const
 
 unsigned Synapse::latencyFor(ElementThreadID side, LatencyLimit limit) const
 {
-    if (GetBoolParamValue(side, kBypass) || GetBoolParamValue(side, kLowLatency) ||
-        GetBoolParamValue(side, kDisableDynamicProgramming))
+    if (GetBoolParamValue(side, kBypass) || GetBoolParamValue(side, kLowLatency)
+        || GetBoolParamValue(side, kDisableDynamicProgramming))
         return 0;
     const unsigned half = halfWindow(GetEnumParamValue(side, kVocalRange));
     const unsigned latency = half + depthWithin(limit, half) * hop_;
@@ -325,8 +330,8 @@ void Synapse::setHighpassPrefilter(float hz)
 void Synapse::setAveragingTime(float ms)
 {
     const float seconds = ms * 0.001f;
-    clipCoefficient_ =
-        seconds > 0.0f ? float(1.0 - std::exp(-1.0 / (double(seconds) * rate_ / double(decimation_)))) : 1.0f;
+    clipCoefficient_
+        = seconds > 0.0f ? float(1.0 - std::exp(-1.0 / (double(seconds) * rate_ / double(decimation_)))) : 1.0f;
 }
 
 void Synapse::resetElement() { ForceReset(); }
@@ -399,8 +404,8 @@ bool Synapse::filterAndDecimateChunk(unsigned frames, const float* source, float
     // shapes it knows: each sample as the three passes one after another give it.
     IPP::IIRState_Double* highPass = inputHighPass_.DoubleState();
     IPP::IIRState_Double* alias = antiAlias_.DoubleState();
-    if (frames < 2 || highPass == nullptr || alias == nullptr || highPass->order != 2 || highPass->sections != 2 ||
-        alias->order != 2 || alias->sections > 1)
+    if (frames < 2 || highPass == nullptr || alias == nullptr || highPass->order != 2 || highPass->sections != 2
+        || alias->order != 2 || alias->sections > 1)
         return false;
     // The square wave's half periods, a run at a time.
     float* noise = noise_.data();
@@ -423,7 +428,7 @@ bool Synapse::filterAndDecimateChunk(unsigned frames, const float* source, float
         for (unsigned k = 0, at = first; k < carried; ++k, at = at + 1 == length ? 0 : at + 1)
             x[k] = ring_[at];
     IPP::IIRTwoBiquadsThenBiquadFloatThroughDouble(frames, source, noise, mono, highPass, x, groups > 0 ? carried : 0,
-                                                   groups > 0 ? groups * r - carried : 0, alias);
+        groups > 0 ? groups * r - carried : 0, alias);
     if (groups > 0)
         sumGroups(groups, first);
     return true;
@@ -485,9 +490,8 @@ void Synapse::processInPlace(unsigned int frames, float* const* channels)
     // A block that fits is its own chunk, its channels as they come.
     if (frames <= capacity) {
         const ChannelMean& given = channelMean_;
-        const bool meanGiven = given.mean != nullptr && given.frames == frames && GetNumChannels() == 2 &&
-                               given.channels != nullptr && given.channels[0] == channels[0] &&
-                               given.channels[1] == channels[1];
+        const bool meanGiven = given.mean != nullptr && given.frames == frames && GetNumChannels() == 2
+            && given.channels != nullptr && given.channels[0] == channels[0] && given.channels[1] == channels[1];
         processChunk(frames, channels, meanGiven ? given.mean : nullptr);
         return;
     }
@@ -640,8 +644,8 @@ unsigned Synapse::correct(Engine& engine, unsigned left, unsigned pos, bool verd
         // analysis, and the engine reads nothing of the delegate's: the delegate may correct up to there
         // at once. Its answers stand for every sample it corrected, and the engines only keep them.
         const unsigned toAnalysis = hop_ - (pos & (hop_ - 1));
-        const unsigned done = correction_->correctSamples(pitchHz_, clarity_, std::min(left, toAnalysis),
-                                                          sounding_.get(), soundingCount_, settings);
+        const unsigned done = correction_->correctSamples(
+            pitchHz_, clarity_, std::min(left, toAnalysis), sounding_.get(), soundingCount_, settings);
         give();
         return done;
     }
@@ -702,8 +706,8 @@ void Synapse::stepSamples(unsigned frames, const float* mono, bool decimatedAhea
         if (kHooked && !decimatedAhead && (pos & (decimation_ - 1)) == 0)
             decimated_[pos / decimation_] = decimate();
         if ((pos & (hop_ - 1)) == 0) {
-            const HopReading reading =
-                kHopsAhead && nextHop < hopsRead ? hopReadings_[nextHop++] : readHop(pos, readPos, nullptr);
+            const HopReading reading
+                = kHopsAhead && nextHop < hopsRead ? hopReadings_[nextHop++] : readHop(pos, readPos, nullptr);
             pitchHz_ = reading.pitchHz;
             clarity_ = reading.clarity;
             engine.setPeriod(reading.lagFull);
@@ -766,8 +770,8 @@ void Synapse::processChunk(unsigned frames, float* const* channels, const float*
     }
     // Verdicts that hold over the block are taken at its first sample only; a hook may change anything
     // between samples, so with one they are asked at every sample.
-    const bool verdictsHeld = correction_ && !hook_ && (!mixer_ || mixer_->voicesAudibleHeldOverBlock()) &&
-                              correction_->voicesActiveHeldOverBlock();
+    const bool verdictsHeld = correction_ && !hook_ && (!mixer_ || mixer_->voicesAudibleHeldOverBlock())
+        && correction_->voicesActiveHeldOverBlock();
     // The engine stays over the chunk unless a hook switches it: then its calls go through the base class.
     if (hook_)
         stepSamples<GranularSynth>(frames, mono, decimatedAhead, verdictsHeld);

@@ -50,15 +50,17 @@ public:
 
     /// `maxDelay` is the largest voice delay, in samples; `hook`, when set, runs before each sample.
     Synapse(ElementHost* host, float sampleRate, ChannelConfig config, unsigned voices,
-            CorrectionAmountDelegate* correction, unsigned depth, float maxDelay,
-            std::function<void(unsigned)> hook = {});
+        CorrectionAmountDelegate* correction, unsigned depth, float maxDelay, std::function<void(unsigned)> hook = {});
     ~Synapse() override;
 
     /// Null removes it. Set while the owner builds its children, before processing starts.
     void setVoiceMixerDelegate(VoiceMixerDelegate* mixer) noexcept { mixer_ = mixer; }
 
     /// See GranularSynthLent::setVoiceCopiesWhileHeld. Before processing.
-    void setVoiceCopiesWhileHeld(unsigned voice, bool copies) noexcept { lent_->setVoiceCopiesWhileHeld(voice, copies); }
+    void setVoiceCopiesWhileHeld(unsigned voice, bool copies) noexcept
+    {
+        lent_->setVoiceCopiesWhileHeld(voice, copies);
+    }
     /// The mean of the next block's two channels, `(left + right) / 2` as the owner already has it, for the
     /// summed stereo input to read in place of adding the channels again. It is read only by a block of
     /// exactly `frames` frames over exactly these channels; null, or any other block, sums them as usual.

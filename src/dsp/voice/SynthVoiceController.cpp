@@ -119,8 +119,8 @@ private:
     }
     void RemoveWaiting(unsigned note)
     {
-        waiting_.erase(std::remove_if(waiting_.begin(), waiting_.end(),
-                           [&](const WaitingNote& w) { return w.note.note == note; }),
+        waiting_.erase(
+            std::remove_if(waiting_.begin(), waiting_.end(), [&](const WaitingNote& w) { return w.note.note == note; }),
             waiting_.end());
     }
 

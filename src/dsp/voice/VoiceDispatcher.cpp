@@ -56,7 +56,8 @@ checked_value<unsigned> VoiceDispatcher::allocate()
     if (delegate_->voiceState(victim_) != kVoiceFree)
         return {};
     stealing_ = false;
-    active_.erase(std::remove_if(active_.begin(), active_.end(), [&](const ActiveVoice& a) { return a.voice == victim_; }),
+    active_.erase(
+        std::remove_if(active_.begin(), active_.end(), [&](const ActiveVoice& a) { return a.voice == victim_; }),
         active_.end());
     active_.push_back({victim_, false});
     return victim_;

@@ -13,7 +13,7 @@ namespace Instrument {
 
 namespace {
 
-constexpr std::size_t kHeaderBytes = 6;  // magic and version
+constexpr std::size_t kHeaderBytes = 6; // magic and version
 constexpr std::size_t kOldHeaderBytes = 24;
 constexpr std::size_t kOldStrideOffset = 8;
 
@@ -23,8 +23,8 @@ std::uint32_t ReadUInt32(const std::uint8_t* bytes)
         | static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
 }
 
-std::shared_ptr<Wavetable> MakeTable(const std::uint8_t* floats, std::uint64_t frames, unsigned stride,
-    int distinctShapes, float sampleRate)
+std::shared_ptr<Wavetable> MakeTable(
+    const std::uint8_t* floats, std::uint64_t frames, unsigned stride, int distinctShapes, float sampleRate)
 {
     auto sample = std::make_shared<Sample>(frames, 1, sampleRate);
     std::vector<float> values(static_cast<std::size_t>(frames));
@@ -65,7 +65,8 @@ checked_value<WavetableManager::HarmonicsMap> ParseDescription(const std::uint8_
         const checked_value<Util::DictionaryValue> dataValue = d.Lookup(String("Wave Data"));
         if (!harmonics || !stride || !distinct || !total || !dataValue)
             return {};
-        const checked_value<Util::DictionaryBytes> data = Dictionary::GetBytes(Util::DictionaryValue(dataValue.Value()));
+        const checked_value<Util::DictionaryBytes> data
+            = Dictionary::GetBytes(Util::DictionaryValue(dataValue.Value()));
         if (!data || stride.Value() == 0)
             return {};
         // Two 32-bit counts multiply safely in 64 bits; the byte count is compared by division so that
@@ -151,8 +152,9 @@ void WavetableManager::purgeReleased()
     // A synthesizer's set holds the family's tables, not the family: while any of them is held, the
     // family stays, so that the next mode asking for it reads those tables instead of a copy of them.
     const auto released = [](const std::shared_ptr<const HarmonicsMap>& family) {
-        return family.use_count() == 1
-            && std::all_of(family->begin(), family->end(), [](const auto& entry) { return entry.second.use_count() == 1; });
+        return family.use_count() == 1 && std::all_of(family->begin(), family->end(), [](const auto& entry) {
+            return entry.second.use_count() == 1;
+        });
     };
     for (auto it = cache_.begin(); it != cache_.end();) {
         if (released(it->second))

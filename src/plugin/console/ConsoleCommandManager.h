@@ -61,7 +61,7 @@ public:
     void consoleCommandAbort();
     /// The profiler command over the process's profilers (or `settings`'). `surface` owns its message boxes.
     static void consoleCommandPerf(EditorSurface* surface, const String& line,
-                                   DSP::BufferProfiler::Settings& settings = DSP::BufferProfiler::Settings::Instance());
+        DSP::BufferProfiler::Settings& settings = DSP::BufferProfiler::Settings::Instance());
 
     /// The address the bug-report page is opened with: the configured page, then the fields in key order.
     static String bugReportAddress(const String& page, const std::map<String, String>& fields);

@@ -99,10 +99,7 @@ void Manager::setUrlOpener(std::function<bool(const String&)> opener)
     UrlOpener() = std::move(opener);
 }
 
-void Manager::consoleCommandCopyVersion()
-{
-    Util::Clipboard::SetData({}, {}, delegate_->getVersionInfo());
-}
+void Manager::consoleCommandCopyVersion() { Util::Clipboard::SetData({}, {}, delegate_->getVersionInfo()); }
 
 void Manager::consoleCommandParamPanel()
 {
@@ -112,8 +109,8 @@ void Manager::consoleCommandParamPanel()
             paramPanelStyle_.flags[flag] = true;
         paramPanelStyle_.minimumWidth = kPanelMinimumWidth;
         paramPanelStyle_.minimumHeight = kPanelMinimumHeight;
-        paramPanel_ = delegate_->getSurface().createParamPanel(paramPanelStyle_, delegate_->getDSPSet(),
-                                                               delegate_->getParamSet(), delegate_->getConfigFile());
+        paramPanel_ = delegate_->getSurface().createParamPanel(
+            paramPanelStyle_, delegate_->getDSPSet(), delegate_->getParamSet(), delegate_->getConfigFile());
         if (!paramPanel_)
             return;
     }
@@ -241,13 +238,11 @@ void Manager::consoleCommandResourceDir(const String& line)
     const String shown = Util::Path::Normalize(folder);
     EditorSurface& surface = delegate_->getSurface();
     if (!Util::Folder::Exists(folder)) {
-        const bool create = surface.askYesNo(
-            "Resource Directory",
+        const bool create = surface.askYesNo("Resource Directory",
             String("The resource directory \"%1\" does not exist. Create it and dump all resource files to it?")
                 .Arg(shown));
         if (!create) {
-            surface.showMessageBox(
-                MessageKind::Note, "Resource Directory",
+            surface.showMessageBox(MessageKind::Note, "Resource Directory",
                 String("Because the directory \"%1\" was not created, the resources will not be overridden.")
                     .Arg(shown));
         } else {
@@ -255,10 +250,10 @@ void Manager::consoleCommandResourceDir(const String& line)
             if (!dumpResources(Util::Resources::Instance(), folder, failure)) {
                 // A partly written folder must not become the override.
                 surface.showMessageBox(MessageKind::Critical, "Error!",
-                                       String("Could not create resource directory \"%1\". As a result, the resources "
-                                              "will not be overridden. Exception: \"%2\"")
-                                           .Arg(shown)
-                                           .Arg(failure));
+                    String("Could not create resource directory \"%1\". As a result, the resources "
+                           "will not be overridden. Exception: \"%2\"")
+                        .Arg(shown)
+                        .Arg(failure));
                 return;
             }
         }

@@ -40,7 +40,7 @@ struct RepetitionCounts {
 class ParamRandomizationVisitor final : public DSP::Element::ParamVisitor {
 public:
     ParamRandomizationVisitor(Util::Random& random, std::string& table, RepetitionCounts& counts, String elementName,
-                              ParamFilter filter, ParamMode mode, bool nonDefault, bool set)
+        ParamFilter filter, ParamMode mode, bool nonDefault, bool set)
         : random_(random)
         , table_(table)
         , counts_(counts)
@@ -91,7 +91,8 @@ public:
         const unsigned old = param.GetValue(DSP::kUIThread);
         beginRow("Enum", name, param.GetInfo(), text(range.min), text(range.max), text(fallback), text(old));
         const float r = random_.NextFloat();
-        const float drawn = static_cast<float>(range.min) + (static_cast<float>(range.max) - static_cast<float>(range.min)) * r;
+        const float drawn
+            = static_cast<float>(range.min) + (static_cast<float>(range.max) - static_cast<float>(range.min)) * r;
         unsigned seed = static_cast<unsigned>(drawn + 0.5f);
         if (nonDefault_ && seed == fallback)
             seed = fallback == range.min ? range.max : range.min;
@@ -116,7 +117,7 @@ private:
     }
 
     void beginRow(const char* typeWord, const String& name, const DSP::ElementParamInfo& info, const String& min,
-                  const String& max, const String& fallback, const String& old)
+        const String& max, const String& fallback, const String& old)
     {
         const char* kindWord = info.GetKind() == DSP::ElementParamInfo::kKindConfig ? "config" : "param";
         table_ += String("%1\t%2\t%3\t%4\t%5\t%6\t%7\t%8\t")
@@ -132,8 +133,8 @@ private:
     }
 
     template <class Param, class T>
-    void finish(const Param& param, const char* typeWord, const String& name, T old, T fallback, T seed,
-                bool singleValue)
+    void finish(
+        const Param& param, const char* typeWord, const String& name, T old, T fallback, T seed, bool singleValue)
     {
         if (set_) {
             if (mode_ == ParamMode::Scramble)
@@ -209,8 +210,8 @@ void Manager::consoleCommandDumpParams()
     if (bytes.empty())
         return;
     copyText(String::FromBytes(bytes.data(), bytes.size()));
-    delegate_->getSurface().showMessageBox(MessageKind::Information, "Params Dumped!",
-                                           "WooHa, it worked! Paste your params list into Excel.");
+    delegate_->getSurface().showMessageBox(
+        MessageKind::Information, "Params Dumped!", "WooHa, it worked! Paste your params list into Excel.");
 }
 
 void Manager::consoleCommandParam(const String& line)
@@ -242,14 +243,14 @@ void Manager::consoleCommandParam(const String& line)
     EditorSurface& surface = delegate_->getSurface();
     if (mode == ParamMode::CompareToSeed && !seed.IsValid()) {
         surface.showMessageBox(MessageKind::Information, "Error",
-                               "When comparing to a seed, a random seed must be given. We have a seed need that you "
-                               "need to feed, agreed?");
+            "When comparing to a seed, a random seed must be given. We have a seed need that you "
+            "need to feed, agreed?");
         return;
     }
     if (repetitions >= 2 && seed.IsValid()) {
         surface.showMessageBox(MessageKind::Information, "Error",
-                               "When scrambling params with more than one repetition, don't provide a seed. Your seed "
-                               "greed cannot proceed!");
+            "When scrambling params with more than one repetition, don't provide a seed. Your seed "
+            "greed cannot proceed!");
         return;
     }
 
@@ -258,8 +259,8 @@ void Manager::consoleCommandParam(const String& line)
     const int filterNumber = static_cast<int>(filter);
     RepetitionCounts counts;
     for (unsigned repetition = 0; repetition < repetitions; ++repetition) {
-        Util::Random random(0.0f, 1.0f,
-                            seed.IsValid() ? checked_value<int>(static_cast<int>(seed.Value())) : checked_value<int>());
+        Util::Random random(
+            0.0f, 1.0f, seed.IsValid() ? checked_value<int>(static_cast<int>(seed.Value())) : checked_value<int>());
         const unsigned seedInUse = static_cast<unsigned>(random.GetSeed());
         copyText(String("Running repetition %1 of %2 with random seed %3 (mode = %4, set = %5, set non-default = %6, "
                         "filter = %7)")
@@ -298,30 +299,31 @@ void Manager::consoleCommandParam(const String& line)
     switch (mode) {
     case ParamMode::Scramble:
         showMessageLater("Param Scramble",
-                         String("Scrambled params %1%2successfully. Paste into Excel for details.")
-                             .Arg(nonDefault ? "to non-default values " : "")
-                             .Arg(repetitions == 1 ? String() : String("%1 times ").Arg(repetitions)));
+            String("Scrambled params %1%2successfully. Paste into Excel for details.")
+                .Arg(nonDefault ? "to non-default values " : "")
+                .Arg(repetitions == 1 ? String() : String("%1 times ").Arg(repetitions)));
         break;
     case ParamMode::Default:
-        showMessageLater("Param Set Defaults", "Set params to default values successfully. Paste into Excel for details.");
+        showMessageLater(
+            "Param Set Defaults", "Set params to default values successfully. Paste into Excel for details.");
         break;
     case ParamMode::CompareToDefault:
         showMessageLater("Param Comp To Defaults",
-                         String("%1 of %2 params match their default values (%3 have a range that only allow the "
-                                "default value). %4Paste into Excel for details.")
-                             .Arg(counts.defaultMatches)
-                             .Arg(counts.total)
-                             .Arg(counts.singleValue)
-                             .Arg(mismatchNote(counts.firstDefaultMismatch)));
+            String("%1 of %2 params match their default values (%3 have a range that only allow the "
+                   "default value). %4Paste into Excel for details.")
+                .Arg(counts.defaultMatches)
+                .Arg(counts.total)
+                .Arg(counts.singleValue)
+                .Arg(mismatchNote(counts.firstDefaultMismatch)));
         break;
     case ParamMode::CompareToSeed:
         showMessageLater("Param Comp To Seed",
-                         String("%1 of %2 params match random values for the given seed (%3 have a range that only "
-                                "allows a single value, so they'll always match). %4Paste into Excel for details.")
-                             .Arg(counts.seedMatches)
-                             .Arg(counts.total)
-                             .Arg(counts.singleValue)
-                             .Arg(mismatchNote(counts.firstSeedMismatch)));
+            String("%1 of %2 params match random values for the given seed (%3 have a range that only "
+                   "allows a single value, so they'll always match). %4Paste into Excel for details.")
+                .Arg(counts.seedMatches)
+                .Arg(counts.total)
+                .Arg(counts.singleValue)
+                .Arg(mismatchNote(counts.firstSeedMismatch)));
         break;
     case ParamMode::Snapshot:
         showMessageLater("Param Snapshot", "Paste into Excel to see a snapshot of params.");

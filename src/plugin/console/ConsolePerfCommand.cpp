@@ -63,8 +63,8 @@ String listText(const Settings& settings)
                 if (key == 0) {
                     text += String("\nGlobal: %1").Arg(profiler.GetName());
                 } else {
-                    const String parent = groupParent.IsValid() ? String(" (parent %1)").Arg(groupParent.Value())
-                                                                : String();
+                    const String parent
+                        = groupParent.IsValid() ? String(" (parent %1)").Arg(groupParent.Value()) : String();
                     text += String("\nGroup %1%2: %3").Arg(key - 1).Arg(parent).Arg(profiler.GetName());
                 }
                 continue;
@@ -72,8 +72,8 @@ String listText(const Settings& settings)
             text += String(", %1%2")
                         .Arg(profiler.GetName())
                         .Arg(sameParent(profiler.GetParent(), groupParent)
-                                 ? ""
-                                 : " warning! inconsistent parent within group!");
+                                ? ""
+                                : " warning! inconsistent parent within group!");
         }
     }
     return text;
@@ -104,7 +104,7 @@ String usageText()
         {"\n%1 %2 | Shows a list of all registered profilers", "list"},
         {"\n%1 %2 <profiler name or group index>| Copies the full data log for a profiler or profiler group to the "
          "clipboard",
-         "copylog"},
+            "copylog"},
     };
     String text("Halvorn inline profiler supported commands\n\n");
     for (const Line& line : kLines)
@@ -190,8 +190,8 @@ void showNoResults(EditorSurface* surface, const Settings& settings, const Strin
                                    "Logging is enabled but paused. You must unpause logging with '%2 %3 0'."
                                  : "Profiler %1 has no results to report. Logging is enabled but paused. You must "
                                    "unpause logging with '%2 %3 0'.";
-        surface->showMessageBox(MessageKind::Warning, "No Events",
-                                String(text).Arg(subject).Arg(kCommand).Arg("pause"));
+        surface->showMessageBox(
+            MessageKind::Warning, "No Events", String(text).Arg(subject).Arg(kCommand).Arg("pause"));
     } else if (settings.IsEnabled()) {
         const char* text = group ? "None of the profilers in group %1 (or its parent, if any) have results to report. "
                                    "Logging is enabled, so the DSP must not have processed any buffers yet."
@@ -203,18 +203,18 @@ void showNoResults(EditorSurface* surface, const Settings& settings, const Strin
                                    "You must enable logging with '%2 %3 1' and reinstantiate."
                                  : "Profiler %1 has no results to report. You must enable logging with '%2 %3 1' and "
                                    "reinstantiate.";
-        surface->showMessageBox(MessageKind::Warning, "Performance Logged",
-                                String(text).Arg(subject).Arg(kCommand).Arg("log"));
+        surface->showMessageBox(
+            MessageKind::Warning, "Performance Logged", String(text).Arg(subject).Arg(kCommand).Arg("log"));
     }
 }
 
 void showOverflow(EditorSurface* surface)
 {
     surface->showMessageBox(MessageKind::Warning, "Overflow warning",
-                            String("Warning! Overflow has occurred, so these results are not the most recent. You can "
-                                   "use %1 %2 to manually clear the log just before events of interest.")
-                                .Arg(kCommand)
-                                .Arg("clearlog"));
+        String("Warning! Overflow has occurred, so these results are not the most recent. You can "
+               "use %1 %2 to manually clear the log just before events of interest.")
+            .Arg(kCommand)
+            .Arg("clearlog"));
 }
 
 void copyProfiler(EditorSurface* surface, const Settings& settings, const Profiler& profiler)
@@ -241,7 +241,7 @@ void copyProfiler(EditorSurface* surface, const Settings& settings, const Profil
     text += dumpText(columns, false, nullptr);
     Util::Clipboard::SetData({}, {}, text);
     surface->showMessageBox(MessageKind::Information, "Performance Logged",
-                            String("Profiler %1 results are on the clipboard.").Arg(profiler.GetName()));
+        String("Profiler %1 results are on the clipboard.").Arg(profiler.GetName()));
 }
 
 void copyGroup(EditorSurface* surface, const Settings& settings, unsigned group, const std::vector<Profiler*>& members)
@@ -251,10 +251,10 @@ void copyGroup(EditorSurface* surface, const Settings& settings, unsigned group,
         parent = settings.FindProfiler(parentName.Value());
         if (!parent) {
             surface->showMessageBox(MessageKind::Critical, "Parent Not Found",
-                                    String("Profiler '%1' gave '%2' as a parent, but '%3' cannot be found.")
-                                        .Arg(members.front()->GetName())
-                                        .Arg(parentName.Value())
-                                        .Arg(parentName.Value()));
+                String("Profiler '%1' gave '%2' as a parent, but '%3' cannot be found.")
+                    .Arg(members.front()->GetName())
+                    .Arg(parentName.Value())
+                    .Arg(parentName.Value()));
             return;
         }
     }
@@ -283,14 +283,13 @@ void copyGroup(EditorSurface* surface, const Settings& settings, unsigned group,
         noteRate(*member);
     if (!consistent) {
         surface->showMessageBox(MessageKind::Critical, "Multi-rate profiling",
-                                "The profilers in the group (including the parent, if any) don't have a consistent "
-                                "sampling rate. This is currently unsupported.");
+            "The profilers in the group (including the parent, if any) don't have a consistent "
+            "sampling rate. This is currently unsupported.");
         return;
     }
 
-    const bool anyResults = !parentLog.empty() || std::any_of(logs.begin(), logs.end(), [](const History& log) {
-        return !log.empty();
-    });
+    const bool anyResults
+        = !parentLog.empty() || std::any_of(logs.begin(), logs.end(), [](const History& log) { return !log.empty(); });
     const String groupText = String::Number(group);
     if (!anyResults) {
         showNoResults(surface, settings, groupText, true);
@@ -331,14 +330,14 @@ void copyGroup(EditorSurface* surface, const Settings& settings, unsigned group,
     text += dumpText(columns, true, reference);
     Util::Clipboard::SetData({}, {}, text);
     surface->showMessageBox(MessageKind::Information, "Performance Logged",
-                            String("Profiler group %1 results are on the clipboard.").Arg(groupText));
+        String("Profiler group %1 results are on the clipboard.").Arg(groupText));
 }
 
 void copyLog(EditorSurface* surface, const Settings& settings, const String& argument)
 {
     if (argument.IsEmpty()) {
-        surface->showMessageBox(MessageKind::Critical, "No Profiler Given",
-                                "You must give a profiler name or index to copy results");
+        surface->showMessageBox(
+            MessageKind::Critical, "No Profiler Given", "You must give a profiler name or index to copy results");
         return;
     }
     if (const checked_value<unsigned> group = argument.ToUInt(10); group.IsValid()) {
@@ -351,7 +350,7 @@ void copyLog(EditorSurface* surface, const Settings& settings, const String& arg
     const Profiler* profiler = settings.FindProfiler(argument);
     if (!profiler) {
         surface->showMessageBox(MessageKind::Critical, "Profiler Not Found",
-                                String("'%1' is not a valid profiler name or group index.").Arg(argument));
+            String("'%1' is not a valid profiler name or group index.").Arg(argument));
         return;
     }
     copyProfiler(surface, settings, *profiler);
@@ -368,8 +367,8 @@ void Manager::consoleCommandPerf(EditorSurface* surface, const String& line, Set
         return;
     if (settings.GetProfilerCount() == 0) {
         surface->showMessageBox(MessageKind::Critical, "No Profilers Available",
-                                "There are no profilers registered at this time. You must instrument at least one "
-                                "function with a BufferProfiler in order to use the inline profiling tools.");
+            "There are no profilers registered at this time. You must instrument at least one "
+            "function with a BufferProfiler in order to use the inline profiling tools.");
         return;
     }
     const String rest = line.Mid(String(kCommand).Length()).Trimmed().ToLower();
@@ -381,7 +380,7 @@ void Manager::consoleCommandPerf(EditorSurface* surface, const String& line, Set
         if (const checked_value<unsigned> value = argumentOf(rest, "log").ToUInt(10); value.IsValid())
             settings.SetEnabled(value.Value() != 0);
         surface->showMessageBox(MessageKind::Information, "Reinstantiation Required",
-                                "You must reinstantiate for logging enable/disable to take effect.");
+            "You must reinstantiate for logging enable/disable to take effect.");
     } else if (rest.StartsWith("pause")) {
         if (const checked_value<unsigned> value = argumentOf(rest, "pause").ToUInt(10); value.IsValid())
             settings.SetPaused(value.Value() != 0);

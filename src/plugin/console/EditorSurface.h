@@ -41,8 +41,9 @@ public:
     /// A new host window named "ParamPanel HostWindow" on the canvas, with a frame of its own, saving its
     /// geometry in `config`, holding the parameter panel over the set and the list as the frame's painted root
     /// window; null when none can be made.
-    virtual std::unique_ptr<ParamPanelWindow> createParamPanel(const ParamPanelStyle& style, DSP::DSPSetImpl& set,
-                                                               DSP::ParamSetBase& params, Util::ConfigFile& config) = 0;
+    virtual std::unique_ptr<ParamPanelWindow> createParamPanel(
+        const ParamPanelStyle& style, DSP::DSPSetImpl& set, DSP::ParamSetBase& params, Util::ConfigFile& config)
+        = 0;
 };
 
 } // namespace ConsoleCommand

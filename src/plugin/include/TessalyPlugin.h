@@ -64,80 +64,74 @@ extern "C" {
 /* ---- Status codes: the result of PluginCoreCallback ------------------------------------------------ */
 enum {
     TESSALY_OK = 0,
-    TESSALY_WRONG_VERSION = 1,     /* the version is not TESSALY_INTERFACE_VERSION */
-    TESSALY_BAD_CONTEXT = 2,       /* the context index is not allowed for this operation */
-    TESSALY_BAD_OPERATION = 3,     /* the operation code, taken as unsigned, is above 39 */
-    TESSALY_NO_INSTANCE = 4,       /* the instance pointer is null */
-    TESSALY_NO_ARGUMENT = 5,       /* the argument block, or a pointer it must hold, is null */
-    TESSALY_BAD_REQUEST = 6,       /* an index, count or sub-command the instance does not accept */
-    TESSALY_EDITOR_FAILED = 7,     /* the editor could not be opened */
-    TESSALY_FAILED = 8             /* the instance could not carry the request out (memory ran short);
-                                      it is as it was before the request */
+    TESSALY_WRONG_VERSION = 1, /* the version is not TESSALY_INTERFACE_VERSION */
+    TESSALY_BAD_CONTEXT = 2, /* the context index is not allowed for this operation */
+    TESSALY_BAD_OPERATION = 3, /* the operation code, taken as unsigned, is above 39 */
+    TESSALY_NO_INSTANCE = 4, /* the instance pointer is null */
+    TESSALY_NO_ARGUMENT = 5, /* the argument block, or a pointer it must hold, is null */
+    TESSALY_BAD_REQUEST = 6, /* an index, count or sub-command the instance does not accept */
+    TESSALY_EDITOR_FAILED = 7, /* the editor could not be opened */
+    TESSALY_FAILED = 8 /* the instance could not carry the request out (memory ran short);
+                          it is as it was before the request */
 };
 
 /* ---- Operation codes of PluginCoreCallback ---------------------------------------------------------- */
 /* Context column: any = the lock of the index given (1: UI, else processing); 0|1 = the index must be 0
  * or 1; 0 or 1 alone = exactly that index; none = no lock. */
 enum {
-    TESSALY_OP_DESCRIBE = 0,             /* none  TessalyDescribeBlock, no instance */
-    TESSALY_OP_CREATE = 1,               /* none  TessalyCreateBlock, no instance */
-    TESSALY_OP_TAKE_RECORD_LIST = 2,     /* 0|1   TessalyRecordListBlock */
-    TESSALY_OP_RESERVED_3 = 3,           /* 0|1   no block; does nothing */
-    TESSALY_OP_RESERVED_4 = 4,           /* 0|1   no block; does nothing */
-    TESSALY_OP_INITIALIZE = 5,           /* 0|1   no block */
-    TESSALY_OP_UNINITIALIZE = 6,         /* 0|1   no block */
-    TESSALY_OP_DESTROY = 7,              /* none  no block */
-    TESSALY_OP_PARAM_COUNT = 8,          /* 0|1   TessalyCountBlock: automatable parameters */
-    TESSALY_OP_PARAM_INFO = 9,           /* 0|1   TessalyParamInfoBlock of TessalyParamInfo */
-    TESSALY_OP_GET_PARAM = 10,           /* 0|1   TessalyParamValueBlock */
-    TESSALY_OP_SET_PARAM = 11,           /* 0|1   TessalyParamValueBlock */
+    TESSALY_OP_DESCRIBE = 0, /* none  TessalyDescribeBlock, no instance */
+    TESSALY_OP_CREATE = 1, /* none  TessalyCreateBlock, no instance */
+    TESSALY_OP_TAKE_RECORD_LIST = 2, /* 0|1   TessalyRecordListBlock */
+    TESSALY_OP_RESERVED_3 = 3, /* 0|1   no block; does nothing */
+    TESSALY_OP_RESERVED_4 = 4, /* 0|1   no block; does nothing */
+    TESSALY_OP_INITIALIZE = 5, /* 0|1   no block */
+    TESSALY_OP_UNINITIALIZE = 6, /* 0|1   no block */
+    TESSALY_OP_DESTROY = 7, /* none  no block */
+    TESSALY_OP_PARAM_COUNT = 8, /* 0|1   TessalyCountBlock: automatable parameters */
+    TESSALY_OP_PARAM_INFO = 9, /* 0|1   TessalyParamInfoBlock of TessalyParamInfo */
+    TESSALY_OP_GET_PARAM = 10, /* 0|1   TessalyParamValueBlock */
+    TESSALY_OP_SET_PARAM = 11, /* 0|1   TessalyParamValueBlock */
     TESSALY_OP_ELEMENT_PARAM_COUNT = 12, /* 0|1   TessalyCountBlock: every element parameter */
-    TESSALY_OP_ELEMENT_PARAM_INFO = 13,  /* 0|1   TessalyParamInfoBlock of TessalyElementParamInfo */
-    TESSALY_OP_GET_ELEMENT_PARAM = 14,   /* 0|1   TessalyParamValueBlock */
-    TESSALY_OP_SET_ELEMENT_PARAM = 15,   /* 0|1   TessalyParamValueBlock */
-    TESSALY_OP_EDITOR_WINDOWS = 16,      /* 0|1   TessalyEditorWindowsBlock */
-    TESSALY_OP_CONFIGURE = 17,           /* 0|1   TessalyConfigureBlock; rebuilds the processing */
-    TESSALY_OP_LATENCY = 18,             /* 0|1   TessalyLatencyBlock */
-    TESSALY_OP_RESET = 19,               /* 0|1   TessalyLatencyBlock: clears the processing, gives latency */
-    TESSALY_OP_ACTIVATE = 20,            /* 0|1   TessalyActivateBlock */
-    TESSALY_OP_SETTLE = 21,              /* 0     no block */
-    TESSALY_OP_PROCESS = 22,             /* 0     TessalyProcessBlock */
-    TESSALY_OP_EVENTS = 23,              /* 0     TessalyEventsBlock */
+    TESSALY_OP_ELEMENT_PARAM_INFO = 13, /* 0|1   TessalyParamInfoBlock of TessalyElementParamInfo */
+    TESSALY_OP_GET_ELEMENT_PARAM = 14, /* 0|1   TessalyParamValueBlock */
+    TESSALY_OP_SET_ELEMENT_PARAM = 15, /* 0|1   TessalyParamValueBlock */
+    TESSALY_OP_EDITOR_WINDOWS = 16, /* 0|1   TessalyEditorWindowsBlock */
+    TESSALY_OP_CONFIGURE = 17, /* 0|1   TessalyConfigureBlock; rebuilds the processing */
+    TESSALY_OP_LATENCY = 18, /* 0|1   TessalyLatencyBlock */
+    TESSALY_OP_RESET = 19, /* 0|1   TessalyLatencyBlock: clears the processing, gives latency */
+    TESSALY_OP_ACTIVATE = 20, /* 0|1   TessalyActivateBlock */
+    TESSALY_OP_SETTLE = 21, /* 0     no block */
+    TESSALY_OP_PROCESS = 22, /* 0     TessalyProcessBlock */
+    TESSALY_OP_EVENTS = 23, /* 0     TessalyEventsBlock */
     /* 24 to 27 go to the transform as they come; the protocol gives them no meaning, and the product's
      * transform answers 0 to 24 and 27 and ignores 25 and 26. */
-    TESSALY_OP_TRANSFORM_1 = 24,         /* any   TessalyWordBlock, in and out */
-    TESSALY_OP_TRANSFORM_2 = 25,         /* any   TessalyFloatBlock */
-    TESSALY_OP_TRANSFORM_3 = 26,         /* any   no block */
-    TESSALY_OP_TRANSFORM_4 = 27,         /* any   TessalyTransform4Block */
-    TESSALY_OP_EDITOR = 28,              /* 1     TessalyEditorBlock */
-    TESSALY_OP_KEY = 29,                 /* 1     TessalyKeyBlock */
-    TESSALY_OP_MOUSE = 30,               /* 1     TessalyMouseBlock */
-    TESSALY_OP_STATE = 31,               /* 1     TessalyStateBlock */
-    TESSALY_OP_TRANSFORM_CHUNK = 32,     /* 1     TessalyTransformChunkBlock */
-    TESSALY_OP_DEFINITION_QUERY = 33,    /* 0|1   TessalyDefinitionQueryBlock */
+    TESSALY_OP_TRANSFORM_1 = 24, /* any   TessalyWordBlock, in and out */
+    TESSALY_OP_TRANSFORM_2 = 25, /* any   TessalyFloatBlock */
+    TESSALY_OP_TRANSFORM_3 = 26, /* any   no block */
+    TESSALY_OP_TRANSFORM_4 = 27, /* any   TessalyTransform4Block */
+    TESSALY_OP_EDITOR = 28, /* 1     TessalyEditorBlock */
+    TESSALY_OP_KEY = 29, /* 1     TessalyKeyBlock */
+    TESSALY_OP_MOUSE = 30, /* 1     TessalyMouseBlock */
+    TESSALY_OP_STATE = 31, /* 1     TessalyStateBlock */
+    TESSALY_OP_TRANSFORM_CHUNK = 32, /* 1     TessalyTransformChunkBlock */
+    TESSALY_OP_DEFINITION_QUERY = 33, /* 0|1   TessalyDefinitionQueryBlock */
     /* 34 to 36 carry no meaning in the protocol: 34 answers a word of 0, 35 and 36 status 6. */
-    TESSALY_OP_REQUEST_34 = 34,          /* 0|1   TessalyWordBlock, out */
-    TESSALY_OP_REQUEST_35 = 35,          /* 0|1   any non-null block; answers 6 */
-    TESSALY_OP_REQUEST_36 = 36,          /* 0|1   any non-null block; answers 6 */
-    TESSALY_OP_ELEMENT_QUERY = 37,       /* 0|1, none  TessalyElementQueryBlock */
-    TESSALY_OP_STORE_HOST_VALUE = 38,    /* 0|1, none  TessalyWordBlock */
-    TESSALY_OP_CUSTOM_MESSAGE = 39,      /* 0|1   TessalyMessageBlock */
+    TESSALY_OP_REQUEST_34 = 34, /* 0|1   TessalyWordBlock, out */
+    TESSALY_OP_REQUEST_35 = 35, /* 0|1   any non-null block; answers 6 */
+    TESSALY_OP_REQUEST_36 = 36, /* 0|1   any non-null block; answers 6 */
+    TESSALY_OP_ELEMENT_QUERY = 37, /* 0|1, none  TessalyElementQueryBlock */
+    TESSALY_OP_STORE_HOST_VALUE = 38, /* 0|1, none  TessalyWordBlock */
+    TESSALY_OP_CUSTOM_MESSAGE = 39, /* 0|1   TessalyMessageBlock */
     TESSALY_OP_LAST = 39
 };
 
 /* ---- Plug-in format kinds (the adapter's own kind, given at describe and create) -------------------- */
 /* A standalone adapter uses TESSALY_FORMAT_STANDALONE: the kinds 4 and 9 change the module's thread rules. */
-enum {
-    TESSALY_FORMAT_STANDALONE = 0,
-    TESSALY_FORMAT_KIND_COUNT = 12
-};
+enum { TESSALY_FORMAT_STANDALONE = 0, TESSALY_FORMAT_KIND_COUNT = 12 };
 
 /* ---- Channel layout codes (TessalyCreateBlock, TessalyConfigureBlock) ---------------------------------- */
 /* 0 mono, 1 stereo; 11 to 32 are discrete layouts of (code - 8) channels; 33 has no channels. */
-enum {
-    TESSALY_CHANNELS_MONO = 0,
-    TESSALY_CHANNELS_STEREO = 1
-};
+enum { TESSALY_CHANNELS_MONO = 0, TESSALY_CHANNELS_STEREO = 1 };
 
 /* ---- Host callback ---------------------------------------------------------------------------------- */
 /* int32 host(version, host operation, context index, host handle, argument) -> status, 0 meaning handled.
@@ -147,21 +141,21 @@ enum {
  * goes on without the answer (no host text, zero values, no configuration words). A call on context 0
  * comes from the audio thread, usually inside a block: answer at once, without allocating or waiting for
  * a lock that the UI side may hold. */
-typedef int32_t (*TessalyHostCallback)(int32_t version, int32_t operation, int32_t context, void* hostHandle,
-                                       void* argument);
+typedef int32_t (*TessalyHostCallback)(
+    int32_t version, int32_t operation, int32_t context, void* hostHandle, void* argument);
 
 enum {
-    TESSALY_HOST_PARAM = 1,        /* TessalyHostParamRecord: a gesture on an automatable parameter */
-    TESSALY_HOST_LATENCY = 2,      /* uint32_t*: the latency of the context, in frames, has changed */
-    TESSALY_HOST_OP_3 = 3,         /* null; never sent */
-    TESSALY_HOST_UI_END = 4,       /* null; UI code has released the UI lock (sent after releasing it) */
-    TESSALY_HOST_UI_BEGIN = 5,     /* null; UI code is about to take the UI lock (sent before taking it) */
-    TESSALY_HOST_INFO = 13,        /* TessalyHostInfoRecord, filled by the host */
-    TESSALY_HOST_FLAG = 15,        /* uint8_t*; never sent */
-    TESSALY_HOST_CONFIG = 16,      /* TessalyHostConfigRecord, filled by the host at initialise */
+    TESSALY_HOST_PARAM = 1, /* TessalyHostParamRecord: a gesture on an automatable parameter */
+    TESSALY_HOST_LATENCY = 2, /* uint32_t*: the latency of the context, in frames, has changed */
+    TESSALY_HOST_OP_3 = 3, /* null; never sent */
+    TESSALY_HOST_UI_END = 4, /* null; UI code has released the UI lock (sent after releasing it) */
+    TESSALY_HOST_UI_BEGIN = 5, /* null; UI code is about to take the UI lock (sent before taking it) */
+    TESSALY_HOST_INFO = 13, /* TessalyHostInfoRecord, filled by the host */
+    TESSALY_HOST_FLAG = 15, /* uint8_t*; never sent */
+    TESSALY_HOST_CONFIG = 16, /* TessalyHostConfigRecord, filled by the host at initialise */
     TESSALY_HOST_DSP_SECONDS = 17, /* float*, filled by the host */
-    TESSALY_HOST_UI_SECONDS = 18,  /* float*, filled by the host */
-    TESSALY_HOST_MESSAGE = 19      /* TessalyHostMessageRecord */
+    TESSALY_HOST_UI_SECONDS = 18, /* float*, filled by the host */
+    TESSALY_HOST_MESSAGE = 19 /* TessalyHostMessageRecord */
 };
 
 /* The message of TESSALY_HOST_MESSAGE that asks the host to destroy and re-create the instance. */
@@ -170,23 +164,23 @@ enum {
 enum { TESSALY_PARAM_BEGIN = 0, TESSALY_PARAM_CHANGE = 1, TESSALY_PARAM_END = 2 };
 
 typedef struct TessalyHostParamRecord {
-    int32_t kind;       /* TESSALY_PARAM_BEGIN, _CHANGE or _END */
-    int32_t index;      /* automatable parameter index */
-    float value;        /* the parameter's current plain value */
+    int32_t kind; /* TESSALY_PARAM_BEGIN, _CHANGE or _END */
+    int32_t index; /* automatable parameter index */
+    float value; /* the parameter's current plain value */
 } TessalyHostParamRecord;
 TESSALY_STATIC_ASSERT(sizeof(TessalyHostParamRecord) == 12, "host record 1");
 
 typedef struct TessalyHostInfoRecord {
     uint32_t textLength; /* capacity of `text`, set by the host */
     uint32_t padding;
-    const char* text;    /* the host's own text; read up to textLength bytes or a NUL */
-    float value;         /* 0 means "no value" */
+    const char* text; /* the host's own text; read up to textLength bytes or a NUL */
+    float value; /* 0 means "no value" */
     uint32_t padding2;
 } TessalyHostInfoRecord;
 TESSALY_STATIC_ASSERT(sizeof(TessalyHostInfoRecord) == 24, "host record 13");
 
 typedef struct TessalyHostConfigRecord {
-    uint32_t words[3];   /* zeroed by the module before the call */
+    uint32_t words[3]; /* zeroed by the module before the call */
 } TessalyHostConfigRecord;
 TESSALY_STATIC_ASSERT(sizeof(TessalyHostConfigRecord) == 12, "host record 16");
 
@@ -201,7 +195,7 @@ TESSALY_STATIC_ASSERT(sizeof(TessalyHostMessageRecord) == 16, "host record 19");
 typedef struct TessalyDescription TessalyDescription;
 
 typedef struct TessalyDescribeBlock {
-    char location[1024];             /* the adapter's location text; the module writes a NUL into byte 1023 */
+    char location[1024]; /* the adapter's location text; the module writes a NUL into byte 1023 */
     uint32_t formatKind;
     uint32_t padding;
     TessalyDescription* description; /* filled by the module; status 5 when null */
@@ -211,92 +205,92 @@ TESSALY_STATIC_ASSERT(sizeof(TessalyDescribeBlock) == 1040, "describe block");
 /* The description record (7744 bytes). Fields marked "untouched" keep what the adapter put there, and so
  * do the bytes after each text's NUL. */
 struct TessalyDescription {
-    char makerName[64];            /* 0    "Halvorn" */
-    char makerFullName[256];       /* 64 */
-    char bundleIdPrefix[256];      /* 320 */
-    char productName[64];          /* 576  "Tessaly" */
-    char productDisplayName[64];   /* 640 */
-    char fullProductName[256];     /* 704 */
-    char versionText[64];          /* 960  "1.00" */
-    uint32_t versionNumber;        /* 1024 1000; the state version of operation 31 sub-type 3 */
-    uint32_t buildNumber;          /* 1028 */
-    uint32_t numericId;            /* 1032 */
-    uint32_t stateFormatVersion;   /* 1036 */
-    uint32_t adapterFlag1;         /* 1040 */
+    char makerName[64]; /* 0    "Halvorn" */
+    char makerFullName[256]; /* 64 */
+    char bundleIdPrefix[256]; /* 320 */
+    char productName[64]; /* 576  "Tessaly" */
+    char productDisplayName[64]; /* 640 */
+    char fullProductName[256]; /* 704 */
+    char versionText[64]; /* 960  "1.00" */
+    uint32_t versionNumber; /* 1024 1000; the state version of operation 31 sub-type 3 */
+    uint32_t buildNumber; /* 1028 */
+    uint32_t numericId; /* 1032 */
+    uint32_t stateFormatVersion; /* 1036 */
+    uint32_t adapterFlag1; /* 1040 */
     uint32_t adapterFlag2;
     uint32_t adapterFlag3;
     uint32_t adapterFlag4;
-    uint32_t adapterValue1;        /* 1056 */
-    uint32_t adapterValue3;        /* 1060 */
-    uint32_t adapterValue2;        /* 1064 */
+    uint32_t adapterValue1; /* 1056 */
+    uint32_t adapterValue3; /* 1060 */
+    uint32_t adapterValue2; /* 1064 */
     uint32_t adapterFlags5To17[13]; /* 1068 */
-    uint32_t adapterFlag18;        /* 1120 */
-    uint32_t hostFlag;             /* 1124 1 when the host process is one the product knows to flag */
-    uint32_t reserved1128;         /* 1128 untouched */
-    uint32_t adapterFlag28;        /* 1132 */
-    uint32_t editorWidth;          /* 1136 pixels */
-    uint32_t editorHeight;         /* 1140 */
-    char helpFileOverride[1024];   /* 1144 */
-    int32_t adapterValue4;         /* 2168 */
-    char shortProductName[64];     /* 2172 */
-    uint8_t untouched2236[52];     /* 2236 untouched */
-    uint32_t productCode;          /* 2288 four-character code */
-    uint32_t adapterValue5;        /* 2292 */
-    char makerAliases[1024];       /* 2296 line-feed separated */
-    uint32_t makerCode;            /* 3320 */
-    char productAliases[1024];     /* 3324 line-feed separated */
-    char adapterText1[1024];       /* 4348 */
-    uint8_t untouched5372[1024];   /* 5372 untouched */
-    uint32_t secondProductCode;    /* 6396 */
-    uint32_t adapterValue6;        /* 6400 */
-    uint32_t adapterFlag22;        /* 6404 */
-    uint32_t adapterFlag29;        /* 6408 */
-    uint32_t adapterFlag21;        /* 6412 */
-    uint32_t adapterFlag23;        /* 6416 */
-    uint32_t adapterFlag24;        /* 6420 */
-    uint32_t adapterFlag20;        /* 6424 */
-    uint32_t adapterFlag25;        /* 6428 */
-    uint32_t adapterFlag26;        /* 6432 */
-    uint32_t adapterFlag27;        /* 6436 */
+    uint32_t adapterFlag18; /* 1120 */
+    uint32_t hostFlag; /* 1124 1 when the host process is one the product knows to flag */
+    uint32_t reserved1128; /* 1128 untouched */
+    uint32_t adapterFlag28; /* 1132 */
+    uint32_t editorWidth; /* 1136 pixels */
+    uint32_t editorHeight; /* 1140 */
+    char helpFileOverride[1024]; /* 1144 */
+    int32_t adapterValue4; /* 2168 */
+    char shortProductName[64]; /* 2172 */
+    uint8_t untouched2236[52]; /* 2236 untouched */
+    uint32_t productCode; /* 2288 four-character code */
+    uint32_t adapterValue5; /* 2292 */
+    char makerAliases[1024]; /* 2296 line-feed separated */
+    uint32_t makerCode; /* 3320 */
+    char productAliases[1024]; /* 3324 line-feed separated */
+    char adapterText1[1024]; /* 4348 */
+    uint8_t untouched5372[1024]; /* 5372 untouched */
+    uint32_t secondProductCode; /* 6396 */
+    uint32_t adapterValue6; /* 6400 */
+    uint32_t adapterFlag22; /* 6404 */
+    uint32_t adapterFlag29; /* 6408 */
+    uint32_t adapterFlag21; /* 6412 */
+    uint32_t adapterFlag23; /* 6416 */
+    uint32_t adapterFlag24; /* 6420 */
+    uint32_t adapterFlag20; /* 6424 */
+    uint32_t adapterFlag25; /* 6428 */
+    uint32_t adapterFlag26; /* 6432 */
+    uint32_t adapterFlag27; /* 6436 */
     uint32_t adapterValues7To21[15]; /* 6440 */
-    uint32_t adapterFlag19;        /* 6500 */
-    char adapterText2[64];         /* 6504 */
-    char adapterText3[64];         /* 6568 */
-    uint32_t audioUnitType;        /* 6632 four-character codes */
-    uint32_t audioUnitMakerCode;   /* 6636 */
+    uint32_t adapterFlag19; /* 6500 */
+    char adapterText2[64]; /* 6504 */
+    char adapterText3[64]; /* 6568 */
+    uint32_t audioUnitType; /* 6632 four-character codes */
+    uint32_t audioUnitMakerCode; /* 6636 */
     uint32_t audioUnitProductCode; /* 6640 */
-    char adapterText4[64];         /* 6644 */
-    uint32_t thirdMakerCode;       /* 6708 */
-    uint32_t thirdProductCode;     /* 6712 */
-    uint32_t adapterValue22;       /* 6716 */
-    char symbolMapPath[1024];      /* 6720 */
+    char adapterText4[64]; /* 6644 */
+    uint32_t thirdMakerCode; /* 6708 */
+    uint32_t thirdProductCode; /* 6712 */
+    uint32_t adapterValue22; /* 6716 */
+    char symbolMapPath[1024]; /* 6720 */
 };
 TESSALY_STATIC_ASSERT(sizeof(TessalyDescription) == 7744, "description record");
 
 /* ---- Operation 1: create ---------------------------------------------------------------------------- */
 typedef struct TessalyCreateBlock {
     TessalyHostCallback hostCallback; /* status 5 when null: the instance calls it while it is being built */
-    void* hostHandle;                 /* given back with every host callback */
-    char resourcePath[2048];          /* where the instance looks for its resources; may be empty */
+    void* hostHandle; /* given back with every host callback */
+    char resourcePath[2048]; /* where the instance looks for its resources; may be empty */
     char location[1024];
     uint32_t formatKind;
     uint32_t padding;
-    void** instance;                  /* receives the new instance; status 5 when null */
+    void** instance; /* receives the new instance; status 5 when null */
     float sampleRate;
-    uint32_t channelConfig;           /* TESSALY_CHANNELS_MONO or _STEREO for a standalone adapter */
+    uint32_t channelConfig; /* TESSALY_CHANNELS_MONO or _STEREO for a standalone adapter */
     uint32_t ignored;
-    uint32_t capture;                 /* non-zero: collect the record list of operation 2 while building */
+    uint32_t capture; /* non-zero: collect the record list of operation 2 while building */
 } TessalyCreateBlock;
 TESSALY_STATIC_ASSERT(sizeof(TessalyCreateBlock) == 3120, "create block");
 
 /* ---- Operation 2: the diagnostic record list (8-byte entries) ------------------------------------------ */
 typedef struct TessalyRecordListBlock {
-    uint32_t* counter;       /* receives the entry counter; none of these four may be null */
-    uint32_t* capacityCode;  /* receives 200 */
+    uint32_t* counter; /* receives the entry counter; none of these four may be null */
+    uint32_t* capacityCode; /* receives 200 */
     uint32_t* entryCount;
-    void* entries;           /* null, or room for entryCount * 8 bytes; taking the entries empties the list */
-    uint64_t creationStamp;  /* out: the platform's clock stamp when capture began at creation; 0 here */
-    uint64_t editorStamp;    /* out: the same, taken when the editor opened with capture; 0 here */
+    void* entries; /* null, or room for entryCount * 8 bytes; taking the entries empties the list */
+    uint64_t creationStamp; /* out: the platform's clock stamp when capture began at creation; 0 here */
+    uint64_t editorStamp; /* out: the same, taken when the editor opened with capture; 0 here */
 } TessalyRecordListBlock;
 TESSALY_STATIC_ASSERT(sizeof(TessalyRecordListBlock) == 48, "record list block");
 
@@ -310,60 +304,60 @@ enum { TESSALY_PARAM_FLOAT = 0, TESSALY_PARAM_SWITCH = 1, TESSALY_PARAM_CHOICE =
 
 /* Operation 9: one record per automatable parameter. Texts of at most their size minus one byte. */
 typedef struct TessalyParamInfo {
-    uint8_t reserved[256];   /* 0    untouched */
-    char name[1024];         /* 256 */
-    char units[1024];        /* 1280 */
-    char labels[2048];       /* 2304 the labels of a choice, separated by tabs; empty otherwise */
-    uint32_t kind;           /* 4352 TESSALY_PARAM_FLOAT, _SWITCH or _CHOICE */
-    uint32_t infoKind;       /* 4356 0 ordinary, 1 configuration, 2 internal */
-    uint32_t automatable;    /* 4360 1 */
-    uint32_t automatable2;   /* 4364 1 */
-    uint32_t zero;           /* 4368 0 */
-    float minimum;           /* 4372 */
-    float maximum;           /* 4376 */
-    float defaultValue;      /* 4380 */
-    uint32_t infoFlag;       /* 4384 */
-    uint32_t infoValue;      /* 4388 at most 25 */
+    uint8_t reserved[256]; /* 0    untouched */
+    char name[1024]; /* 256 */
+    char units[1024]; /* 1280 */
+    char labels[2048]; /* 2304 the labels of a choice, separated by tabs; empty otherwise */
+    uint32_t kind; /* 4352 TESSALY_PARAM_FLOAT, _SWITCH or _CHOICE */
+    uint32_t infoKind; /* 4356 0 ordinary, 1 configuration, 2 internal */
+    uint32_t automatable; /* 4360 1 */
+    uint32_t automatable2; /* 4364 1 */
+    uint32_t zero; /* 4368 0 */
+    float minimum; /* 4372 */
+    float maximum; /* 4376 */
+    float defaultValue; /* 4380 */
+    uint32_t infoFlag; /* 4384 */
+    uint32_t infoValue; /* 4388 at most 25 */
 } TessalyParamInfo;
 TESSALY_STATIC_ASSERT(sizeof(TessalyParamInfo) == 4392, "automatable parameter record");
 
 /* Operation 13: one record per element parameter, in the element set's order. The name is "Element Param". */
 typedef struct TessalyElementParamInfo {
-    uint8_t reserved[256];     /* 0    untouched */
-    char name[1024];           /* 256 */
-    char units[1024];          /* 1280 */
-    char labels[2048];         /* 2304 */
-    uint32_t kind;             /* 4352 */
-    uint32_t infoKind;         /* 4356 */
-    uint32_t automatable;      /* 4360 1 when it is also an automatable parameter */
-    uint32_t automatable2;     /* 4364 the same */
-    uint32_t zero;             /* 4368 */
+    uint8_t reserved[256]; /* 0    untouched */
+    char name[1024]; /* 256 */
+    char units[1024]; /* 1280 */
+    char labels[2048]; /* 2304 */
+    uint32_t kind; /* 4352 */
+    uint32_t infoKind; /* 4356 */
+    uint32_t automatable; /* 4360 1 when it is also an automatable parameter */
+    uint32_t automatable2; /* 4364 the same */
+    uint32_t zero; /* 4368 */
     uint32_t automatableIndex; /* 4372 written only when automatable */
-    float minimum;             /* 4376 */
-    float maximum;             /* 4380 */
-    float defaultValue;        /* 4384 */
-    uint32_t infoFlag;         /* 4388 */
-    uint32_t infoValue;        /* 4392 */
+    float minimum; /* 4376 */
+    float maximum; /* 4380 */
+    float defaultValue; /* 4384 */
+    uint32_t infoFlag; /* 4388 */
+    uint32_t infoValue; /* 4392 */
 } TessalyElementParamInfo;
 TESSALY_STATIC_ASSERT(sizeof(TessalyElementParamInfo) == 4396, "element parameter record");
 
 typedef struct TessalyParamInfoBlock {
-    uint32_t count;  /* must equal the count of operation 8 or 12, else status 6 */
+    uint32_t count; /* must equal the count of operation 8 or 12, else status 6 */
     uint32_t padding;
-    void* records;   /* TessalyParamInfo[count] or TessalyElementParamInfo[count] */
+    void* records; /* TessalyParamInfo[count] or TessalyElementParamInfo[count] */
 } TessalyParamInfoBlock;
 TESSALY_STATIC_ASSERT(sizeof(TessalyParamInfoBlock) == 16, "parameter info block");
 
 typedef struct TessalyParamValueBlock {
-    uint32_t index;  /* status 6 when not below the count */
-    float value;     /* out for 10 and 14, in for 11 and 15; a NaN is ignored */
+    uint32_t index; /* status 6 when not below the count */
+    float value; /* out for 10 and 14, in for 11 and 15; a NaN is ignored */
 } TessalyParamValueBlock;
 TESSALY_STATIC_ASSERT(sizeof(TessalyParamValueBlock) == 8, "parameter value block");
 
 /* ---- Operation 16: the number of extra editor windows the host should know of (none, here) ----------- */
 typedef struct TessalyEditorWindowsBlock {
     uint32_t unused[3];
-    uint32_t count;  /* out */
+    uint32_t count; /* out */
 } TessalyEditorWindowsBlock;
 TESSALY_STATIC_ASSERT(sizeof(TessalyEditorWindowsBlock) == 16, "editor windows block");
 
@@ -374,7 +368,7 @@ TESSALY_STATIC_ASSERT(sizeof(TessalyEditorWindowsBlock) == 16, "editor windows b
 #define TESSALY_HIGHEST_SAMPLE_RATE 768000.0f
 
 typedef struct TessalyConfigureBlock {
-    float sampleRate;       /* from TESSALY_LOWEST_SAMPLE_RATE to _HIGHEST_, else status 6 and nothing changes */
+    float sampleRate; /* from TESSALY_LOWEST_SAMPLE_RATE to _HIGHEST_, else status 6 and nothing changes */
     uint32_t channelConfig; /* the same rate and layout as before change nothing */
 } TessalyConfigureBlock;
 TESSALY_STATIC_ASSERT(sizeof(TessalyConfigureBlock) == 8, "configure block");
@@ -397,49 +391,49 @@ TESSALY_STATIC_ASSERT(sizeof(TessalyActivateBlock) == 8, "activate block");
  * of each block and advances its copy's sample position sub-block by sub-block. Keep it readable between
  * blocks: the module reads the last one given when asked outside a block. */
 typedef struct TessalyTimeInfo {
-    double tempo;                 /* 0   beats per minute; valid when above 0 */
-    uint32_t transportState;      /* 8   0 unknown, 1 and 4 stopped, 2 and 3 playing; 5 and up read as 0 */
-    uint32_t timeSigNumerator;    /* 12  valid when both parts are non-zero */
-    uint32_t timeSigDenominator;  /* 16 */
+    double tempo; /* 0   beats per minute; valid when above 0 */
+    uint32_t transportState; /* 8   0 unknown, 1 and 4 stopped, 2 and 3 playing; 5 and up read as 0 */
+    uint32_t timeSigNumerator; /* 12  valid when both parts are non-zero */
+    uint32_t timeSigDenominator; /* 16 */
     uint32_t reserved20;
-    double samplePosition;        /* 24  frames since the host's origin */
+    double samplePosition; /* 24  frames since the host's origin */
     uint32_t samplePositionValid; /* 32 */
     uint32_t reserved36;
     /* hostValue1 to 4 mean whatever the host means by them: the elements get them unchanged. */
-    uint64_t hostValue1;          /* 40 */
-    uint32_t hostValue1Valid;     /* 48 */
+    uint64_t hostValue1; /* 40 */
+    uint32_t hostValue1Valid; /* 48 */
     uint32_t reserved52;
-    uint64_t hostValue2;          /* 56 */
-    uint64_t hostValue3;          /* 64 */
-    double samplesToNextBeat;     /* 72 */
-    uint64_t hostValue4;          /* 80 */
-    uint32_t hostValue2Valid;     /* 88 */
-    uint32_t hostValue3Valid;     /* 92 */
+    uint64_t hostValue2; /* 56 */
+    uint64_t hostValue3; /* 64 */
+    double samplesToNextBeat; /* 72 */
+    uint64_t hostValue4; /* 80 */
+    uint32_t hostValue2Valid; /* 88 */
+    uint32_t hostValue3Valid; /* 92 */
     uint32_t samplesToNextBeatValid; /* 96 */
-    uint32_t hostValue4Valid;     /* 100 */
-    uint32_t looping;             /* 104 */
-    uint32_t loopingValid;        /* 108 */
-    double loopStart;             /* 112 */
-    double loopEnd;               /* 120 */
-    uint32_t loopStartValid;      /* 128 */
-    uint32_t loopEndValid;        /* 132 */
+    uint32_t hostValue4Valid; /* 100 */
+    uint32_t looping; /* 104 */
+    uint32_t loopingValid; /* 108 */
+    double loopStart; /* 112 */
+    double loopEnd; /* 120 */
+    uint32_t loopStartValid; /* 128 */
+    uint32_t loopEndValid; /* 132 */
 } TessalyTimeInfo;
 TESSALY_STATIC_ASSERT(sizeof(TessalyTimeInfo) == 136, "time record");
 
 typedef struct TessalyProcessBlock {
-    uint32_t frames;                 /* 0   0 processes nothing; any length, cut into sub-blocks inside */
+    uint32_t frames; /* 0   0 processes nothing; any length, cut into sub-blocks inside */
     uint32_t padding;
-    float** channels;                /* 8   the main bus, processed in place; as many as the layout has,
-                                              none of them null (else status 5 and nothing is processed) */
+    float** channels; /* 8   the main bus, processed in place; as many as the layout has,
+                               none of them null (else status 5 and nothing is processed) */
     const TessalyTimeInfo* timeInfo; /* 16  may be null: then no time field is valid */
-    uint32_t sideBusCount;           /* 24  at most TESSALY_MAX_SIDE_BUSES are used */
-    uint32_t preProcessWord;         /* 28 */
-    uint8_t preProcessArea[128];     /* 32 */
-    float** sideBuses[16];           /* 160 channel pointers of each side bus (the side chain is bus 0) */
-    uint32_t sideBusChannels[16];    /* 288 at most TESSALY_MAX_BUS_CHANNELS are used */
+    uint32_t sideBusCount; /* 24  at most TESSALY_MAX_SIDE_BUSES are used */
+    uint32_t preProcessWord; /* 28 */
+    uint8_t preProcessArea[128]; /* 32 */
+    float** sideBuses[16]; /* 160 channel pointers of each side bus (the side chain is bus 0) */
+    uint32_t sideBusChannels[16]; /* 288 at most TESSALY_MAX_BUS_CHANNELS are used */
     /* The two block flags are the host's: the elements may read them for the block, nothing here does. */
-    uint32_t blockFlag1;             /* 352 */
-    uint32_t blockFlag2;             /* 356 */
+    uint32_t blockFlag1; /* 352 */
+    uint32_t blockFlag2; /* 356 */
 } TessalyProcessBlock;
 TESSALY_STATIC_ASSERT(sizeof(TessalyProcessBlock) == 360, "process block");
 
@@ -456,7 +450,7 @@ typedef struct TessalyEventsBlock {
 } TessalyEventsBlock;
 TESSALY_STATIC_ASSERT(sizeof(TessalyEventsBlock) == 24, "events block");
 
-#define TESSALY_MIDI_MESSAGE(status, data1, data2) \
+#define TESSALY_MIDI_MESSAGE(status, data1, data2)                                                                     \
     ((int32_t)(((uint32_t)(status) << 24) | ((uint32_t)(data1) << 16) | ((uint32_t)(data2) << 8)))
 
 /* ---- Operations 24, 25, 27, 34, 38: small blocks ---------------------------------------------------- */
@@ -478,8 +472,8 @@ typedef struct TessalyTransform4Block {
     void* pointer;
     /* The two areas are opaque: their addresses go to the transform, which leaves them alone. */
     uint32_t areaBeforeFlag;
-    uint32_t flag;    /* in and out, 0 or 1 */
-    uint32_t result;  /* out, 0 or 1 */
+    uint32_t flag; /* in and out, 0 or 1 */
+    uint32_t result; /* out, 0 or 1 */
     uint32_t areaAfterResult;
 } TessalyTransform4Block;
 TESSALY_STATIC_ASSERT(sizeof(TessalyTransform4Block) == 40, "transform request 4 block");
@@ -511,21 +505,21 @@ enum {
 };
 
 typedef struct TessalyEditorBlock {
-    uint32_t command;        /* 0   TESSALY_EDITOR_...; above 11 gives 6 */
+    uint32_t command; /* 0   TESSALY_EDITOR_...; above 11 gives 6 */
     uint32_t padding4;
-    void* parentView;        /* 8   open */
-    int32_t x;               /* 16  open, set offset */
-    int32_t y;               /* 20 */
-    int32_t width;           /* 24  set size; clamp size (in and out) */
-    int32_t height;          /* 28 */
-    uint32_t platformKind;   /* 32  out of platform */
-    uint32_t hostFlags;      /* 36  open */
+    void* parentView; /* 8   open */
+    int32_t x; /* 16  open, set offset */
+    int32_t y; /* 20 */
+    int32_t width; /* 24  set size; clamp size (in and out) */
+    int32_t height; /* 28 */
+    uint32_t platformKind; /* 32  out of platform */
+    uint32_t hostFlags; /* 36  open */
     uint32_t activateOnClick; /* 40 open */
     uint32_t padding44[3];
-    uint32_t clearedWord;    /* 56  set to 0 by TESSALY_EDITOR_CLEAR_WORD; nothing else reads or writes it */
-    uint32_t result;         /* 60  out: query result; platform valid flag */
-    void* view;              /* 64  out: the editor's view */
-    uint32_t capture;        /* 72  open */
+    uint32_t clearedWord; /* 56  set to 0 by TESSALY_EDITOR_CLEAR_WORD; nothing else reads or writes it */
+    uint32_t result; /* 60  out: query result; platform valid flag */
+    void* view; /* 64  out: the editor's view */
+    uint32_t capture; /* 72  open */
     uint32_t padding76;
 } TessalyEditorBlock;
 TESSALY_STATIC_ASSERT(sizeof(TessalyEditorBlock) == 80, "editor block");
@@ -537,7 +531,7 @@ typedef struct TessalyKeyBlock {
     uint8_t padding9[3];
     uint32_t modifiers;
     uint32_t repeat;
-    uint32_t handled;   /* out */
+    uint32_t handled; /* out */
 } TessalyKeyBlock;
 TESSALY_STATIC_ASSERT(sizeof(TessalyKeyBlock) == 24, "key block");
 
@@ -548,7 +542,7 @@ typedef struct TessalyMouseBlock {
     uint32_t kind;
     uint32_t modifiers;
     uint32_t useCurrentPosition;
-    uint32_t handled;   /* out */
+    uint32_t handled; /* out */
 } TessalyMouseBlock;
 TESSALY_STATIC_ASSERT(sizeof(TessalyMouseBlock) == 28, "mouse block");
 
@@ -567,22 +561,22 @@ enum {
 };
 
 typedef struct TessalyStateBlock {
-    uint32_t subType;      /* 0   above 4 gives 6 */
-    uint8_t failed;        /* 4   set to 1 by a failing sub-operation; never cleared by the module */
+    uint32_t subType; /* 0   above 4 gives 6 */
+    uint8_t failed; /* 4   set to 1 by a failing sub-operation; never cleared by the module */
     uint8_t padding5[3];
-    uint32_t size;         /* 8   out for 0, in for the others */
+    uint32_t size; /* 8   out for 0, in for the others */
     uint32_t padding12;
-    void* chunk;           /* 16 */
-    float tolerance;       /* 24  sub-type 4 */
+    void* chunk; /* 16 */
+    float tolerance; /* 24  sub-type 4 */
     uint32_t stateVersion; /* 28  sub-type 3 */
-    uint32_t complete;     /* 32  out of sub-type 4 */
+    uint32_t complete; /* 32  out of sub-type 4 */
     uint32_t padding36;
 } TessalyStateBlock;
 TESSALY_STATIC_ASSERT(sizeof(TessalyStateBlock) == 40, "state block");
 
 /* ---- Operation 32 ----------------------------------------------------------------------------------- */
 typedef struct TessalyTransformChunkBlock {
-    uint8_t failed;   /* set to 1 when the chunk is refused */
+    uint8_t failed; /* set to 1 when the chunk is refused */
     uint8_t padding1[3];
     uint32_t size;
     const void* chunk;
@@ -591,14 +585,14 @@ TESSALY_STATIC_ASSERT(sizeof(TessalyTransformChunkBlock) == 16, "transform chunk
 
 /* ---- Operation 33: definition queries (the product answers 0 and empty texts) ---------------------- */
 typedef struct TessalyDefinitionQueryBlock {
-    uint32_t query;    /* 0 to 5, else 6 */
+    uint32_t query; /* 0 to 5, else 6 */
     uint32_t padding4;
-    uint32_t count;    /* 8   out of 0 */
-    uint32_t index;    /* 12  in of 1, 2, 3 */
-    uint32_t value;    /* 16  out of 1, 2, 4 */
+    uint32_t count; /* 8   out of 0 */
+    uint32_t index; /* 12  in of 1, 2, 3 */
+    uint32_t value; /* 16  out of 1, 2, 4 */
     uint32_t padding20;
-    char* text;        /* 24  queries 3 and 5; status 5 when null */
-    uint8_t* data;     /* 32  query 3; status 5 when null */
+    char* text; /* 24  queries 3 and 5; status 5 when null */
+    uint8_t* data; /* 32  query 3; status 5 when null */
 } TessalyDefinitionQueryBlock;
 TESSALY_STATIC_ASSERT(sizeof(TessalyDefinitionQueryBlock) == 40, "definition query block");
 
@@ -609,20 +603,20 @@ TESSALY_STATIC_ASSERT(sizeof(TessalyDefinitionQueryBlock) == 40, "definition que
  * diagnostics. Other types, and a stale count, give 6. It takes no lock: never send it while the instance
  * is being reconfigured on another thread. */
 typedef struct TessalyElementQueryBlock {
-    uint32_t type;           /* 0 to 5 */
-    uint32_t count;          /* 4   out of 0, in of 1 */
-    uint32_t index;          /* 8   type 1 */
-    char name[256];          /* 12  out of 1 */
+    uint32_t type; /* 0 to 5 */
+    uint32_t count; /* 4   out of 0, in of 1 */
+    uint32_t index; /* 8   type 1 */
+    char name[256]; /* 12  out of 1 */
     uint32_t padding268;
-    void* element;           /* 272 out of 1 */
-    void* settleHook;        /* 280 type 2 */
-    void* settleHookData;    /* 288 */
-    uint32_t resetFlag;      /* 296 type 2 */
-    uint32_t hotDrawMode;    /* 300 type 3 */
-    uint32_t textOnly;       /* 304 type 4 */
+    void* element; /* 272 out of 1 */
+    void* settleHook; /* 280 type 2 */
+    void* settleHookData; /* 288 */
+    uint32_t resetFlag; /* 296 type 2 */
+    uint32_t hotDrawMode; /* 300 type 3 */
+    uint32_t textOnly; /* 304 type 4 */
     uint32_t padding308;
-    void* textObserver;      /* 312 type 5 */
-    void* observerContext;   /* 320 */
+    void* textObserver; /* 312 type 5 */
+    void* observerContext; /* 320 */
 } TessalyElementQueryBlock;
 TESSALY_STATIC_ASSERT(sizeof(TessalyElementQueryBlock) == 328, "element query block");
 

@@ -122,7 +122,11 @@ void DSPSet::SetAudioConfiguration(float sampleRate, ChannelConfig config)
     // The instance's sections are held throughout, so no modal box may wait for the user in here.
     struct Configuring {
         std::atomic<bool>& flag;
-        explicit Configuring(std::atomic<bool>& f) : flag(f) { flag = true; }
+        explicit Configuring(std::atomic<bool>& f)
+            : flag(f)
+        {
+            flag = true;
+        }
         ~Configuring() { flag = false; }
     } configuring(configuring_);
     ElementHost* host = GetHost();

@@ -110,7 +110,10 @@ private:
     /// Shows a loader's alert over the instance's editor.
     class EditorAlerts final : public ImpulseAlertTarget {
     public:
-        explicit EditorAlerts(Plugin* plugin) : plugin_(plugin) { }
+        explicit EditorAlerts(Plugin* plugin)
+            : plugin_(plugin)
+        {
+        }
         void ShowMessage(const String& title, const String& message) override;
 
     private:

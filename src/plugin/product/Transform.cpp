@@ -16,9 +16,9 @@
 #include "dsp/product/LoomcraftDSP.h"
 #include "plugin/Plugin.h"
 #include "plugin/PluginPresetAccess.h"
+#include "preset/LCPresetHub.h"
 #include "preset/PresetDSPInterfaceBase.h"
 #include "preset/PresetFileFactoryBase.h"
-#include "preset/LCPresetHub.h"
 #include "preset/PresetState.h"
 #include "preset/ProductElementBypass.h"
 

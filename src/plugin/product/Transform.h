@@ -34,7 +34,7 @@ public:
     DSPSetImpl* getDSPSet() override { return set_.get(); }
     DSPSet& getProductSet() { return *set_; }
     bool countsTowardLatency(std::uint32_t context, const String& elementName, bool flag) override { return true; }
-    void initialize() override {}
+    void initialize() override { }
     void queueMIDI(std::uint32_t count, const std::int32_t* messages, const std::int32_t* offsets) override;
     void beginHostBlock(std::uint32_t frames) override;
     void setPresetChangingBypass(bool bypass) override;

@@ -13,7 +13,10 @@ namespace {
 
 class FileExplorerRows final : public Native::AccessibleFileExplorerControl {
 public:
-    explicit FileExplorerRows(FileExplorerView& view) : view_(view) {}
+    explicit FileExplorerRows(FileExplorerView& view)
+        : view_(view)
+    {
+    }
     unsigned rowCount() override { return static_cast<unsigned>(view_.getRows().size()); }
     String rowName(unsigned row) override { return row < rowCount() ? view_.getRows()[row].name : String(); }
     bool isRowSelected(unsigned row) override
@@ -23,8 +26,8 @@ public:
         const String& path = view_.getRows()[row].path;
         const auto& files = view_.getSelectedFiles();
         const auto& folders = view_.getSelectedFolders();
-        return std::find(files.begin(), files.end(), path) != files.end() ||
-               (view_.getRows()[row].folder && std::find(folders.begin(), folders.end(), path) != folders.end());
+        return std::find(files.begin(), files.end(), path) != files.end()
+            || (view_.getRows()[row].folder && std::find(folders.begin(), folders.end(), path) != folders.end());
     }
     Rect rowRect(unsigned row) override
     {
@@ -59,8 +62,8 @@ public:
     std::unique_ptr<Native::AccessibleNode> makeNode(Window& window, Native::AccessibleNode* parent) override
     {
         if (auto* explorer = dynamic_cast<FileExplorerView*>(&window))
-            return std::make_unique<Native::AccessibleFileExplorer>(&window, parent,
-                                                                    std::make_unique<FileExplorerRows>(*explorer));
+            return std::make_unique<Native::AccessibleFileExplorer>(
+                &window, parent, std::make_unique<FileExplorerRows>(*explorer));
         return nullptr;
     }
 };

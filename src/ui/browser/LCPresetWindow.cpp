@@ -164,9 +164,6 @@ PresetExplorerViewBase* LCPresetWindow::makeExplorerView(Frame* frame, Window* p
 
 String LCPresetWindow::getPresetFolder() { return Preset::PresetFileFactoryBase::getPresetFolder(*plugin_); }
 
-void LCPresetWindow::setPresetFolder(const String& folder)
-{
-    plugin_->setPresetFolderSetting(folder);
-}
+void LCPresetWindow::setPresetFolder(const String& folder) { plugin_->setPresetFolderSetting(folder); }
 
 } // namespace UI

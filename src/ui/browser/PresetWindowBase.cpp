@@ -377,7 +377,8 @@ std::shared_ptr<Preset::PresetFileBase> PresetWindowBase::presetFileFor(const St
 std::shared_ptr<Preset::PresetFileBase> PresetWindowBase::currentPresetFile() const
 {
     const String path = getCurrentPresetPath();
-    const bool inMemory = path == PresetExplorerViewBase::kWorkingSettingsName || path == PresetExplorerViewBase::kDefaultName;
+    const bool inMemory
+        = path == PresetExplorerViewBase::kWorkingSettingsName || path == PresetExplorerViewBase::kDefaultName;
     if (!inMemory && !hub_->mayOpenCurrentPreset())
         return nullptr;
     return presetFileFor(path);

@@ -23,7 +23,7 @@ public:
     /// The frame is going, or its view no longer serves it.
     virtual void frameDetached() = 0;
     /// What the window shows changed: it was asked to draw again.
-    virtual void windowChanged(Window*) {}
+    virtual void windowChanged(Window*) { }
 
     using Factory = std::function<std::unique_ptr<AccessibilityServerRoot>(Frame&)>;
     /// The platform installs how roots are made; with none installed, no root is ever made.

@@ -42,10 +42,7 @@ float AnimationHandler::interpolate(float from, float to, std::uint64_t elapsedM
     return from + (to - from) * static_cast<float>(elapsedMs) / static_cast<float>(span);
 }
 
-std::int32_t AnimationHandler::roundToInt(float value)
-{
-    return roundHalfAway(value);
-}
+std::int32_t AnimationHandler::roundToInt(float value) { return roundHalfAway(value); }
 
 AnimationHandler::Id AnimationHandler::nextFreeId() const
 {
@@ -97,8 +94,8 @@ AnimationHandler::Id AnimationHandler::start(Record record, bool force)
     return find(id, serial) ? id : 0;
 }
 
-AnimationHandler::Record AnimationHandler::makeRecord(Tag tag, Window* window, std::uint32_t durationMs, Id waitFor,
-    Completion completion)
+AnimationHandler::Record AnimationHandler::makeRecord(
+    Tag tag, Window* window, std::uint32_t durationMs, Id waitFor, Completion completion)
 {
     Record record;
     record.tag = tag;
@@ -148,8 +145,8 @@ AnimationHandler::Id AnimationHandler::animateText(Tag tag, Window* window, std:
     return start(std::move(record), force);
 }
 
-AnimationHandler::Id AnimationHandler::animateFloat(Tag tag, Window* window, std::uint32_t durationMs,
-    float fromValue, float toValue, Id waitFor, Completion completion, bool force)
+AnimationHandler::Id AnimationHandler::animateFloat(Tag tag, Window* window, std::uint32_t durationMs, float fromValue,
+    float toValue, Id waitFor, Completion completion, bool force)
 {
     Record record = makeRecord(tag, window, durationMs, waitFor, std::move(completion));
     record.animatesFloat = true;
@@ -189,7 +186,8 @@ AnimationHandler::StepResult AnimationHandler::step(Id id, std::uint64_t serial,
     if (record->animatesAlpha) {
         const auto alpha = record->fromAlpha == record->toAlpha
             ? record->fromAlpha.Value()
-            : static_cast<std::uint8_t>(std::clamp(interpolateInt(record->fromAlpha.Value(), record->toAlpha.Value()), 0, 255));
+            : static_cast<std::uint8_t>(
+                std::clamp(interpolateInt(record->fromAlpha.Value(), record->toAlpha.Value()), 0, 255));
         const bool alsoInherited = record->alsoInherited;
         window->setLocalAlpha(alpha);
         if (!(record = find(id, serial)))
@@ -210,8 +208,8 @@ AnimationHandler::StepResult AnimationHandler::step(Id id, std::uint64_t serial,
             return StepResult::Gone;
     }
     if (record->animatesText) {
-        const auto length = interpolateInt(static_cast<std::int32_t>(record->fromText.Length()),
-            static_cast<std::int32_t>(record->toText.Length()));
+        const auto length = interpolateInt(
+            static_cast<std::int32_t>(record->fromText.Length()), static_cast<std::int32_t>(record->toText.Length()));
         const String shown = record->toText.Left(static_cast<unsigned>(std::max(length, 0)));
         window->setText(shown);
         if (!(record = find(id, serial)))
@@ -235,7 +233,8 @@ void AnimationHandler::tick()
     std::vector<std::pair<Id, std::uint64_t>> finished;
     // Walked by key rather than by iterator: window calls may add or erase entries anywhere in the table.
     Id lastId = 0;
-    for (auto next = animations_.upper_bound(lastId); next != animations_.end(); next = animations_.upper_bound(lastId)) {
+    for (auto next = animations_.upper_bound(lastId); next != animations_.end();
+         next = animations_.upper_bound(lastId)) {
         lastId = next->first;
         const std::uint64_t serial = next->second.serial;
         if (step(lastId, serial, now) == StepResult::Done)

@@ -22,8 +22,7 @@ class Window;
 struct AnimationCompletion {
     AnimationCompletion() = default;
     template <class Function>
-        requires std::is_constructible_v<std::function<void()>, Function>
-    AnimationCompletion(Function&& function)
+    requires std::is_constructible_v<std::function<void()>, Function> AnimationCompletion(Function&& function)
         : function(std::forward<Function>(function))
         , call(true)
     {
@@ -60,20 +59,19 @@ public:
     // returns 0. `waitFor` 0 means no wait.
 
     Id animateAlpha(Tag tag, Window* window, std::uint32_t durationMs, std::uint8_t fromAlpha, std::uint8_t toAlpha,
-                    Id waitFor = 0, Completion completion = {}, bool force = false, bool alsoInherited = false);
+        Id waitFor = 0, Completion completion = {}, bool force = false, bool alsoInherited = false);
     Id animateBounds(Tag tag, Window* window, std::uint32_t durationMs, const Rect& fromRect, const Rect& toRect,
-                     Id waitFor = 0, Completion completion = {}, bool force = false);
+        Id waitFor = 0, Completion completion = {}, bool force = false);
     Id animateAlphaAndBounds(Tag tag, Window* window, std::uint32_t durationMs, std::uint8_t fromAlpha,
-                             std::uint8_t toAlpha, const Rect& fromRect, const Rect& toRect, Id waitFor = 0,
-                             Completion completion = {}, bool force = false);
+        std::uint8_t toAlpha, const Rect& fromRect, const Rect& toRect, Id waitFor = 0, Completion completion = {},
+        bool force = false);
     /// The window must have a "Text" property (a text window). The to text types itself out from the length of
     /// the from text.
     Id animateText(Tag tag, Window* window, std::uint32_t durationMs, std::uint8_t fromAlpha, std::uint8_t toAlpha,
-                   const String& fromText, const String& toText, Id waitFor = 0, Completion completion = {},
-                   bool force = false);
+        const String& fromText, const String& toText, Id waitFor = 0, Completion completion = {}, bool force = false);
     /// Moves the window's animation value and tells the window after each step.
-    Id animateFloat(Tag tag, Window* window, std::uint32_t durationMs, float fromValue, float toValue,
-                    Id waitFor = 0, Completion completion = {}, bool force = false);
+    Id animateFloat(Tag tag, Window* window, std::uint32_t durationMs, float fromValue, float toValue, Id waitFor = 0,
+        Completion completion = {}, bool force = false);
 
     /// Drops every animation with this tag (an unset tag matches only untagged animations) without end values
     /// or completions. Animations waiting for a dropped one start now.

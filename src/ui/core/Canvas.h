@@ -73,7 +73,7 @@ public:
     static constexpr int kFallbackFontSize = 11;
 
     Canvas(String name, std::int32_t constructionValue1, std::int32_t constructionValue2, String fileBaseFolder,
-           String layoutFolder, WidthCacheOption widthCacheOption);
+        String layoutFolder, WidthCacheOption widthCacheOption);
     ~Canvas() override;
     Canvas(const Canvas&) = delete;
     Canvas& operator=(const Canvas&) = delete;
@@ -169,8 +169,8 @@ public:
     void applyRuntimeDesignSetting();
     /// Shows the palette editor over the calling frame, making its host window the first time; the
     /// layout designer installs how. Nothing happens while none is installed.
-    using PaletteEditorOpener =
-        std::function<void(Canvas& canvas, Frame* caller, std::unique_ptr<Native::HostWindow>& host)>;
+    using PaletteEditorOpener
+        = std::function<void(Canvas& canvas, Frame* caller, std::unique_ptr<Native::HostWindow>& host)>;
     static void setPaletteEditorOpener(PaletteEditorOpener opener);
     void showPaletteEditor(Frame* caller);
     Native::HostWindow* getPaletteEditorHost() const { return paletteEditorHost.get(); }

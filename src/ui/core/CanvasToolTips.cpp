@@ -28,8 +28,7 @@ std::uint32_t elapsedMs(std::uint32_t since, std::uint32_t now) { return now - s
 bool isLive(const Frame* frame) { return frame->getDesign() && frame->getDesign()->isLive(); }
 
 /// The frame's visible top-level windows that a search visits, top-most first; the focus indicator is left out.
-template <typename Visit>
-bool visitTopWindows(const Frame* frame, Visit visit)
+template <typename Visit> bool visitTopWindows(const Frame* frame, Visit visit)
 {
     const std::vector<Window*>& windows = frame->getTopWindows();
     const Window* indicator = frame->getFocusIndicator();
@@ -126,7 +125,8 @@ void Canvas::showTooltip(Window* window)
     toolTipWindow->show();
 
     const Point mouse = Native::getMouseScreenLocation();
-    const Rect wanted(Point{mouse.x, mouse.y + kToolTipOffsetY}, Size{toolTipWindow->getWidth(), toolTipWindow->getHeight()});
+    const Rect wanted(
+        Point{mouse.x, mouse.y + kToolTipOffsetY}, Size{toolTipWindow->getWidth(), toolTipWindow->getHeight()});
     const Rect placed = Native::fitRectToScreen(wanted);
     toolTipHost->setFrameRect(placed.left, placed.top, placed.width(), placed.height());
     toolTipHost->show(false);

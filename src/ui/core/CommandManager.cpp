@@ -4,8 +4,8 @@
 
 namespace Command {
 
-CommandManager::HandlerSignal& CommandManager::registerCommand(const String& name,
-    checked_value<String> registrationText)
+CommandManager::HandlerSignal& CommandManager::registerCommand(
+    const String& name, checked_value<String> registrationText)
 {
     auto found = commands_.find(name);
     if (found != commands_.end())

@@ -10,8 +10,8 @@ namespace UI {
 /// frame operation behaves as in `Frame`. Main thread.
 class ControllerSetFrame : public Frame, public Controller::ControllerSet {
 public:
-    ControllerSetFrame(Canvas* canvas, void* nativeView, DrawContext* drawContext, Point viewOffset,
-                       const String& name, const Rect& frameRect)
+    ControllerSetFrame(Canvas* canvas, void* nativeView, DrawContext* drawContext, Point viewOffset, const String& name,
+        const Rect& frameRect)
         : Frame(canvas, nativeView, drawContext, viewOffset, name, frameRect)
     {
     }

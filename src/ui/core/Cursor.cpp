@@ -27,11 +27,28 @@ Cursor::Resolver& resolver()
 using Shape = Cursor::StandardShape;
 // By type code; the types without a shape are drawn by us.
 constexpr std::array<Shape, Cursor::kLastTypeCode + 1> kStandardShapes{
-    Shape::Arrow,        Shape::Arrow,     Shape::PointingHand,    Shape::OpenHand,  Shape::ClosedHand,
-    Shape::ResizeUpDown, Shape::ClosedHand, Shape::ResizeLeftRight, Shape::None,      Shape::IBeam,
-    Shape::IBeamVertical, Shape::Crosshair, Shape::None,            Shape::None,      Shape::None,
-    Shape::None,         Shape::None,      Shape::OpenHand,        Shape::ClosedHand, Shape::None,
-    Shape::None,         Shape::None,
+    Shape::Arrow,
+    Shape::Arrow,
+    Shape::PointingHand,
+    Shape::OpenHand,
+    Shape::ClosedHand,
+    Shape::ResizeUpDown,
+    Shape::ClosedHand,
+    Shape::ResizeLeftRight,
+    Shape::None,
+    Shape::IBeam,
+    Shape::IBeamVertical,
+    Shape::Crosshair,
+    Shape::None,
+    Shape::None,
+    Shape::None,
+    Shape::None,
+    Shape::None,
+    Shape::OpenHand,
+    Shape::ClosedHand,
+    Shape::None,
+    Shape::None,
+    Shape::None,
 };
 
 } // namespace
@@ -44,7 +61,9 @@ Cursor::StandardShape Cursor::standardShapeOf(std::int32_t typeCode)
 }
 
 Cursor::Cursor(std::int32_t typeCode, std::int32_t mode)
-    : type_(static_cast<Type>(typeCode)), mode_(mode), standard_(standardShapeOf(typeCode))
+    : type_(static_cast<Type>(typeCode))
+    , mode_(mode)
+    , standard_(standardShapeOf(typeCode))
 {
     bool shown = false;
     if (typeCode >= 0 && typeCode < static_cast<std::int32_t>(Type::Named)) {

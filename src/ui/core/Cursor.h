@@ -60,11 +60,19 @@ public:
     };
 
     Cursor() = default;
-    explicit Cursor(Type type, std::int32_t mode = 0) : Cursor(static_cast<std::int32_t>(type), mode) {}
+    explicit Cursor(Type type, std::int32_t mode = 0)
+        : Cursor(static_cast<std::int32_t>(type), mode)
+    {
+    }
     /// Resolves a type code (see `Type`) and mode.
     Cursor(std::int32_t typeCode, std::int32_t mode);
     /// A named custom cursor; it shows the arrow.
-    explicit Cursor(String name, std::int32_t mode = 0) : type_(Type::Named), mode_(mode), name_(std::move(name)) {}
+    explicit Cursor(String name, std::int32_t mode = 0)
+        : type_(Type::Named)
+        , mode_(mode)
+        , name_(std::move(name))
+    {
+    }
 
     Type getType() const { return type_; }
     std::int32_t getMode() const { return mode_; }
@@ -94,7 +102,7 @@ public:
     /// shape or the custom resource, or returns false when neither can show the cursor. Without a
     /// resolver a type keeps its standard shape and a type that needs a picture becomes the arrow.
     using Resolver = std::function<bool(std::int32_t typeCode, std::int32_t mode, StandardShape& standard,
-                                        std::shared_ptr<CustomCursorResource>& resource)>;
+        std::shared_ptr<CustomCursorResource>& resource)>;
     static void setResolver(Resolver resolver);
     /// The standard shape of a type code; `None` for types drawn by us and codes out of range.
     static StandardShape standardShapeOf(std::int32_t typeCode);

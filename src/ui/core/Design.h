@@ -17,20 +17,23 @@ class Window;
 /// event and key first and draws an overlay after the windows. Main thread, inside the UI code token.
 class Design {
 public:
-    explicit Design(Frame& frame) : frame_(frame) {}
+    explicit Design(Frame& frame)
+        : frame_(frame)
+    {
+    }
     Design(const Design&) = delete;
     Design& operator=(const Design&) = delete;
     virtual ~Design() = default;
 
     /// Re-decides whether design mode is live; never while runtime design is disabled on the frame.
-    virtual void updateActive() {}
+    virtual void updateActive() { }
     /// True when the event was taken by design mode.
     virtual bool onMouse(int kind, Point point, std::uint32_t flags, int wheel) { return false; }
     virtual bool onKey(int type, std::uint32_t key, char character, std::uint32_t flags, bool repeat) { return false; }
-    virtual void drawOverlay(DrawContext& context) {}
-    virtual void notifyWindowRemoved(Window* window) {}
+    virtual void drawOverlay(DrawContext& context) { }
+    virtual void notifyWindowRemoved(Window* window) { }
     /// Re-reads the design preferences; the live state follows on the frame's next tick.
-    virtual void readSettings() {}
+    virtual void readSettings() { }
     /// The capture rectangle in frame coordinates: the whole frame unless design mode set one.
     virtual Rect getCaptureRect() const;
 

@@ -14,7 +14,10 @@ class Base : public Window {
 public:
     enum class Transition : std::int32_t { Hidden = 0, Showing = 1, Visible = 2, Hiding = 3 };
 
-    Base(Frame* frame, Window* parent, String name) : Window(frame, parent, std::move(name)) {}
+    Base(Frame* frame, Window* parent, String name)
+        : Window(frame, parent, std::move(name))
+    {
+    }
 
     Transition getTransition() const { return transition_; }
     bool isModal() const { return modal_; }

@@ -19,7 +19,7 @@ struct DragInfo {
     using Fetcher = std::function<std::optional<std::vector<unsigned char>>(const String& type)>;
 
     std::uint32_t allowedOperations = 0; ///< set of `Operation` bits
-    std::set<String> offeredTypes;       ///< data type names offered by the source
+    std::set<String> offeredTypes; ///< data type names offered by the source
     /// Asks the source for the data of a type; empty when there is no source to ask.
     Fetcher fetch;
 

@@ -42,50 +42,42 @@ enum class DefaultFont {
 };
 
 /// The type name and value names of each enumeration above.
-template <typename T>
-struct EnumPropertyType;
+template <typename T> struct EnumPropertyType;
 
-template <>
-struct EnumPropertyType<BorderStyle> {
+template <> struct EnumPropertyType<BorderStyle> {
     static inline const String typeName{"Border Style"};
     static constexpr const char* const names[] = {"None", "Outline", "Shadow From Top", "Shadow From Top Left",
         "Rounded Rect", "Rounded Rect Shadow Bottom Right"};
 };
 
-template <>
-struct EnumPropertyType<ButtonMode> {
+template <> struct EnumPropertyType<ButtonMode> {
     static inline const String typeName{"Button Mode"};
-    static constexpr const char* const names[] = {"MODE_DEFAULT", "MODE_STICKY", "MODE_EMITONMOUSEPRESS",
-        "MODE_TOGGLEONMOUSEPRESS", "MODE_TOGGLEONMOUSERELEASE"};
+    static constexpr const char* const names[] = {
+        "MODE_DEFAULT", "MODE_STICKY", "MODE_EMITONMOUSEPRESS", "MODE_TOGGLEONMOUSEPRESS", "MODE_TOGGLEONMOUSERELEASE"};
 };
 
-template <>
-struct EnumPropertyType<Justification> {
+template <> struct EnumPropertyType<Justification> {
     static inline const String typeName{"MultiTextJustification"};
     static constexpr const char* const names[] = {"Left", "Center", "Right"};
 };
 
-template <>
-struct EnumPropertyType<HAlignment> {
+template <> struct EnumPropertyType<HAlignment> {
     static inline const String typeName{"TextHAlignment"};
     static constexpr const char* const names[] = {"Left", "Center", "Right"};
 };
 
-template <>
-struct EnumPropertyType<Orientation> {
+template <> struct EnumPropertyType<Orientation> {
     static inline const String typeName{"Orientation"};
     static constexpr const char* const names[] = {"Horizontal", "Vertical"};
 };
 
-template <>
-struct EnumPropertyType<SliderScaleType> {
+template <> struct EnumPropertyType<SliderScaleType> {
     static inline const String typeName{"Scale Type"};
-    static constexpr const char* const names[] = {"Linear", "Log", "Ratio - Linear", "Ratio - Log", "Square Root",
-        "Cube Root", "Quartic Root", "Mirrored Log"};
+    static constexpr const char* const names[] = {
+        "Linear", "Log", "Ratio - Linear", "Ratio - Log", "Square Root", "Cube Root", "Quartic Root", "Mirrored Log"};
 };
 
-template <>
-struct EnumPropertyType<DefaultFont> {
+template <> struct EnumPropertyType<DefaultFont> {
     static inline const String typeName{"Font"};
     static constexpr const char* const names[] = {"DEFAULTFONT_NORMAL", "DEFAULTFONT_SMALL", "DEFAULTFONT_SMALLER",
         "DEFAULTFONT_TINY", "DEFAULTFONT_LARGE", "DEFAULTFONT_LARGER", "DEFAULTFONT_EVEN_LARGER", "DEFAULTFONT_HUGE",
@@ -100,7 +92,8 @@ inline const String kTextFontPropertyType("Text Font");
 /// Registers an enumeration under `typeName` unless the registry already reads that type, as the first
 /// widget of a kind does on each canvas. True when this call registered it. UI thread.
 template <typename T>
-bool ensureEnumPropertyType(Util::PropertySerializer& serializer, const String& typeName = EnumPropertyType<T>::typeName)
+bool ensureEnumPropertyType(
+    Util::PropertySerializer& serializer, const String& typeName = EnumPropertyType<T>::typeName)
 {
     if (serializer.IsRegistered(typeName))
         return false;

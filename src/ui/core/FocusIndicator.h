@@ -19,7 +19,7 @@ public:
     /// gliding is switched off; glides otherwise.
     virtual void showAround(const Rect& rect, int style, bool immediate) = 0;
     /// Ends a glide that is still running.
-    virtual void endGlide() {}
+    virtual void endGlide() { }
     /// Lets an indicator enlarge or shrink the focus rectangle it is given.
     virtual Rect adjustFocusRect(const Rect& rect) { return rect; }
 

@@ -77,7 +77,7 @@ void installTextMarking()
 } // namespace
 
 Frame::Frame(Canvas* canvas, void* nativeView, DrawContext* drawContext, Point viewOffset, const String& name,
-             const Rect& frameRect)
+    const Rect& frameRect)
     : Object(String("Frame"))
     , canvas_(canvas)
     , nativeView_(nativeView)
@@ -288,7 +288,7 @@ void Frame::paint(bool onScreen)
         drawContext_->setOrigin(Point());
         if (backgroundImage) {
             const Size imageSize(static_cast<int>(std::lround(backgroundImage->getLogicalWidth())),
-                                 static_cast<int>(std::lround(backgroundImage->getLogicalHeight())));
+                static_cast<int>(std::lround(backgroundImage->getLogicalHeight())));
             if (imageSize != size_ && backgroundColour_.m_bValid)
                 drawContext_->drawRect(clip, 1, backgroundColour_.m_val, 255);
             drawContext_->drawBitmap(*backgroundImage, clip, clip.topLeft(), 255);

@@ -77,7 +77,7 @@ public:
     /// The name is not kept: every frame's object name is "Frame". Callers pass no view and no draw
     /// context; the host window attaches them later.
     Frame(Canvas* canvas, void* nativeView, DrawContext* drawContext, Point viewOffset, const String& name,
-          const Rect& frameRect);
+        const Rect& frameRect);
     ~Frame() override;
 
     Canvas* getCanvas() const { return canvas_; }
@@ -142,10 +142,10 @@ public:
     bool sendMouseEventToWindow(int kind, Window* window, Point point, std::uint32_t flags, int wheel);
     /// The hit test: the deepest visible, enabled window under the point gets the event first. With
     /// `probe` nothing is delivered; only the window owning the cursor there is found.
-    bool deliverMouseToTopWindows(int kind, Point point, std::uint32_t flags, int wheel, Window*& cursorWindow,
-                                  bool probe);
-    bool deliverMouseToSubtree(Window* window, int kind, Point point, std::uint32_t flags, int wheel,
-                               Window*& cursorWindow, bool probe);
+    bool deliverMouseToTopWindows(
+        int kind, Point point, std::uint32_t flags, int wheel, Window*& cursorWindow, bool probe);
+    bool deliverMouseToSubtree(
+        Window* window, int kind, Point point, std::uint32_t flags, int wheel, Window*& cursorWindow, bool probe);
     void mouseEntered();
     void mouseExited();
     bool isMouseInside() const { return mouseInside_; }
@@ -173,8 +173,8 @@ public:
     // ---- keyboard ------------------------------------------------------------------------------
     bool dispatchKeyEvent(int type, std::uint32_t key, char character, std::uint32_t flags, bool repeat);
     bool routeKeyEvent(int type, std::uint32_t key, char character, std::uint32_t flags, bool repeat);
-    bool deliverKeyEvent(int type, std::uint32_t key, char character, std::uint32_t flags, bool repeat,
-                         bool& designConsumed);
+    bool deliverKeyEvent(
+        int type, std::uint32_t key, char character, std::uint32_t flags, bool repeat, bool& designConsumed);
 
     // ---- dialogs -------------------------------------------------------------------------------
     /// The current dialog, if another, starts hiding.
@@ -324,8 +324,8 @@ private:
     bool lastFlash_ = false;
     bool lastTextOnly_ = false;
     int lastHotDrawMode_ = 0;
-    std::array<std::uint32_t, kDefaultColourCount> defaultColours_{0xFF000000u, 0xFFFFFFFFu, 0u, 0u,
-                                                                   0u,          0u,          0xFFFFFFFFu, 0u};
+    std::array<std::uint32_t, kDefaultColourCount> defaultColours_{
+        0xFF000000u, 0xFFFFFFFFu, 0u, 0u, 0u, 0u, 0xFFFFFFFFu, 0u};
     std::vector<Timer> timers_;
     // Where a timer pass stands, so that callbacks may add and remove timers while it runs.
     std::size_t currentTimerPosition_ = 0;

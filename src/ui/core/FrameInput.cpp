@@ -1,11 +1,11 @@
 #include "ui/core/Frame.h"
 
+#include "base/TestAutomationEvents.h"
 #include "ui/core/Design.h"
 #include "ui/core/DialogBase.h"
 #include "ui/core/DragInfo.h"
 #include "ui/core/FocusIndicator.h"
 #include "ui/core/HostWindow.h"
-#include "base/TestAutomationEvents.h"
 #include "ui/core/Window.h"
 
 #include <algorithm>
@@ -85,8 +85,8 @@ bool Frame::routeMouseEvent(int kind, Point point, std::uint32_t flags, int whee
     if (kind == MouseMove || kind == CursorUpdate) {
         if (cursorWindow) {
             Dialog::Base* const visibleDialog = getVisibleDialog();
-            const bool outsideDialog = visibleDialog && visibleDialog->getAbsoluteRect().contains(point) &&
-                                       !cursorWindow->isDescendantOf(visibleDialog, true);
+            const bool outsideDialog = visibleDialog && visibleDialog->getAbsoluteRect().contains(point)
+                && !cursorWindow->isDescendantOf(visibleDialog, true);
             if (outsideDialog) {
                 Cursor::setArrow();
             } else {
@@ -152,8 +152,8 @@ bool Frame::sendMouseEventToWindow(int kind, Window* window, Point point, std::u
     }
 }
 
-bool Frame::deliverMouseToTopWindows(int kind, Point point, std::uint32_t flags, int wheel, Window*& cursorWindow,
-                                     bool probe)
+bool Frame::deliverMouseToTopWindows(
+    int kind, Point point, std::uint32_t flags, int wheel, Window*& cursorWindow, bool probe)
 {
     if (kind == CursorUpdate)
         return false;
@@ -171,22 +171,22 @@ bool Frame::deliverMouseToTopWindows(int kind, Point point, std::uint32_t flags,
             continue;
         if (removalCount_ != seen && std::find(topWindows_.begin(), topWindows_.end(), window) == topWindows_.end())
             continue;
-        if (isVisibleAndEnabled(window) &&
-            deliverMouseToSubtree(window, kind, point, flags, wheel, cursorWindow, probe))
+        if (isVisibleAndEnabled(window)
+            && deliverMouseToSubtree(window, kind, point, flags, wheel, cursorWindow, probe))
             return true;
     }
     return false;
 }
 
-bool Frame::deliverMouseToSubtree(Window* window, int kind, Point point, std::uint32_t flags, int wheel,
-                                  Window*& cursorWindow, bool probe)
+bool Frame::deliverMouseToSubtree(
+    Window* window, int kind, Point point, std::uint32_t flags, int wheel, Window*& cursorWindow, bool probe)
 {
     if (window == nullptr)
         return false;
     const Point origin = window->getAbsolutePosition();
     const Rect& rect = window->getRect();
-    if (point.x < origin.x || point.x > origin.x + rect.right - rect.left || point.y < origin.y ||
-        point.y > origin.y + rect.bottom - rect.top)
+    if (point.x < origin.x || point.x > origin.x + rect.right - rect.left || point.y < origin.y
+        || point.y > origin.y + rect.bottom - rect.top)
         return false;
     if (point.x < 0 || point.y < 0 || point.x > size_.width - 1 || point.y > size_.height - 1)
         return false;
@@ -312,8 +312,8 @@ bool Frame::routeKeyEvent(int type, std::uint32_t key, char character, std::uint
     return false;
 }
 
-bool Frame::deliverKeyEvent(int type, std::uint32_t key, char character, std::uint32_t flags, bool repeat,
-                            bool& designConsumed)
+bool Frame::deliverKeyEvent(
+    int type, std::uint32_t key, char character, std::uint32_t flags, bool repeat, bool& designConsumed)
 {
     if (nativeView_ == nullptr)
         return false;

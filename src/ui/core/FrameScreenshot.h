@@ -20,9 +20,9 @@ public:
     virtual ~ScreenshotDialogs() = default;
     /// The save panel showing `folder` and `fileName` first, offering one file type; the chosen path, or
     /// empty when cancelled.
-    virtual String chooseSavePath(void* nativeView, const String& title, const String& folder,
-                                  const String& fileName, const String& typeDescription,
-                                  const String& typePattern) = 0;
+    virtual String chooseSavePath(void* nativeView, const String& title, const String& folder, const String& fileName,
+        const String& typeDescription, const String& typePattern)
+        = 0;
     /// True only for yes.
     virtual bool askYesNo(void* nativeView, const String& title, const String& message) = 0;
 };

@@ -79,8 +79,8 @@ void Frame::tick()
 
     const std::uint32_t now = tickMilliseconds();
 
-    if (keyboardNavigation_ && focusIndicatorTimeoutEnabled_ &&
-        hasElapsed(keyboardNavigationStart_, now, focusIndicatorTimeoutMs_) && !accessibilityRoot_) {
+    if (keyboardNavigation_ && focusIndicatorTimeoutEnabled_
+        && hasElapsed(keyboardNavigationStart_, now, focusIndicatorTimeoutMs_) && !accessibilityRoot_) {
         keyboardNavigation_ = false;
         keyboardNavigationStart_ = 0;
         if (focusWindow_)

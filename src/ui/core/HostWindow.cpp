@@ -23,8 +23,8 @@ HostWindowMaker& hostWindowMaker()
 
 void setHostWindowMaker(HostWindowMaker maker) { hostWindowMaker() = std::move(maker); }
 
-std::unique_ptr<HostWindow> createHostWindow(Canvas* canvas, const String& name, HostWindow* parent,
-                                             Util::ConfigFile* configuration)
+std::unique_ptr<HostWindow> createHostWindow(
+    Canvas* canvas, const String& name, HostWindow* parent, Util::ConfigFile* configuration)
 {
     const HostWindowMaker& maker = hostWindowMaker();
     return maker ? maker(canvas, name, parent, configuration) : nullptr;

@@ -61,23 +61,23 @@ public:
     /// The eleven option bytes of a popup, in the window system's order.
     using PopupOptions = std::array<std::uint8_t, 11>;
     /// Makes the native window a borderless popup, not shown; `setFrameRect` and `show` place it later.
-    virtual void createPopup(HostWindow* owner, const String& name, const Rect& rect, const PopupOptions& options) {}
+    virtual void createPopup(HostWindow* owner, const String& name, const Rect& rect, const PopupOptions& options) { }
     /// Places the window on the screen (y downwards).
-    virtual void setFrameRect(int left, int top, int width, int height) {}
-    virtual void show(bool makeKey) {}
-    virtual void hide() {}
+    virtual void setFrameRect(int left, int top, int width, int height) { }
+    virtual void show(bool makeKey) { }
+    virtual void hide() { }
     /// False keeps accessibility clients away from the window.
-    virtual void setAccessible(bool accessible) {}
+    virtual void setAccessible(bool accessible) { }
 };
 
 /// Makes a host window, which makes and owns its frame for the canvas. The window system layer installs
 /// the maker; without one no host window can be made and `createHostWindow` gives null.
-using HostWindowMaker = std::function<std::unique_ptr<HostWindow>(Canvas* canvas, const String& name,
-                                                                  HostWindow* parent, Util::ConfigFile* configuration)>;
+using HostWindowMaker = std::function<std::unique_ptr<HostWindow>(
+    Canvas* canvas, const String& name, HostWindow* parent, Util::ConfigFile* configuration)>;
 /// An empty maker removes the installed one. Main thread.
 void setHostWindowMaker(HostWindowMaker maker);
-std::unique_ptr<HostWindow> createHostWindow(Canvas* canvas, const String& name, HostWindow* parent,
-                                             Util::ConfigFile* configuration);
+std::unique_ptr<HostWindow> createHostWindow(
+    Canvas* canvas, const String& name, HostWindow* parent, Util::ConfigFile* configuration);
 
 /// The native menu a frame may carry; the frame only stores it.
 class Menu;

@@ -52,7 +52,10 @@ public:
 /// Applies documents to windows with one environment.
 class LayoutReader {
 public:
-    explicit LayoutReader(const LayoutEnvironment& environment) : env_(environment) {}
+    explicit LayoutReader(const LayoutEnvironment& environment)
+        : env_(environment)
+    {
+    }
 
     bool loadFile(const String& folder, const String& relativePath, Window* target)
     {
@@ -137,7 +140,8 @@ private:
         const std::unique_ptr<TiXmlDocument> document
             = (data != nullptr && size != 0) ? Format::parse(reinterpret_cast<const char*>(data), size) : nullptr;
         if (!document) {
-            LayoutDiagnostics::report(String("Can't load media layout [%1]. This is case-sensitive.").Arg(relativePath));
+            LayoutDiagnostics::report(
+                String("Can't load media layout [%1]. This is case-sensitive.").Arg(relativePath));
             return false;
         }
         return applyDocument(folder, *document, target);
@@ -150,7 +154,7 @@ private:
             return;
         Window* window = nullptr;
         if (element.ValueStr() == Format::kChild) {
-            window = parent != nullptr ? parent->findChild(name)
+            window = parent != nullptr  ? parent->findChild(name)
                 : env_.frame != nullptr ? env_.frame->findTopWindow(name)
                                         : nullptr;
             if (window == nullptr) {
@@ -260,7 +264,10 @@ private:
 /// Writes window subtrees into documents and files with one environment.
 class LayoutWriter {
 public:
-    explicit LayoutWriter(const LayoutEnvironment& environment) : env_(environment) {}
+    explicit LayoutWriter(const LayoutEnvironment& environment)
+        : env_(environment)
+    {
+    }
 
     bool saveFile(const String& folder, const String& relativePath, Window* source, bool writeRoot)
     {
@@ -301,8 +308,8 @@ private:
                 const checked_value<String> type
                     = env_.factory != nullptr ? env_.factory->getTypeName(&window) : checked_value<String>();
                 if (!type.IsValid()) {
-                    LayoutDiagnostics::report(
-                        String("Child %1 did not have its type registered with the WindowFactory").Arg(window.getName()));
+                    LayoutDiagnostics::report(String("Child %1 did not have its type registered with the WindowFactory")
+                                                  .Arg(window.getName()));
                     return true;
                 }
                 element->SetAttribute(Format::kType, type.Value().c_str());

@@ -43,21 +43,21 @@ struct LayoutEnvironment {
 /// embedded resources, applies it, and then tells the target that its layout is loaded. An empty folder
 /// means the embedded resources alone.
 bool loadLayoutFile(const String& folder, const String& relativePath, Frame* frame, Window* target);
-bool loadLayoutFile(const LayoutEnvironment& environment, const String& folder, const String& relativePath,
-    Window* target);
+bool loadLayoutFile(
+    const LayoutEnvironment& environment, const String& folder, const String& relativePath, Window* target);
 
 /// As `loadLayoutFile`, without telling the target; sub-layouts load this way.
 bool loadMediaLayout(const String& folder, const String& relativePath, Frame* frame, Window* target);
-bool loadMediaLayout(const LayoutEnvironment& environment, const String& folder, const String& relativePath,
-    Window* target);
+bool loadMediaLayout(
+    const LayoutEnvironment& environment, const String& folder, const String& relativePath, Window* target);
 
 /// Reads, parses and applies one file. Layouts it names are looked up in the resources only.
 bool readLayoutFile(const String& fullPath, Frame* frame, Window* target);
 bool readLayoutFile(const LayoutEnvironment& environment, const String& fullPath, Window* target);
 
 /// Applies a parsed document; layouts it names are looked for in `folder` first.
-bool applyLayoutDocument(const LayoutEnvironment& environment, const String& folder, const TiXmlDocument& document,
-    Window* target);
+bool applyLayoutDocument(
+    const LayoutEnvironment& environment, const String& folder, const TiXmlDocument& document, Window* target);
 
 /// Writes the source's subtree (the frame's top-level windows when it is null) into
 /// `Util::Path::Join(folder, relativePath)`, and every sub-layout it holds into its own file beside it.

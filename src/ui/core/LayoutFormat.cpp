@@ -138,8 +138,7 @@ void writeProperties(
     std::vector<Util::PropertyHolder::SerializedProperty> properties;
     holder.SerializeProperties(serializer, properties);
     // The holder keeps no order of its own; name order keeps saved files stable from one save to the next.
-    std::sort(properties.begin(), properties.end(),
-        [](const auto& a, const auto& b) { return a.name < b.name; });
+    std::sort(properties.begin(), properties.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
     for (const Util::PropertyHolder::SerializedProperty& property : properties) {
         if (property.name.IsEmpty() || property.typeName.IsEmpty())
             continue;
@@ -151,7 +150,10 @@ void writeProperties(
     }
 }
 
-bool carriesData(const TiXmlElement& element) { return hasPlacement(element) || element.FirstChildElement() != nullptr; }
+bool carriesData(const TiXmlElement& element)
+{
+    return hasPlacement(element) || element.FirstChildElement() != nullptr;
+}
 
 std::unique_ptr<TiXmlDocument> newDocument()
 {

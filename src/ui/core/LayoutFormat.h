@@ -82,8 +82,8 @@ String readName(const TiXmlElement& element);
 /// What "Hidden" asks of a window.
 enum class Hidden {
     Reshow, ///< missing or empty: show a window that a layout had hidden
-    Hide,   ///< exactly "true"
-    Keep    ///< any other text: leave the window as it is
+    Hide, ///< exactly "true"
+    Keep ///< any other text: leave the window as it is
 };
 Hidden readHidden(const TiXmlElement& element);
 

@@ -21,7 +21,7 @@ public:
     Palette& operator=(const Palette&) = delete;
 
     /// Writes the palette's own entries; the base palette has none.
-    virtual void populate() {}
+    virtual void populate() { }
     bool isPopulated() const noexcept { return populated; }
 
     void setColor(const String& name, std::uint32_t color) { colors[name] = color; }

@@ -10,50 +10,23 @@ namespace UI {
 
 namespace {
 
-String writeInt(const int& value)
-{
-    return String::Number(value);
-}
+String writeInt(const int& value) { return String::Number(value); }
 
-checked_value<int> readInt(const String& text)
-{
-    return text.ToInt(10);
-}
+checked_value<int> readInt(const String& text) { return text.ToInt(10); }
 
-String writeUInt(const unsigned& value)
-{
-    return String::Number(value);
-}
+String writeUInt(const unsigned& value) { return String::Number(value); }
 
-checked_value<unsigned> readUInt(const String& text)
-{
-    return text.ToUInt(10);
-}
+checked_value<unsigned> readUInt(const String& text) { return text.ToUInt(10); }
 
-String writeText(const String& value)
-{
-    return value;
-}
+String writeText(const String& value) { return value; }
 
-checked_value<String> readText(const String& text)
-{
-    return checked_value<String>(text, true);
-}
+checked_value<String> readText(const String& text) { return checked_value<String>(text, true); }
 
-String writeFloat(const float& value)
-{
-    return String::Number(value);
-}
+String writeFloat(const float& value) { return String::Number(value); }
 
-checked_value<float> readFloat(const String& text)
-{
-    return text.ToFloat();
-}
+checked_value<float> readFloat(const String& text) { return text.ToFloat(); }
 
-String writeBool(const bool& value)
-{
-    return value ? "true" : "false";
-}
+String writeBool(const bool& value) { return value ? "true" : "false"; }
 
 checked_value<bool> readBool(const String& text)
 {
@@ -82,10 +55,7 @@ bool readIntPair(const String& text, int& first, int& second)
     return true;
 }
 
-String writePoint(const Point& point)
-{
-    return String("%1, %2").Arg(point.x).Arg(point.y);
-}
+String writePoint(const Point& point) { return String("%1, %2").Arg(point.x).Arg(point.y); }
 
 checked_value<Point> readPoint(const String& text)
 {
@@ -95,10 +65,7 @@ checked_value<Point> readPoint(const String& text)
     return checked_value<Point>(point, true);
 }
 
-String writeSize(const Size& size)
-{
-    return String("%1, %2").Arg(size.width).Arg(size.height);
-}
+String writeSize(const Size& size) { return String("%1, %2").Arg(size.width).Arg(size.height); }
 
 checked_value<Size> readSize(const String& text)
 {
@@ -153,20 +120,14 @@ checked_value<value_range<float>> readFloatRange(const String& text)
     const checked_value<float> b = parts[1].ToFloat();
     if (!a.m_bValid || !b.m_bValid)
         return checked_value<value_range<float>>(refused, false);
-    const value_range<float> range = b.m_val < a.m_val ? value_range<float>{b.m_val, a.m_val}
-                                                        : value_range<float>{a.m_val, b.m_val};
+    const value_range<float> range
+        = b.m_val < a.m_val ? value_range<float>{b.m_val, a.m_val} : value_range<float>{a.m_val, b.m_val};
     return checked_value<value_range<float>>(range, true);
 }
 
-String writeColor(const unsigned& color)
-{
-    return Color::toString(color, false);
-}
+String writeColor(const unsigned& color) { return Color::toString(color, false); }
 
-checked_value<unsigned> readColor(const String& text)
-{
-    return Color::fromString(text);
-}
+checked_value<unsigned> readColor(const String& text) { return Color::fromString(text); }
 
 template <typename T>
 void registerPlain(Util::PropertySerializer& serializer, const String& typeName, String (*write)(const T&),

@@ -2,8 +2,8 @@
 
 #include "ui/core/Canvas.h"
 #include "ui/core/Frame.h"
-#include "ui/draw/Font.h"
 #include "ui/core/Utf8Steps.h"
+#include "ui/draw/Font.h"
 
 #include <algorithm>
 
@@ -20,10 +20,7 @@ Font* ToolTip::getFont() const
     return canvas ? canvas->getFont(fontId_) : nullptr;
 }
 
-String ToolTip::line(unsigned index) const
-{
-    return index < lines_.size() ? lines_[index] : String();
-}
+String ToolTip::line(unsigned index) const { return index < lines_.size() ? lines_[index] : String(); }
 
 int ToolTip::maxLineWidth() const
 {

@@ -655,7 +655,7 @@ void Window::refreshStyle(bool recursive)
         invalidate();
 }
 
-void Window::metricChanged(unsigned index, int value) {}
+void Window::metricChanged(unsigned index, int value) { }
 
 // ---- cursor --------------------------------------------------------------------------------------
 
@@ -743,8 +743,8 @@ void Window::setMetric(unsigned index, int value, bool notify)
         metricChanged(index, value);
 }
 
-bool Window::handleAutomationQuery(const String& query, const std::vector<String>& arguments,
-                                   TestAutomation::AutomationResponse& reply)
+bool Window::handleAutomationQuery(
+    const String& query, const std::vector<String>& arguments, TestAutomation::AutomationResponse& reply)
 {
     const Point origin = frame_ ? frame_->getScreenOrigin() : Point();
     const Point screen(origin.x + absolutePosition_.x, origin.y + absolutePosition_.y);

@@ -42,11 +42,11 @@ class Window : public Object, public Util::PropertyHolder {
 public:
     /// How the layout writer records a window.
     enum class DynamicLayout : std::int32_t {
-        Full = 0,       ///< made by a layout or the factory: written whole, with its type
-        FullSpare = 1,  ///< written as `Full`
-        SubLayout = 2,  ///< written with its own layout key; its children go into that layout's file
+        Full = 0, ///< made by a layout or the factory: written whole, with its type
+        FullSpare = 1, ///< written as `Full`
+        SubLayout = 2, ///< written with its own layout key; its children go into that layout's file
         NamedChild = 3, ///< the default: referred to by name, kept only when something is written inside
-        Internal = 4    ///< built by a widget for itself: only its properties at the first level
+        Internal = 4 ///< built by a widget for itself: only its properties at the first level
     };
 
     /// Anchors of `moveTo`: the point given is that corner (exclusive right and bottom edges) or the centre.
@@ -204,7 +204,7 @@ public:
     Signal<String>& undoSignal() { return undoSignal_; }
 
     // ---- virtual interface ---------------------------------------------------------------------
-    virtual void layoutLoaded() {}
+    virtual void layoutLoaded() { }
     /// Paints the children; widgets draw themselves first and then call this.
     virtual void draw(DrawContext& context);
     virtual void setFocus();
@@ -221,29 +221,29 @@ public:
     virtual String getTypeName() { return String(); }
     virtual String getBoundParameterName() { return String(); }
     virtual bool hasAccessibleChildren() { return true; }
-    virtual void animationValueChanged() {}
+    virtual void animationValueChanged() { }
     virtual bool invokeCommand(Command::CommandInvocation& invocation);
     virtual bool invokeCommand(const String& commandID, void* argument);
     /// "Info" and "GetScreenPos"; other queries are not handled.
-    virtual bool handleAutomationQuery(const String& query, const std::vector<String>& arguments,
-                                       TestAutomation::AutomationResponse& reply);
-    virtual void childAdded(Window* child) {}
-    virtual void childRemoved(Window* child) {}
-    virtual void shown() {}
-    virtual void hidden() {}
-    virtual void enabledChanged(bool enabled) {}
+    virtual bool handleAutomationQuery(
+        const String& query, const std::vector<String>& arguments, TestAutomation::AutomationResponse& reply);
+    virtual void childAdded(Window* child) { }
+    virtual void childRemoved(Window* child) { }
+    virtual void shown() { }
+    virtual void hidden() { }
+    virtual void enabledChanged(bool enabled) { }
     /// After every change of position or size, and after a scale change.
-    virtual void resized() {}
+    virtual void resized() { }
     virtual void colorPropertyChanged();
-    virtual void colorChanged() {}
-    virtual void localAlphaChanged(std::uint8_t alpha) {}
-    virtual void reloadStyle() {}
-    virtual void focusGained() {}
-    virtual void focusLost() {}
-    virtual void focusIndicatorChanged() {}
-    virtual void onTimer(unsigned timerId) {}
+    virtual void colorChanged() { }
+    virtual void localAlphaChanged(std::uint8_t alpha) { }
+    virtual void reloadStyle() { }
+    virtual void focusGained() { }
+    virtual void focusLost() { }
+    virtual void focusIndicatorChanged() { }
+    virtual void onTimer(unsigned timerId) { }
     virtual void metricChanged(unsigned index, int value);
-    virtual void scaleFactorChanged() {}
+    virtual void scaleFactorChanged() { }
     virtual bool mouseDown(Point position, std::uint32_t flags) { return false; }
     virtual bool mouseUp(Point position, std::uint32_t flags) { return false; }
     virtual bool mouseDoubleClick(Point position, std::uint32_t flags) { return mouseDown(position, flags); }
@@ -251,8 +251,8 @@ public:
     virtual bool rightMouseUp(Point position, std::uint32_t flags) { return false; }
     virtual bool rightMouseDoubleClick(Point position, std::uint32_t flags) { return rightMouseDown(position, flags); }
     virtual bool mouseMove(Point position, std::uint32_t flags) { return false; }
-    virtual void mouseEnter() {}
-    virtual void mouseLeave() {}
+    virtual void mouseEnter() { }
+    virtual void mouseLeave() { }
     virtual bool mouseWheel(Point position, int delta, std::uint32_t flags) { return false; }
     virtual bool keyDown(std::uint32_t key, std::uint32_t flags, bool repeat) { return false; }
     virtual bool keyUp(std::uint32_t key, std::uint32_t flags) { return false; }
@@ -260,7 +260,7 @@ public:
     /// The point is in frame coordinates; the result is a set of drag operations.
     virtual std::uint32_t dragEnter(Point point, const Native::DragInfo& drag);
     virtual std::uint32_t dragOver(Point point, const Native::DragInfo& drag);
-    virtual void dragLeave() {}
+    virtual void dragLeave() { }
     virtual bool drop(Point point, const Native::DragInfo& drag) { return false; }
 
 protected:

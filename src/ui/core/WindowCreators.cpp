@@ -93,7 +93,8 @@ PushButton* WindowCreators::createPushButton(
     return callIfSet(pushButton_, frame, parent, name, caption, label);
 }
 
-ScrollBar* WindowCreators::createScrollBar(Frame* frame, Window* parent, const String& name, Orientation orientation) const
+ScrollBar* WindowCreators::createScrollBar(
+    Frame* frame, Window* parent, const String& name, Orientation orientation) const
 {
     return callIfSet(scrollBar_, frame, parent, name, orientation);
 }

@@ -39,17 +39,17 @@ class WindowCreators {
 public:
     using FocusIndicatorCreator = std::function<FocusIndicator*(Frame*, Window* parent)>;
     using ToolTipCreator = std::function<ToolTip*(Frame*, Window* parent)>;
-    using PushButtonCreator = std::function<PushButton*(Frame*, Window* parent, const String& name,
-        const String& caption, const String& label)>;
+    using PushButtonCreator = std::function<PushButton*(
+        Frame*, Window* parent, const String& name, const String& caption, const String& label)>;
     using ScrollBarCreator = std::function<ScrollBar*(Frame*, Window* parent, const String& name, Orientation)>;
-    using ComboBoxCreator = std::function<ComboBox*(Frame*, Window* parent, const String& name, const String& label,
-        Controller::EnumParam* controller)>;
+    using ComboBoxCreator = std::function<ComboBox*(
+        Frame*, Window* parent, const String& name, const String& label, Controller::EnumParam* controller)>;
     using ComboBoxPopupCreator = std::function<ComboBoxPopup*(Native::HostWindow* popupHost, ComboBox* owner)>;
     using CheckBoxCreator = std::function<CheckBox*(Frame*, Window* parent, const String& name, const String& label)>;
     using SplitterCreator
         = std::function<Splitter*(Frame*, Window* parent, const String& name, Orientation, bool flag)>;
-    using SliderGroupCreator = std::function<SliderGroupBase*(Frame*, Window* parent, String name,
-        String styleClass, Orientation, Controller::FloatParam* controller)>;
+    using SliderGroupCreator = std::function<SliderGroupBase*(
+        Frame*, Window* parent, String name, String styleClass, Orientation, Controller::FloatParam* controller)>;
 
     /// The process-wide record that new canvases copy. It starts with every member empty; the widget
     /// library fills it with its plain widgets while the program sets itself up.
@@ -72,11 +72,12 @@ public:
     PushButton* createPushButton(
         Frame* frame, Window* parent, const String& name, const String& caption, const String& label) const;
     ScrollBar* createScrollBar(Frame* frame, Window* parent, const String& name, Orientation orientation) const;
-    ComboBox* createComboBox(Frame* frame, Window* parent, const String& name, const String& label,
-        Controller::EnumParam* controller) const;
+    ComboBox* createComboBox(
+        Frame* frame, Window* parent, const String& name, const String& label, Controller::EnumParam* controller) const;
     ComboBoxPopup* createComboBoxPopup(Native::HostWindow* popupHost, ComboBox* owner) const;
     CheckBox* createCheckBox(Frame* frame, Window* parent, const String& name, const String& label) const;
-    Splitter* createSplitter(Frame* frame, Window* parent, const String& name, Orientation orientation, bool flag) const;
+    Splitter* createSplitter(
+        Frame* frame, Window* parent, const String& name, Orientation orientation, bool flag) const;
     SliderGroupBase* createSliderGroup(Frame* frame, Window* parent, const String& name, const String& styleClass,
         Orientation orientation, Controller::FloatParam* controller) const;
 

@@ -33,8 +33,7 @@ public:
     /// Adds a kind made by `creator`, whose windows have the most-derived class `windowClass`. False, with
     /// nothing changed, when the name or the class is registered already.
     bool registerType(const String& name, Creator creator, const std::type_info& windowClass);
-    template <typename W>
-    bool registerType(const String& name, Creator creator)
+    template <typename W> bool registerType(const String& name, Creator creator)
     {
         return registerType(name, std::move(creator), typeid(W));
     }

@@ -65,15 +65,15 @@ const Rect kFirstContentRect(200, 200 + 250 - 1, 200, 200 + 550 - 1);
 // Room kept right of the widest row.
 constexpr int kRightMargin = 5;
 
-const char* const kSnapHelp =
-    "Double click in your UI to add a vertical guide.\nAlt+double click to add a horizontal guide. Click and drag "
-    "to move guides.\nPress delete or backspace to delete the highlighted guide.\nTurn this option on to snap to "
-    "guides when moving and resizing windows,\nand to snap guides to selected windows when moving guides.\nThis "
-    "will also enable snapping to the edges and centers of selected windows\nwhen dragging a single selected "
-    "window (cmd/ctrl+drag).";
+const char* const kSnapHelp
+    = "Double click in your UI to add a vertical guide.\nAlt+double click to add a horizontal guide. Click and drag "
+      "to move guides.\nPress delete or backspace to delete the highlighted guide.\nTurn this option on to snap to "
+      "guides when moving and resizing windows,\nand to snap guides to selected windows when moving guides.\nThis "
+      "will also enable snapping to the edges and centers of selected windows\nwhen dragging a single selected "
+      "window (cmd/ctrl+drag).";
 
-const char* const kGeometryNames[4] = {"Geometry Edit X", "Geometry Edit Y", "Geometry Edit Width",
-                                       "Geometry Edit Height"};
+const char* const kGeometryNames[4]
+    = {"Geometry Edit X", "Geometry Edit Y", "Geometry Edit Width", "Geometry Edit Height"};
 const char* const kGeometryLetters[4] = {"x", "y", "w", "h"};
 
 int heightOf(const Window* window) { return window ? window->getHeight() : 0; }
@@ -101,8 +101,8 @@ const DesignAid::Tools& DesignAid::getTools() { return installedTools(); }
 
 Text* DesignAid::makeText(const String& name, const String& text)
 {
-    return new Text(getFrame(), this, name, text, {}, DynamicLayout::Internal, {}, checked_value<unsigned>(kTextColor),
-                    {}, true);
+    return new Text(
+        getFrame(), this, name, text, {}, DynamicLayout::Internal, {}, checked_value<unsigned>(kTextColor), {}, true);
 }
 
 SimplePushButton* DesignAid::makeButton(const String& name, const String& caption, const String& toolTip)
@@ -119,7 +119,8 @@ void DesignAid::fitButtonToCaption(SimplePushButton* button)
     button->setRect(r.left, r.top, button->getCaptionTextWidth() + kButtonCaptionPadding, r.height());
 }
 
-DesignAid::DesignAid(Frame* frame) : Window(frame, nullptr, kWindowName)
+DesignAid::DesignAid(Frame* frame)
+    : Window(frame, nullptr, kWindowName)
 {
     // The canvas holds the aid; its frame must not delete it as well.
     setDeleteWithParent(false);
@@ -132,7 +133,7 @@ DesignAid::DesignAid(Frame* frame) : Window(frame, nullptr, kWindowName)
     pointerLabel_ = makeText(String("Window Ptr label"), String("&"));
     pointerField_ = new SimpleEdit(frame, this, String("Window ptr Edit"), String());
     pointerField_->setRect(pointerField_->getRect().left, pointerField_->getRect().top, kPointerFieldInitialWidth,
-                           pointerField_->getHeight());
+        pointerField_->getHeight());
     pointerField_->textEnteredSignal().connect(this, [this] { onPointerEdited(); });
 
     if (const auto& maker = installedTools().makePixelZoom)
@@ -145,29 +146,28 @@ DesignAid::DesignAid(Frame* frame) : Window(frame, nullptr, kWindowName)
         field->invalidate();
         field->setWidth(kGeometryFieldWidth);
         auto* letter = new Text(frame, field, String(kGeometryNames[i]) + "Text", String(kGeometryLetters[i]), {},
-                                DynamicLayout::Internal, checked_value<Point>(Point(3, 3)),
-                                checked_value<unsigned>(kTextColor), {}, true);
+            DynamicLayout::Internal, checked_value<Point>(Point(3, 3)), checked_value<unsigned>(kTextColor), {}, true);
         (void)letter;
         geometryFields_[i] = field;
     }
 
     snapParam_ = std::make_shared<Controller::BoolParamConfigFile>(true, settings_.get(), kSnapKey, false);
-    snapBox_ = new CheckBox(frame, this, String("Snap To Guides CheckBox"), String("Snap to guides (G) [?]"),
-                            snapParam_.get());
+    snapBox_ = new CheckBox(
+        frame, this, String("Snap To Guides CheckBox"), String("Snap to guides (G) [?]"), snapParam_.get());
     if (snapBox_->getLabel())
         snapBox_->getLabel()->setToolTip(String(kSnapHelp));
     snapBox_->setSize(kCheckBoxSize, kCheckBoxSize);
 
-    forceBox_ = new CheckBox(frame, this, String("Force Design Enabled CheckBox"), String("Force design mode on (D) [?]"),
-                             nullptr);
+    forceBox_ = new CheckBox(
+        frame, this, String("Force Design Enabled CheckBox"), String("Force design mode on (D) [?]"), nullptr);
     forceBox_->setSize(kCheckBoxSize, kCheckBoxSize);
 
     hideBox_ = new CheckBox(frame, this, String("Hide Window CheckBox"), String("Hide Window"), nullptr);
     hideBox_->setSize(kCheckBoxSize, kCheckBoxSize);
     hideBox_->userChangedSignal().connect(this, [this] { onHideToggled(); });
 
-    propertyEditorVisible_ =
-        std::make_shared<Controller::BoolParamConfigFile>(false, settings_.get(), kPropertyEditorVisibleKey, false);
+    propertyEditorVisible_
+        = std::make_shared<Controller::BoolParamConfigFile>(false, settings_.get(), kPropertyEditorVisibleKey, false);
     if (propertyEditorVisible_->Get())
         showPropertyEditor();
     else
@@ -178,11 +178,11 @@ DesignAid::DesignAid(Frame* frame) : Window(frame, nullptr, kWindowName)
     resourceField_->setToolTip(String("Resource Folder"));
     resourceField_->textEnteredSignal().connect(this, [this] { onResourcePathEdited(); });
     resourceField_->textChangedSignal().connect(this, [this] { onResourcePathEdited(); });
-    resourceBrowse_ = makeButton(String("Resource Path Browse Button"), String("..."),
-                                 String("Browse for Resource Override folder"));
+    resourceBrowse_ = makeButton(
+        String("Resource Path Browse Button"), String("..."), String("Browse for Resource Override folder"));
     resourceBrowse_->clickedSignal().connect(this, [this] { browseResourceFolder(); });
-    resourceClear_ =
-        makeButton(String("Resource Path Clear Button"), String("Clear"), String("Clear Resource Override folder"));
+    resourceClear_
+        = makeButton(String("Resource Path Clear Button"), String("Clear"), String("Clear Resource Override folder"));
     resourceClear_->clickedSignal().connect(this, [this] { clearResourceFolder(); });
     fitButtonToCaption(resourceBrowse_);
     fitButtonToCaption(resourceClear_);
@@ -196,20 +196,19 @@ DesignAid::DesignAid(Frame* frame) : Window(frame, nullptr, kWindowName)
     };
     guideField_->textEnteredSignal().connect(this, loadFromField);
     guideField_->textChangedSignal().connect(this, loadFromField);
-    guideBrowse_ =
-        makeButton(String("GuideImage Path Browse Button"), String("..."), String("Browse for Guide Image path"));
+    guideBrowse_
+        = makeButton(String("GuideImage Path Browse Button"), String("..."), String("Browse for Guide Image path"));
     guideBrowse_->clickedSignal().connect(this, [this] { browseGuideImage(); });
     guideClear_ = makeButton(String("GuideImage Path Clear Button"), String("Clear"), String("Clear Guide Image path"));
     guideClear_->clickedSignal().connect(this, [this] { guideField_->setText(String()); });
     fitButtonToCaption(guideBrowse_);
     fitButtonToCaption(guideClear_);
 
-    opacityParam_ = std::make_shared<Controller::FloatParamConfigFile>(settings_.get(), kOpacityKey,
-                                                                       kDefaultOpacityPercent, value_range<float>{0.0f, 100.0f});
+    opacityParam_ = std::make_shared<Controller::FloatParamConfigFile>(
+        settings_.get(), kOpacityKey, kDefaultOpacityPercent, value_range<float>{0.0f, 100.0f});
     opacityParam_->ValueChangedSignal().connect(this, [this](float percent) { onOpacityChanged(percent); });
     opacitySlider_ = new SimpleSliderGroup(frame, this, String("GuideImage Opacity Slider"),
-                                           String("Guide Image Opacity"), Orientation::Horizontal,
-                                           opacityParam_.get());
+        String("Guide Image Opacity"), Orientation::Horizontal, opacityParam_.get());
     opacitySlider_->setSize(kSliderWidth, kSliderHeight);
     opacitySlider_->setLabelOffset(-133, 1);
     opacitySlider_->setUnitsText(String("%"));
@@ -517,8 +516,8 @@ void DesignAid::onGeometryEdited()
         const int width = values[2] ? values[2].Value() : r.width();
         const int height = values[3] ? values[3].Value() : r.height();
         const Point topLeft(r.left + dx, r.top + dy);
-        session->applyWindowRect(w, topLeft, Point(topLeft.x + width - 1, topLeft.y + height - 1),
-                                 DesignSession::kHandleNone);
+        session->applyWindowRect(
+            w, topLeft, Point(topLeft.x + width - 1, topLeft.y + height - 1), DesignSession::kHandleNone);
     }
     refreshReadout();
 }
@@ -535,14 +534,14 @@ void DesignAid::applyResourceOverrideFolder(const String& folder)
 {
     Util::Resources::Instance().SetOverrideFolder({folder, true});
     if (Canvas* canvas = getCanvas())
-        settings_->SetString(canvas->resourceOverrideKey,
-                             folder.IsEmpty() ? String("") : Util::Path::Normalize(folder));
+        settings_->SetString(
+            canvas->resourceOverrideKey, folder.IsEmpty() ? String("") : Util::Path::Normalize(folder));
 }
 
 void DesignAid::browseResourceFolder()
 {
     const String chosen = Native::chooseFolderDialog(Util::Path::MakeFolder(resourceField_->getText()),
-                                                     String("Select Resource Directory"), getFrame()->getNativeView());
+        String("Select Resource Directory"), getFrame()->getNativeView());
     if (chosen.IsEmpty())
         return;
     resourceField_->setText(Util::Path::Normalize(chosen));
@@ -609,7 +608,7 @@ void DesignAid::loadGuideImage(const String& path)
     if (!bits) {
         session->setGuideImage(nullptr);
         Native::showMessageBox(view, String("Image Load Failed"),
-                               String("The image %1 failed to load. (%2)").Arg(shown).Arg(reason), 0, 0);
+            String("The image %1 failed to load. (%2)").Arg(shown).Arg(reason), 0, 0);
         return;
     }
     session->setGuideImage(std::make_shared<Image>(bits));
@@ -621,11 +620,20 @@ void DesignAid::onButtonClicked(int index)
     if (!session)
         return;
     switch (index) {
-    case EditProperties: togglePropertyEditor(); break;
-    case SaveLayout: session->saveLayout(false); break;
-    case ToggleVisibility: session->toggleDesignAidVisible(); break;
-    case MoreOptions: showMoreOptionsMenu(); break;
-    default: break;
+    case EditProperties:
+        togglePropertyEditor();
+        break;
+    case SaveLayout:
+        session->saveLayout(false);
+        break;
+    case ToggleVisibility:
+        session->toggleDesignAidVisible();
+        break;
+    case MoreOptions:
+        showMoreOptionsMenu();
+        break;
+    default:
+        break;
     }
 }
 
@@ -779,10 +787,9 @@ void DesignAid::resized()
     const int width = getWidth();
     int zoomBottom = -1;
     if (pixelZoom_) {
-        const int zoomHeight = getHeight() - kFixedRowsHeight - heightOf(nameText_) - heightOf(geometryFields_[0]) -
-                               heightOf(snapBox_) - heightOf(forceBox_) - heightOf(resourceField_) -
-                               heightOf(guideField_) - heightOf(opacitySlider_) - heightOf(statusText_) -
-                               4 * heightOf(buttons_[0]);
+        const int zoomHeight = getHeight() - kFixedRowsHeight - heightOf(nameText_) - heightOf(geometryFields_[0])
+            - heightOf(snapBox_) - heightOf(forceBox_) - heightOf(resourceField_) - heightOf(guideField_)
+            - heightOf(opacitySlider_) - heightOf(statusText_) - 4 * heightOf(buttons_[0]);
         pixelZoom_->setRect(0, 0, width, std::max(1, zoomHeight));
         zoomBottom = pixelZoom_->getRect().bottom;
     }
@@ -790,7 +797,7 @@ void DesignAid::resized()
     placePointerRow();
 
     geometryFields_[0]->setRect(nameText_->getRect().left, nameText_->getRect().bottom + kRowGap,
-                                geometryFields_[0]->getWidth(), geometryFields_[0]->getHeight());
+        geometryFields_[0]->getWidth(), geometryFields_[0]->getHeight());
     for (int i = 1; i < 4; ++i) {
         const Rect& previous = geometryFields_[i - 1]->getRect();
         geometryFields_[i]->setRect(previous.right + kRowGap, previous.top, previous.width(), previous.height());
@@ -813,12 +820,12 @@ void DesignAid::resized()
         field->setRect(fieldLeft, l.top + (l.height() - field->getHeight()) / 2, kPathFieldWidth, field->getHeight());
         const Rect& f = field->getRect();
         browse->setRect(f.right + kFieldGap, f.top + (f.height() - browse->getHeight()) / 2, browse->getWidth(),
-                        browse->getHeight());
+            browse->getHeight());
         clear->setRect(browse->getRect().right + kFieldGap, f.top + (f.height() - clear->getHeight()) / 2,
-                       clear->getWidth(), clear->getHeight());
+            clear->getWidth(), clear->getHeight());
     };
-    placeRow(resourceLabel_, resourceField_, resourceLabel_->getRect().right + kFieldGap, resourceBrowse_,
-             resourceClear_);
+    placeRow(
+        resourceLabel_, resourceField_, resourceLabel_->getRect().right + kFieldGap, resourceBrowse_, resourceClear_);
     placeRow(guideLabel_, guideField_, resourceField_->getRect().left, guideBrowse_, guideClear_);
     const Rect& slider = opacitySlider_->getRect();
     opacitySlider_->setRect(guideField_->getRect().left, slider.top, slider.width(), slider.height());

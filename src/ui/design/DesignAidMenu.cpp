@@ -26,13 +26,12 @@ void DesignAid::showMoreOptionsMenu()
     DesignSession& s = *session;
     const std::vector<Window*>& selection = s.getSelection();
     Window* first = selection.empty() ? nullptr : selection.front();
-    const bool anySelected = !selection.empty() || !s.getSelectedGuides(DesignSession::Vertical).empty() ||
-                             !s.getSelectedGuides(DesignSession::Horizontal).empty();
+    const bool anySelected = !selection.empty() || !s.getSelectedGuides(DesignSession::Vertical).empty()
+        || !s.getSelectedGuides(DesignSession::Horizontal).empty();
     const bool hasSiblings = first && first->getParent() && first->getParent()->getChildren().size() > 1;
     const bool several = selection.size() >= 2;
-    const bool reparentable = !selected_.empty() && std::all_of(selected_.begin(), selected_.end(), [](Window* w) {
-        return w->isCreatedByLayout();
-    });
+    const bool reparentable = !selected_.empty()
+        && std::all_of(selected_.begin(), selected_.end(), [](Window* w) { return w->isCreatedByLayout(); });
 
     std::unique_ptr<Native::PopupMenu> menu(Native::createPopupMenu());
     if (!menu)
@@ -67,7 +66,8 @@ void DesignAid::showMoreOptionsMenu()
     add(String("Show guides at the edges of selected windows (])"), s.showsEdgeLines(), true,
         [&s] { s.toggleEdgeLines(); });
     add(String("Show guides projecting from cursor (I)"), s.showsCrosshair(), true, [&s] { s.toggleCrosshair(); });
-    add(String("Toggle no-select state for selected windows (1)"), false, first != nullptr, [&s] { s.toggleNoSelect(); });
+    add(String("Toggle no-select state for selected windows (1)"), false, first != nullptr,
+        [&s] { s.toggleNoSelect(); });
     add(String("Delete selected windows and guides (delete)"), false, anySelected, [&s] {
         s.deleteSelectedWindows();
         s.deleteSelectedGuides();

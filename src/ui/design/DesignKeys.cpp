@@ -98,7 +98,9 @@ void DesignSession::handleKey(int kind, std::uint32_t key, bool repeat)
         deleteSelectedGuides();
         break;
     case Key::Tab:
-    case Key::letter('N'): selectSibling(!shift); break;
+    case Key::letter('N'):
+        selectSibling(!shift);
+        break;
     case Key::Digit0:
         if (tree)
             tree->selectNextWindow();
@@ -111,9 +113,15 @@ void DesignSession::handleKey(int kind, std::uint32_t key, bool repeat)
         if (tree)
             tree->selectPreviousWindow();
         break;
-    case Key::letter('A'): beginAlign(shift); break;
-    case Key::letter('B'): toggleFirstSeenGeometry(command); break;
-    case Key::letter('C'): selectFirstChild(); break;
+    case Key::letter('A'):
+        beginAlign(shift);
+        break;
+    case Key::letter('B'):
+        toggleFirstSeenGeometry(command);
+        break;
+    case Key::letter('C'):
+        selectFirstChild();
+        break;
     case Key::letter('D'):
         if (command)
             clearSelection();
@@ -136,7 +144,8 @@ void DesignSession::handleKey(int kind, std::uint32_t key, bool repeat)
     case Key::letter('G'):
         if (aid_) {
             aid_->toggleSnapToGuides();
-            setStatus(aid_->isSnapToGuides() ? String("Snap to guides turned on") : String("Snap to guides turned off"));
+            setStatus(
+                aid_->isSnapToGuides() ? String("Snap to guides turned on") : String("Snap to guides turned off"));
         }
         refresh = false;
         break;
@@ -161,7 +170,9 @@ void DesignSession::handleKey(int kind, std::uint32_t key, bool repeat)
         if (aid_)
             aid_->showWindowMaker();
         break;
-    case Key::letter('P'): selectParent(); break;
+    case Key::letter('P'):
+        selectParent();
+        break;
     case Key::letter('R'):
         reparentCommand();
         refresh = false;
@@ -194,13 +205,18 @@ void DesignSession::handleKey(int kind, std::uint32_t key, bool repeat)
         if (tree)
             tree->setSelectedExpanded(false);
         break;
-    case Key::OpenBracket: toggleCentreLines(); break;
+    case Key::OpenBracket:
+        toggleCentreLines();
+        break;
     case Key::Backslash:
         toggleSelectionFrames();
         refresh = false;
         break;
-    case Key::CloseBracket: toggleEdgeLines(); break;
-    default: break;
+    case Key::CloseBracket:
+        toggleEdgeLines();
+        break;
+    default:
+        break;
     }
     if (refresh)
         updateStatusText();
@@ -259,9 +275,8 @@ void DesignSession::beginSpace()
 
 void DesignSession::reparentCommand()
 {
-    const bool allDynamic = !selection_.empty() && std::all_of(selection_.begin(), selection_.end(), [](Window* w) {
-        return w->isCreatedByLayout();
-    });
+    const bool allDynamic = !selection_.empty()
+        && std::all_of(selection_.begin(), selection_.end(), [](Window* w) { return w->isCreatedByLayout(); });
     if (!allDynamic) {
         setStatus(String("Select one or more dynamically created windows to allow reparenting"));
         return;
@@ -319,10 +334,14 @@ void DesignSession::answerPrompt(std::uint32_t key)
     const auto kind = static_cast<Prompt>(prompt_.Value());
     switch (kind) {
     case Prompt::PlaceWindow:
-    case Prompt::ChooseParent: return;
+    case Prompt::ChooseParent:
+        return;
     case Prompt::SpaceHorizontalValue:
-    case Prompt::SpaceVerticalValue: prompt_ = {}; return;
-    default: break;
+    case Prompt::SpaceVerticalValue:
+        prompt_ = {};
+        return;
+    default:
+        break;
     }
     if (selection_.size() < 2)
         return;
@@ -402,7 +421,9 @@ void DesignSession::align(bool maximum, std::uint32_t key)
         message = "Matched heights";
         break;
     }
-    default: message = "Unknown key"; break;
+    default:
+        message = "Unknown key";
+        break;
     }
     geometryChanged(true);
     setStatus(message);
@@ -418,7 +439,7 @@ void DesignSession::space(std::uint32_t key)
         auto extent = [horizontal](const Window* w) { return horizontal ? w->getWidth() : w->getHeight(); };
         std::vector<Window*> windows = selection_;
         std::stable_sort(windows.begin(), windows.end(),
-                         [&](const Window* a, const Window* b) { return position(a) < position(b); });
+            [&](const Window* a, const Window* b) { return position(a) < position(b); });
         int start = position(windows.front());
         int end = position(windows.front()) + extent(windows.front()) - 1;
         int total = 0;
@@ -438,7 +459,8 @@ void DesignSession::space(std::uint32_t key)
             at += extent(w) + gap;
         }
         geometryChanged(true);
-        setStatus(horizontal ? String("Spaced windows evenly horizontally") : String("Spaced windows evenly vertically"));
+        setStatus(
+            horizontal ? String("Spaced windows evenly horizontally") : String("Spaced windows evenly vertically"));
         return;
     }
     if (key == 'X' || key == 'Y') {
@@ -455,9 +477,8 @@ void DesignSession::spaceByValue(bool horizontal)
     updateStatusText();
     String text;
     Frame& frame = getFrame();
-    const bool committed = Native::runInlineEditorForWindow(
-        &frame, Point(kInlineEntryX, frame.getSize().height - kInlineEntryFromBottom), text, kInlineEntryWidth, {},
-        false, 0);
+    const bool committed = Native::runInlineEditorForWindow(&frame,
+        Point(kInlineEntryX, frame.getSize().height - kInlineEntryFromBottom), text, kInlineEntryWidth, {}, false, 0);
     if (!committed) {
         prompt_ = {};
         updateStatusText();
@@ -473,8 +494,8 @@ void DesignSession::spaceByValue(bool horizontal)
         return horizontal ? w->getAbsolutePosition().x : w->getAbsolutePosition().y;
     };
     std::vector<Window*> windows = selection_;
-    std::stable_sort(windows.begin(), windows.end(),
-                     [&](const Window* a, const Window* b) { return position(a) < position(b); });
+    std::stable_sort(
+        windows.begin(), windows.end(), [&](const Window* a, const Window* b) { return position(a) < position(b); });
     int at = position(windows.front());
     for (Window* w : windows) {
         const int extent = horizontal ? w->getWidth() : w->getHeight();
@@ -553,8 +574,8 @@ void DesignSession::selectFirstChild()
 void DesignSession::selectSibling(bool forward)
 {
     Window* first = selection_.empty() ? nullptr : selection_.front();
-    const std::vector<Window*> candidates =
-        first && first->getParent() ? first->getParent()->getChildren() : topLevelCandidates();
+    const std::vector<Window*> candidates
+        = first && first->getParent() ? first->getParent()->getChildren() : topLevelCandidates();
     if (candidates.empty())
         return;
     if (!first) {
@@ -632,9 +653,8 @@ void DesignSession::walkWindowTree(bool search, bool forward, bool dump)
         return;
     String text = searchText_;
     Frame& frame = getFrame();
-    if (!Native::runInlineEditorForWindow(
-            &frame, Point(kInlineEntryX, frame.getSize().height - kInlineEntryFromBottom), text, kInlineEntryWidth, {},
-            false, 0))
+    if (!Native::runInlineEditorForWindow(&frame, Point(kInlineEntryX, frame.getSize().height - kInlineEntryFromBottom),
+            text, kInlineEntryWidth, {}, false, 0))
         return;
     searchText_ = withoutSpaces(text);
     const auto flat = flattenWindowTree();
@@ -815,8 +835,8 @@ void DesignSession::saveLayout(bool innermost)
             break;
     }
     if (keyed) {
-        const bool saveMode = frame.getVisibleDialog() != nullptr ||
-                              keyed->getDynamicLayout() == Window::DynamicLayout::FullSpare;
+        const bool saveMode
+            = frame.getVisibleDialog() != nullptr || keyed->getDynamicLayout() == Window::DynamicLayout::FullSpare;
         if (keyed->saveLayout(saveMode))
             setStatus(String("Saved layout to %1.layout").Arg(keyed->getLayoutKey()));
         else

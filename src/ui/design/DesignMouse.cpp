@@ -54,9 +54,9 @@ enum MouseKind : int {
 /// Controls whose inner windows are parts of the control, never designed on their own.
 bool isCompositeControl(Window* window)
 {
-    return dynamic_cast<ComboBox*>(window) || dynamic_cast<Knob*>(window) || dynamic_cast<ListBox*>(window) ||
-           dynamic_cast<PushButton*>(window) || dynamic_cast<PixmapButton*>(window) || dynamic_cast<Slider*>(window) ||
-           dynamic_cast<SliderGroupBase*>(window) || dynamic_cast<Edit*>(window);
+    return dynamic_cast<ComboBox*>(window) || dynamic_cast<Knob*>(window) || dynamic_cast<ListBox*>(window)
+        || dynamic_cast<PushButton*>(window) || dynamic_cast<PixmapButton*>(window) || dynamic_cast<Slider*>(window)
+        || dynamic_cast<SliderGroupBase*>(window) || dynamic_cast<Edit*>(window);
 }
 
 Rect growRect(const Rect& r, int by) { return Rect(r.left - by, r.right + by, r.top - by, r.bottom + by); }
@@ -233,9 +233,9 @@ void DesignSession::invalidateMeasureArea(bool force)
     Canvas* canvas = getFrame().getCanvas();
     const Font* font = canvas ? canvas->getFont(1u) : nullptr;
     const int marginY = (font ? font->getHeight() : 0) + kMeasureMarginY;
-    getFrame().invalidate(Rect(area.left - kMeasureMarginX, area.right + kMeasureMarginX, area.top - marginY,
-                               area.bottom + marginY),
-                          false);
+    getFrame().invalidate(
+        Rect(area.left - kMeasureMarginX, area.right + kMeasureMarginX, area.top - marginY, area.bottom + marginY),
+        false);
 }
 
 void DesignSession::invalidateRubberBand()
@@ -319,16 +319,26 @@ void DesignSession::addGuide(unsigned axis, int position, bool select)
 void DesignSession::handleMouse(int kind, Point point)
 {
     switch (kind) {
-    case LeftDown: leftPress(point); break;
-    case LeftUp: leftRelease(); break;
+    case LeftDown:
+        leftPress(point);
+        break;
+    case LeftUp:
+        leftRelease();
+        break;
     case LeftDouble:
         leftPress(point);
         doubleClick(point);
         break;
-    case RightDown: rightPress(); break;
-    case Move: mouseMove(point); return;
-    case CursorUpdate: return;
-    default: break;
+    case RightDown:
+        rightPress();
+        break;
+    case Move:
+        mouseMove(point);
+        return;
+    case CursorUpdate:
+        return;
+    default:
+        break;
     }
     updateStatusText();
 }
@@ -339,14 +349,14 @@ void DesignSession::placePendingWindow(Point point)
     Canvas* canvas = frame.getCanvas();
     Window* parent = placeParent_;
     Window* made = canvas && canvas->windowFactory
-                       ? canvas->windowFactory->create(placeTypeName_, &frame, parent, placeWindowName_)
-                       : nullptr;
+        ? canvas->windowFactory->create(placeTypeName_, &frame, parent, placeWindowName_)
+        : nullptr;
     if (made) {
         Point topLeft = point;
         if (parent)
             topLeft = Point(point.x - parent->getAbsolutePosition().x, point.y - parent->getAbsolutePosition().y);
-        applyWindowRect(made, topLeft, Point(topLeft.x + made->getWidth() - 1, topLeft.y + made->getHeight() - 1),
-                        kHandleNone);
+        applyWindowRect(
+            made, topLeft, Point(topLeft.x + made->getWidth() - 1, topLeft.y + made->getHeight() - 1), kHandleNone);
         for (Window* window : selection_)
             invalidateWindowMarks(window);
         selection_.clear();
@@ -569,8 +579,7 @@ void DesignSession::mouseMove(Point p)
         deselectAll();
         const Point a = bandAnchor_.Value();
         const Rect band(std::min(a.x, p.x), std::max(a.x, p.x), std::min(a.y, p.y), std::max(a.y, p.y));
-        const std::vector<Window*> candidates =
-            bandContainer_ ? bandContainer_->getChildren() : frame.getTopWindows();
+        const std::vector<Window*> candidates = bandContainer_ ? bandContainer_->getChildren() : frame.getTopWindows();
         for (Window* window : candidates) {
             if (!window || window->getDynamicLayout() == Window::DynamicLayout::Internal)
                 continue;
@@ -600,9 +609,15 @@ void DesignSession::mouseMove(Point p)
             continue;
         dragHandle_ = hitTestHandle(window, p);
         static const Cursor::Type kCursors[] = {
-            Cursor::Type::OpenHand,        Cursor::Type::Grabbing,   Cursor::Type::ResizeLeftRight,
-            Cursor::Type::ClosedHand,      Cursor::Type::ResizeUpDown, Cursor::Type::Grabbing,
-            Cursor::Type::ResizeLeftRight, Cursor::Type::ClosedHand, Cursor::Type::ResizeUpDown,
+            Cursor::Type::OpenHand,
+            Cursor::Type::Grabbing,
+            Cursor::Type::ResizeLeftRight,
+            Cursor::Type::ClosedHand,
+            Cursor::Type::ResizeUpDown,
+            Cursor::Type::Grabbing,
+            Cursor::Type::ResizeLeftRight,
+            Cursor::Type::ClosedHand,
+            Cursor::Type::ResizeUpDown,
         };
         Cursor(kCursors[dragHandle_]).set();
         return;
@@ -695,16 +710,38 @@ void DesignSession::dragSelection(Point offset, bool shift)
         Point topLeft(x, y);
         Point bottomRight(right, bottom);
         switch (dragHandle_) {
-        case kHandleNone: topLeft = Point(x + dx, y + dy); bottomRight = Point(right + dx, bottom + dy); break;
-        case kHandleTopLeft: topLeft = Point(x + dx, y + dy); break;
-        case kHandleLeft: topLeft = Point(x + dx, y); break;
-        case kHandleBottomLeft: topLeft = Point(x + dx, y); bottomRight = Point(right, bottom + dy); break;
-        case kHandleBottom: bottomRight = Point(right, bottom + dy); break;
-        case kHandleBottomRight: bottomRight = Point(right + dx, bottom + dy); break;
-        case kHandleRight: bottomRight = Point(right + dx, bottom); break;
-        case kHandleTopRight: topLeft = Point(x, y + dy); bottomRight = Point(right + dx, bottom); break;
-        case kHandleTop: topLeft = Point(x, y + dy); break;
-        default: break;
+        case kHandleNone:
+            topLeft = Point(x + dx, y + dy);
+            bottomRight = Point(right + dx, bottom + dy);
+            break;
+        case kHandleTopLeft:
+            topLeft = Point(x + dx, y + dy);
+            break;
+        case kHandleLeft:
+            topLeft = Point(x + dx, y);
+            break;
+        case kHandleBottomLeft:
+            topLeft = Point(x + dx, y);
+            bottomRight = Point(right, bottom + dy);
+            break;
+        case kHandleBottom:
+            bottomRight = Point(right, bottom + dy);
+            break;
+        case kHandleBottomRight:
+            bottomRight = Point(right + dx, bottom + dy);
+            break;
+        case kHandleRight:
+            bottomRight = Point(right + dx, bottom);
+            break;
+        case kHandleTopRight:
+            topLeft = Point(x, y + dy);
+            bottomRight = Point(right + dx, bottom);
+            break;
+        case kHandleTop:
+            topLeft = Point(x, y + dy);
+            break;
+        default:
+            break;
         }
         applyWindowRect(window, topLeft, bottomRight, dragHandle_);
     }
@@ -811,7 +848,7 @@ void DesignSession::drawMeasurements(DrawContext& context)
                 const std::uint32_t colour = aligned ? kGreen : kWhite;
                 if (aligned) {
                     context.drawLine(passX ? Point(position, g1) : Point(g1, position),
-                                     passX ? Point(position, g2) : Point(g2, position), colour, false, 255);
+                        passX ? Point(position, g2) : Point(g2, position), colour, false, 255);
                 } else {
                     context.drawDottedLine(passX, position, std::min(g1, g2), std::max(g1, g2), colour, 255);
                 }

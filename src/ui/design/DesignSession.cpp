@@ -47,7 +47,8 @@ const char* const kPromptTexts[] = {
 
 } // namespace
 
-DesignSession::DesignSession(Frame& frame) : Design(frame)
+DesignSession::DesignSession(Frame& frame)
+    : Design(frame)
 {
     settings_ = std::make_shared<Util::ConfigFile>(Canvas::kPreferencesDomain);
     // The proxy holds the mouse while a gesture runs, so no window of the frame sees the drag.
@@ -85,10 +86,7 @@ void DesignSession::readSettings()
     disabled_ = !settings_->GetBool(kEnableKey, false);
 }
 
-Rect DesignSession::getCaptureRect() const
-{
-    return captureRect_ ? captureRect_.Value() : Design::getCaptureRect();
-}
+Rect DesignSession::getCaptureRect() const { return captureRect_ ? captureRect_.Value() : Design::getCaptureRect(); }
 
 void DesignSession::setCaptureRect(const Rect& rect) { captureRect_ = rect; }
 
@@ -167,7 +165,8 @@ void DesignSession::becomeLive()
     hostWindow_.reset();
     hostWindow_ = Native::createHostWindow(canvas, kHostWindowName, nullptr, nullptr);
     if (hostWindow_) {
-        hostWindow_->createPopup(nullptr, String("Dynamic Layout"), Rect(1, 1, 1, 1), Native::HostWindow::PopupOptions{});
+        hostWindow_->createPopup(
+            nullptr, String("Dynamic Layout"), Rect(1, 1, 1, 1), Native::HostWindow::PopupOptions{});
         if (Frame* pixelFrame = hostWindow_->getFrame()) {
             pixelFrame->setPaintEnabled(true);
             pixelFrame->setRuntimeDesignDisabled(true);
@@ -196,7 +195,7 @@ void DesignSession::becomeLive()
         updateStatusText();
     }
     hoverTimer_ = std::make_unique<SimpleTimer>([this] { onHoverTimer(); }, kHoverIntervalMs,
-                                                SimpleTimer::LockMode::Wait, std::shared_ptr<CanvasUICodeToken>());
+        SimpleTimer::LockMode::Wait, std::shared_ptr<CanvasUICodeToken>());
 }
 
 void DesignSession::becomeNotLive(bool fromLiveTest)
@@ -363,7 +362,7 @@ Window* DesignSession::commonAncestor() const
         return nullptr;
     for (Window* candidate = selection_.front()->getParent(); candidate; candidate = candidate->getParent()) {
         const bool holdsAll = std::all_of(selection_.begin(), selection_.end(),
-                                          [candidate](const Window* w) { return candidate->isAncestorOf(w, false); });
+            [candidate](const Window* w) { return candidate->isAncestorOf(w, false); });
         if (holdsAll)
             return candidate;
     }
@@ -485,7 +484,8 @@ void DesignSession::drawSelectionFrames(DrawContext& context)
             colour = kCyan;
         context.drawRect(f, 0, colour, 255);
         auto square = [&](int cx, int cy) {
-            context.drawRect(Rect(cx - kHandleHalf, cx + kHandleHalf, cy - kHandleHalf, cy + kHandleHalf), 1, colour, 255);
+            context.drawRect(
+                Rect(cx - kHandleHalf, cx + kHandleHalf, cy - kHandleHalf, cy + kHandleHalf), 1, colour, 255);
         };
         square(f.left, f.top);
         square(f.right, f.top);

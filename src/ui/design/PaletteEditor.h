@@ -32,7 +32,7 @@ class Text;
 namespace Native {
 class HostWindow;
 class HostWindowBase;
-}
+} // namespace Native
 
 /// A developer's window over the live palette of its canvas: every named colour, alpha, switch and
 /// integer, searchable and editable while all windows of the canvas redraw with the new values, and a
@@ -69,7 +69,7 @@ public:
 
     /// An unset key or section takes the default one.
     PaletteEditor(Frame* frame, Window* parent, Util::ConfigFile* configuration, const checked_value<String>& enableKey,
-                  const checked_value<String>& section);
+        const checked_value<String>& section);
     ~PaletteEditor() override;
 
     // ---- storage of the custom palette ----------------------------------------------------------
@@ -79,12 +79,12 @@ public:
     /// Reads every "Color.", "Alpha.", "Bool." and "Int." key directly under `section` into the canvas
     /// palette, adding names the palette lacks; nothing while the enable key is false or absent. True when
     /// at least one key carried one of the prefixes (an unreadable colour counts).
-    static bool loadPaletteSettings(Canvas* canvas, Util::ConfigFile* config, const String& enableKey,
-                                    const String& section);
+    static bool loadPaletteSettings(
+        Canvas* canvas, Util::ConfigFile* config, const String& enableKey, const String& section);
     /// Writes every value of the canvas palette under `section` and sets the enable key. Keys of names the
     /// palette no longer has are left alone.
-    static void savePaletteSettings(Canvas* canvas, Util::ConfigFile* config, const String& enableKey,
-                                    const String& section);
+    static void savePaletteSettings(
+        Canvas* canvas, Util::ConfigFile* config, const String& enableKey, const String& section);
     /// Clears the enable key and removes the prefixed keys of the section; other keys stay.
     static void clearPaletteSettings(Util::ConfigFile* config, const String& enableKey, const String& section);
     /// The canvas palette, all four maps in name order, as code ready to paste into the product palette.

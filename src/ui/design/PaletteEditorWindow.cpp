@@ -59,11 +59,11 @@ String hexByte(unsigned value) { return String::Number(value & 0xFFu, 16, 2); }
 void PaletteEditor::PaletteEntry::createParam()
 {
     if (alpha)
-        floatParam = std::make_shared<Controller::FloatParamMemory>(String(), float(alpha.Value()),
-                                                                    value_range<float>{0.0f, 255.0f});
+        floatParam = std::make_shared<Controller::FloatParamMemory>(
+            String(), float(alpha.Value()), value_range<float>{0.0f, 255.0f});
     else if (intValue)
-        floatParam = std::make_shared<Controller::FloatParamMemory>(String(), float(intValue.Value()),
-                                                                    value_range<float>{-kIntLimit, kIntLimit});
+        floatParam = std::make_shared<Controller::FloatParamMemory>(
+            String(), float(intValue.Value()), value_range<float>{-kIntLimit, kIntLimit});
     else if (boolValue)
         boolParam = std::make_shared<Controller::BoolParamMemory>(boolValue.Value());
 }
@@ -71,7 +71,7 @@ void PaletteEditor::PaletteEntry::createParam()
 // ---- construction ---------------------------------------------------------------------------------
 
 PaletteEditor::PaletteEditor(Frame* frame, Window* parent, Util::ConfigFile* configuration,
-                             const checked_value<String>& enableKey, const checked_value<String>& section)
+    const checked_value<String>& enableKey, const checked_value<String>& section)
     : Window(frame, parent, kWindowName)
     , configuration_(configuration)
     , enableKey_(enableKey ? enableKey.Value() : kDefaultEnableKey)
@@ -100,7 +100,7 @@ PaletteEditor::PaletteEditor(Frame* frame, Window* parent, Util::ConfigFile* con
     }
 
     list_ = new ListBox(frame, this, String("Color ListBox"), checked_value<unsigned>(kTextColor), {}, {},
-                        checked_value<unsigned>(kSelectedRowColor), nullptr, nullptr, {}, {}, {});
+        checked_value<unsigned>(kSelectedRowColor), nullptr, nullptr, {}, {}, {});
     list_->multiSelect = true;
     list_->setWheelAdjustEnabled(true);
     list_->SetValue<unsigned>(String("Color"), kListColor);
@@ -111,7 +111,7 @@ PaletteEditor::PaletteEditor(Frame* frame, Window* parent, Util::ConfigFile* con
     searchField_ = new SimpleEdit(frame, this, String("Search Edit"), String());
     searchField_->textEnteredSignal().connect(this, [this] { searchTextChanged(); });
     searchLabel_ = new Text(frame, this, String("Search Label"), String("Show palette entries containing:"), {},
-                            DynamicLayout::Internal, {}, checked_value<unsigned>(kTextColor), {}, true);
+        DynamicLayout::Internal, {}, checked_value<unsigned>(kTextColor), {}, true);
 
     auto button = [&](const char* name, const char* caption, const char* tip) {
         auto* made = new SimplePushButton(frame, this, String(name), String(caption));
@@ -120,36 +120,36 @@ PaletteEditor::PaletteEditor(Frame* frame, Window* parent, Util::ConfigFile* con
     };
     setButton_ = button("Color Set PushButton", "Set color", "Shows a dialog for setting selected palette entries");
     setButton_->clickedSignal().connect(this, [this] { editSelectedColor(); });
-    resetItemButton_ =
-        button("Color Reset PushButton", "Reset item", "Resets selected palette entries to their default colors");
+    resetItemButton_
+        = button("Color Reset PushButton", "Reset item", "Resets selected palette entries to their default colors");
     resetItemButton_->clickedSignal().connect(this, [this] { resetSelected(); });
     findButton_ = button("Color Find PushButton", "Find color",
-                         "Click on this button and drag over the screen, to select palette entries matching the color "
-                         "under the cursor");
+        "Click on this button and drag over the screen, to select palette entries matching the color "
+        "under the cursor");
     findButton_->setMode(ButtonMode::EmitOnMousePress);
     findButton_->clickedSignal().connect(this, [this] { startFindColor(); });
     grabButton_ = button("Color Grab PushButton", "Grab color",
-                         "Click on this button and drag over the screen, to set selected palette entries to the color "
-                         "under the cursor");
+        "Click on this button and drag over the screen, to set selected palette entries to the color "
+        "under the cursor");
     grabButton_->setMode(ButtonMode::EmitOnMousePress);
     grabButton_->clickedSignal().connect(this, [this] { startGrabColor(); });
 
     swatch_ = new Box(frame, this, String("Eyedropper Swatch"), false, DynamicLayout::Internal, {},
-                      checked_value<Rect>(Rect(0, kSwatchSize - 1, 0, kSwatchSize - 1)));
+        checked_value<Rect>(Rect(0, kSwatchSize - 1, 0, kSwatchSize - 1)));
     swatch_->setSize(kSwatchSize, kSwatchSize);
     swatch_->hide();
     swatchBorder_ = new Box(frame, swatch_, String("Swatch Border"), true, DynamicLayout::Internal, {},
-                            checked_value<Rect>(Rect(0, kSwatchSize - 1, 0, kSwatchSize - 1)));
+        checked_value<Rect>(Rect(0, kSwatchSize - 1, 0, kSwatchSize - 1)));
     colorText_ = new Text(frame, this, String("Eyedropper Color Text"), String(), {}, DynamicLayout::Internal, {},
-                          checked_value<unsigned>(kTextColor), {}, true);
+        checked_value<unsigned>(kTextColor), {}, true);
     countLabel_ = new Text(frame, this, String("Num Colors Label"), String(), {}, DynamicLayout::Internal, {},
-                           checked_value<unsigned>(kTextColor), {}, true);
+        checked_value<unsigned>(kTextColor), {}, true);
 
     resetAllButton_ = button("Reset PushButton", "Reset all",
-                             "Resets all colors to their default values and clears any saved palette entries");
+        "Resets all colors to their default values and clears any saved palette entries");
     resetAllButton_->clickedSignal().connect(this, [this] { resetAll(); });
     saveButton_ = button("Save PushButton", "Save",
-                         "Saves all palette entries, they will be automatically loaded at startup time in the future");
+        "Saves all palette entries, they will be automatically loaded at startup time in the future");
     saveButton_->setRightClickEnabled(true);
     saveButton_->clickedSignal().connect(this, [this] { save(); });
     saveButton_->secondaryClickedSignal().connect(this, [this] { exportAsSourceText(); });
@@ -158,7 +158,7 @@ PaletteEditor::PaletteEditor(Frame* frame, Window* parent, Util::ConfigFile* con
 
     autoSelectParam_ = std::make_shared<Controller::BoolParamMemory>(true);
     autoSelectBox_ = new CheckBox(frame, this, String("Auto-Select Similar CheckBox"),
-                                  String("Automatically select identical colors"), autoSelectParam_.get());
+        String("Automatically select identical colors"), autoSelectParam_.get());
     autoSelectBox_->setToolTip(
         String("When checked, automatically selects palette entries with the colors matching the current selection"));
     autoSelectBox_->SetValue<unsigned>(String("Color"), kTextColor);
@@ -189,7 +189,7 @@ PaletteEditor::PaletteEditor(Frame* frame, Window* parent, Util::ConfigFile* con
         pickerHost_->closeRequested.connect(this, [this] { acceptColorChange(); });
 
     refreshTimer_ = std::make_shared<SimpleTimer>([this] { refreshIfDirty(); }, kRefreshIntervalMs,
-                                                  SimpleTimer::LockMode::Wait, std::shared_ptr<CanvasUICodeToken>());
+        SimpleTimer::LockMode::Wait, std::shared_ptr<CanvasUICodeToken>());
     updateSelection();
 }
 
@@ -230,15 +230,15 @@ void PaletteEditor::buildEntries()
     for (PaletteEntry& entry : entries_)
         entry.createParam();
     removeDuplicateEntries();
-    std::stable_sort(entries_.begin(), entries_.end(),
-                     [](const PaletteEntry& a, const PaletteEntry& b) { return a.name < b.name; });
+    std::stable_sort(
+        entries_.begin(), entries_.end(), [](const PaletteEntry& a, const PaletteEntry& b) { return a.name < b.name; });
     for (unsigned index = 0; index < entries_.size(); ++index) {
         if (entries_[index].floatParam)
-            entries_[index].floatParam->ValueChangedSignal().connect(this,
-                                                                    [this, index](float) { entryParamChanged(index); });
+            entries_[index].floatParam->ValueChangedSignal().connect(
+                this, [this, index](float) { entryParamChanged(index); });
         if (entries_[index].boolParam)
-            entries_[index].boolParam->ValueChangedSignal().connect(this,
-                                                                   [this, index](bool) { entryParamChanged(index); });
+            entries_[index].boolParam->ValueChangedSignal().connect(
+                this, [this, index](bool) { entryParamChanged(index); });
     }
     fillList();
 }
@@ -247,8 +247,8 @@ void PaletteEditor::removeDuplicateEntries()
 {
     std::set<String> seen;
     entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
-                                  [&seen](const PaletteEntry& entry) { return !seen.insert(entry.name).second; }),
-                   entries_.end());
+                       [&seen](const PaletteEntry& entry) { return !seen.insert(entry.name).second; }),
+        entries_.end());
 }
 
 void PaletteEditor::fillList()
@@ -483,8 +483,7 @@ void PaletteEditor::sampleScreen()
         if (pickerHost_ && pickerHost_->isShowing() && picker_)
             picker_->setColor(sample);
     } else {
-        static const Point kOffsets[] = {{0, 0},  {-1, -1}, {-1, 0}, {-1, 1}, {0, -1},
-                                         {0, 1}, {1, -1},  {1, 0},  {1, 1}};
+        static const Point kOffsets[] = {{0, 0}, {-1, -1}, {-1, 0}, {-1, 1}, {0, -1}, {0, 1}, {1, -1}, {1, 0}, {1, 1}};
         checked_value<unsigned> firstItem;
         for (const Point& offset : kOffsets) {
             const std::uint32_t probe = getScreenPixelColor(Point(at.x + offset.x, at.y + offset.y)) | 0xFF000000u;
@@ -563,15 +562,14 @@ void PaletteEditor::resized()
     swatch_->setRect(grab.right + 6, grab.top + grab.height() / 2 - kSwatchSize / 2, kSwatchSize, kSwatchSize);
     const Rect& swatch = swatch_->getRect();
     colorText_->setRect(swatch.right + 6, swatch.top + swatch.height() / 2 - colorText_->getHeight() / 2,
-                        swatch.width(), colorText_->getHeight());
-    autoSelectBox_->setRect(list.left, setButton_->getRect().bottom + 11, autoSelectBox_->getWidth(),
-                            autoSelectBox_->getHeight());
+        swatch.width(), colorText_->getHeight());
+    autoSelectBox_->setRect(
+        list.left, setButton_->getRect().bottom + 11, autoSelectBox_->getWidth(), autoSelectBox_->getHeight());
     const Rect& box = autoSelectBox_->getRect();
     countLabel_->setRect(box.left, box.bottom + 16, box.width(), box.height());
     loadButton_->setRect(w - 80, h - 25, kButtonWidth, kButtonHeight);
     saveButton_->setRect(loadButton_->getRect().left - 75, loadButton_->getRect().top, kButtonWidth, kButtonHeight);
-    resetAllButton_->setRect(saveButton_->getRect().left - 75, saveButton_->getRect().top, kButtonWidth,
-                             kButtonHeight);
+    resetAllButton_->setRect(saveButton_->getRect().left - 75, saveButton_->getRect().top, kButtonWidth, kButtonHeight);
 }
 
 // ---- opening --------------------------------------------------------------------------------------
@@ -584,8 +582,7 @@ void openPaletteEditor(Canvas& canvas, Frame* caller, std::unique_ptr<Native::Ho
         Native::HostWindow* parent = caller ? caller->getHostWindow() : nullptr;
         const bool allowed = canvas.runtimeDesignAllowed;
         canvas.runtimeDesignAllowed = false;
-        host = Native::createHostWindow(&canvas, String("PaletteEditor Host Window"), parent,
-                                        canvas.configFile.get());
+        host = Native::createHostWindow(&canvas, String("PaletteEditor Host Window"), parent, canvas.configFile.get());
         canvas.runtimeDesignAllowed = allowed;
         auto* base = dynamic_cast<Native::HostWindowBase*>(host.get());
         if (!base || !base->getFrame()) {
@@ -601,7 +598,8 @@ void openPaletteEditor(Canvas& canvas, Frame* caller, std::unique_ptr<Native::Ho
         style.panel = true;
         base->minWidth = 410;
         base->minHeight = 250;
-        const Rect outer = Native::frameRectForContentRect(Rect(100, 509, 100, 499), false, style, String("Palette Editor"));
+        const Rect outer
+            = Native::frameRectForContentRect(Rect(100, 509, 100, 499), false, style, String("Palette Editor"));
         // Owned by the editor's window, so it stays above it; without a main frame it stands alone.
         void* owner = canvas.mainFrame ? canvas.mainFrame->getNativeView() : nullptr;
         base->open(owner, nullptr, String("Palette Editor"), outer, false, false, style, false, true);

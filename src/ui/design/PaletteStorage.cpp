@@ -24,8 +24,8 @@ String entryKey(const String& section, const String& prefix, const String& name)
 
 bool hasPalettePrefix(const String& key)
 {
-    return key.StartsWith(kColorPrefix) || key.StartsWith(kAlphaPrefix) || key.StartsWith(kBoolPrefix) ||
-           key.StartsWith(kIntPrefix);
+    return key.StartsWith(kColorPrefix) || key.StartsWith(kAlphaPrefix) || key.StartsWith(kBoolPrefix)
+        || key.StartsWith(kIntPrefix);
 }
 
 String hexByte(unsigned value) { return String::Number(value & 0xFFu, 16, 2); }
@@ -39,8 +39,8 @@ bool PaletteEditor::loadCustomPalette(Canvas* canvas, Util::ConfigFile* config)
     return loadPaletteSettings(canvas, config, kDefaultEnableKey, kDefaultSection);
 }
 
-bool PaletteEditor::loadPaletteSettings(Canvas* canvas, Util::ConfigFile* config, const String& enableKey,
-                                        const String& section)
+bool PaletteEditor::loadPaletteSettings(
+    Canvas* canvas, Util::ConfigFile* config, const String& enableKey, const String& section)
 {
     if (!canvas || !config || !config->GetBool(enableKey, false))
         return false;
@@ -73,8 +73,8 @@ bool PaletteEditor::loadPaletteSettings(Canvas* canvas, Util::ConfigFile* config
     return found;
 }
 
-void PaletteEditor::savePaletteSettings(Canvas* canvas, Util::ConfigFile* config, const String& enableKey,
-                                        const String& section)
+void PaletteEditor::savePaletteSettings(
+    Canvas* canvas, Util::ConfigFile* config, const String& enableKey, const String& section)
 {
     if (!canvas || !config)
         return;
@@ -84,8 +84,8 @@ void PaletteEditor::savePaletteSettings(Canvas* canvas, Util::ConfigFile* config
     std::vector<String> names;
     canvas->listPaletteColorNames(names);
     for (const String& name : names)
-        config->SetString(entryKey(section, kColorPrefix, name),
-                          Color::toString(canvas->getPaletteColor(name).Value(), true));
+        config->SetString(
+            entryKey(section, kColorPrefix, name), Color::toString(canvas->getPaletteColor(name).Value(), true));
 
     names.clear();
     canvas->listPaletteAlphaNames(names);
@@ -100,8 +100,8 @@ void PaletteEditor::savePaletteSettings(Canvas* canvas, Util::ConfigFile* config
     names.clear();
     canvas->listPaletteIntNames(names);
     for (const String& name : names)
-        config->SetUInt(entryKey(section, kIntPrefix, name),
-                        static_cast<std::uint32_t>(canvas->getPaletteInt(name).Value()));
+        config->SetUInt(
+            entryKey(section, kIntPrefix, name), static_cast<std::uint32_t>(canvas->getPaletteInt(name).Value()));
 }
 
 void PaletteEditor::clearPaletteSettings(Util::ConfigFile* config, const String& enableKey, const String& section)
@@ -130,8 +130,8 @@ String PaletteEditor::paletteSourceText(const Canvas& canvas)
     canvas.listPaletteColorNames(names);
     for (const String& name : names) {
         const unsigned color = canvas.getPaletteColor(name).Value();
-        text += "\tSetColor( \"" + name + "\", MakePixel(0x" + hexByte(color >> 16) + ",0x" + hexByte(color >> 8) +
-                ",0x" + hexByte(color) + "," + String::Number(color >> 24) + ") );\n";
+        text += "\tSetColor( \"" + name + "\", MakePixel(0x" + hexByte(color >> 16) + ",0x" + hexByte(color >> 8)
+            + ",0x" + hexByte(color) + "," + String::Number(color >> 24) + ") );\n";
     }
     text += "\t\n";
 
@@ -139,8 +139,8 @@ String PaletteEditor::paletteSourceText(const Canvas& canvas)
     text += "\t// Alphas\n";
     canvas.listPaletteAlphaNames(names);
     for (const String& name : names)
-        text += "\tSetAlpha( \"" + name + "\", " + String::Number(unsigned{canvas.getPaletteAlpha(name).Value()}) +
-                " );\n";
+        text += "\tSetAlpha( \"" + name + "\", " + String::Number(unsigned{canvas.getPaletteAlpha(name).Value()})
+            + " );\n";
     text += "\t\n";
 
     names.clear();

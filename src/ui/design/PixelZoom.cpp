@@ -45,7 +45,6 @@ constexpr int kFill = 1;
 constexpr int kOutline = 0;
 constexpr std::uint8_t kLabelShade = 136;
 
-
 String hexByte(unsigned byte)
 {
     char digits[3];
@@ -73,16 +72,15 @@ PixelZoom::PixelZoom(Frame* frame, Util::ConfigFile* settings)
     timer_ = std::make_unique<SimpleTimer>(
         [this] { onTick(); }, kRedrawIntervalMs, SimpleTimer::LockMode::Wait, std::shared_ptr<CanvasUICodeToken>());
 
-    factor_
-        = std::make_unique<Controller::FloatParamConfigFile>(settings_, kFactorKey, kDefaultFactor, kSizeRange);
+    factor_ = std::make_unique<Controller::FloatParamConfigFile>(settings_, kFactorKey, kDefaultFactor, kSizeRange);
     factorSlider_ = new SimpleSliderGroup(
         frame, this, String("Zoom Factor Slider"), String("Zoom factor"), Orientation::Horizontal, factor_.get());
     factorSlider_->setReadoutPrecision(0);
     factorSlider_->setUnitsText(String("x"));
     factorSlider_->setUnitLabelOffset(19, 0);
 
-    rulerSize_ = std::make_unique<Controller::FloatParamConfigFile>(
-        settings_, kRulerSizeKey, kDefaultRulerSize, kSizeRange);
+    rulerSize_
+        = std::make_unique<Controller::FloatParamConfigFile>(settings_, kRulerSizeKey, kDefaultRulerSize, kSizeRange);
     rulerSlider_ = new SimpleSliderGroup(
         frame, this, String("Ruler Size Slider"), String("Ruler size"), Orientation::Horizontal, rulerSize_.get());
     rulerSlider_->setReadoutPrecision(0);

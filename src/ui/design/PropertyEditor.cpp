@@ -655,8 +655,8 @@ String PropertyEditor::resourceRelativePath(const String& chosen, const String& 
     return skip >= chosen.Length() ? String("") : chosen.Mid(static_cast<unsigned>(skip));
 }
 
-String PropertyEditor::chooseFile(const String& folder, const String& description, const String& extension,
-                                  const String& title)
+String PropertyEditor::chooseFile(
+    const String& folder, const String& description, const String& extension, const String& title)
 {
     Native::OpenPanelOptions options;
     options.folder = Util::Path::MakeFolder(folder);

@@ -125,8 +125,8 @@ private:
     String overrideFolderForPanels() const;
     /// Asks for one file ending in `extension` (with its dot), starting in `folder`: the chosen path
     /// normalised, or empty when the dialog was cancelled.
-    static String chooseFile(const String& folder, const String& description, const String& extension,
-                             const String& title);
+    static String chooseFile(
+        const String& folder, const String& description, const String& extension, const String& title);
 
     DesignAid* aid_ = nullptr;
     Text* selectedText_ = nullptr;

@@ -173,13 +173,13 @@ void PropertyEditor::browseLayoutFile()
 {
     const String initial = overrideFolderForPanels();
     cachedWindows_ = getEditedWindows();
-    const String chosen
-        = chooseFile(initial, String("Layout Files"), String(LayoutFormat::kFileExtension), String("Select Layout file"));
+    const String chosen = chooseFile(
+        initial, String("Layout Files"), String(LayoutFormat::kFileExtension), String("Select Layout file"));
     if (chosen.IsEmpty())
         return;
     Canvas* canvas = getCanvas();
-    const String key = layoutKeyForFile(chosen, initial,
-        canvas ? canvas->fileBaseFolder : String(), canvas ? canvas->layoutFolder : String());
+    const String key = layoutKeyForFile(
+        chosen, initial, canvas ? canvas->fileBaseFolder : String(), canvas ? canvas->layoutFolder : String());
     layoutKeyEdit_->setText(key);
     onLayoutKeyEdited();
 }

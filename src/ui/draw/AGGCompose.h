@@ -22,8 +22,8 @@ constexpr unsigned roundDiv255(unsigned x) { return (x + 127u) / 255u; }
 /// Operation 3 is premultiplied source-over, 26 straight-alpha source-over, 27 source-over with the
 /// coverage boosted over translucent pixels; others leave the pixel. `p` points at blue, green, red,
 /// alpha bytes.
-inline void composePixel(unsigned operation, std::uint8_t* p, unsigned r, unsigned g, unsigned b, unsigned a,
-                         unsigned coverage)
+inline void composePixel(
+    unsigned operation, std::uint8_t* p, unsigned r, unsigned g, unsigned b, unsigned a, unsigned coverage)
 {
     if (operation == kSourceOver) {
         // Premultiplied by >> 8, hence opaque white at full coverage comes out 254.

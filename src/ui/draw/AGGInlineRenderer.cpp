@@ -8,7 +8,8 @@ namespace UI {
 
 namespace {
 
-std::shared_ptr<AGGRenderHelperRGBA> cachedHelperOf(DrawContext* context) {
+std::shared_ptr<AGGRenderHelperRGBA> cachedHelperOf(DrawContext* context)
+{
     auto* memory = dynamic_cast<MemoryDrawContext*>(context);
     return memory ? AGGInlineRenderer::findOrMakeCachedRenderHelper(memory) : nullptr;
 }
@@ -16,11 +17,15 @@ std::shared_ptr<AGGRenderHelperRGBA> cachedHelperOf(DrawContext* context) {
 } // namespace
 
 AGGInlineRenderer::AGGInlineRenderer(String name, DrawContext* context)
-    : AGGRenderHelperRGBA(cachedHelperOf(context)), name_(std::move(name)) {}
+    : AGGRenderHelperRGBA(cachedHelperOf(context))
+    , name_(std::move(name))
+{
+}
 
 AGGInlineRenderer::~AGGInlineRenderer() = default;
 
-std::shared_ptr<AGGRenderHelperRGBA> AGGInlineRenderer::findOrMakeCachedRenderHelper(MemoryDrawContext* context) {
+std::shared_ptr<AGGRenderHelperRGBA> AGGInlineRenderer::findOrMakeCachedRenderHelper(MemoryDrawContext* context)
+{
     // By reference: a copy of the holder would take heap memory on every smooth shape.
     const std::any& cached = context->getRenderCache();
     if (const auto* helper = std::any_cast<std::shared_ptr<AGGRenderHelperRGBA>>(&cached))
@@ -29,8 +34,7 @@ std::shared_ptr<AGGRenderHelperRGBA> AGGInlineRenderer::findOrMakeCachedRenderHe
     if (!buffer || !buffer->getPixels())
         return nullptr;
     auto helper = std::make_shared<AGGRenderHelperRGBA>(buffer->getPixels(), buffer->getSize().width,
-                                                        buffer->getSize().height, buffer->getStride(),
-                                                        buffer->getScaleFactor());
+        buffer->getSize().height, buffer->getStride(), buffer->getScaleFactor());
     // Both read the context when drawing, so later clip and origin changes need no new helper.
     helper->setClipSource([context] { return Rect::scaled(context->getClip(), context->getScale()); });
     helper->setOriginSource([context] {

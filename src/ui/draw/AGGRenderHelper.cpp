@@ -31,8 +31,17 @@ constexpr unsigned kSourceOver = AGGCompose::kSourceOver;
 constexpr std::size_t kShapeCoverageBudgetBytes = 1u << 20;
 
 // What a stored coverage was drawn by.
-enum class Shape : int { Line, DashedPolyline, Polyline, Polygon, StrokedCircle, FilledCircle, Arc, StrokedRoundedRect,
-                         FilledRoundedRect };
+enum class Shape : int {
+    Line,
+    DashedPolyline,
+    Polyline,
+    Polygon,
+    StrokedCircle,
+    FilledCircle,
+    Arc,
+    StrokedRoundedRect,
+    FilledRoundedRect
+};
 
 // The compositing the rasterizer's coverage goes through. The library's own table numbers its operations
 // and rounds differently, so the two the drawing code reaches are written out here.
@@ -41,8 +50,9 @@ struct ComposeBlender {
     using order_type = agg::order_bgra;
     using value_type = color_type::value_type;
 
-    static void blend_pix(unsigned op, value_type* p, value_type r, value_type g, value_type b, value_type a,
-                          agg::cover_type cover) {
+    static void blend_pix(
+        unsigned op, value_type* p, value_type r, value_type g, value_type b, value_type a, agg::cover_type cover)
+    {
         AGGCompose::composePixel(op, p, r, g, b, a, cover);
     }
 };
@@ -50,14 +60,16 @@ struct ComposeBlender {
 using PlainFormat = agg::pixfmt_alpha_blend_rgba<agg::blender_rgba<agg::rgba8, agg::order_bgra>, agg::rendering_buffer>;
 using ComposeFormat = agg::pixfmt_custom_blend_rgba<ComposeBlender, agg::rendering_buffer>;
 
-agg::rgba8 toAgg(std::uint32_t colour) {
+agg::rgba8 toAgg(std::uint32_t colour)
+{
     return agg::rgba8((colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF, colour >> 24);
 }
 
 } // namespace
 
-void aggComposePixel(unsigned operation, std::uint8_t* p, unsigned r, unsigned g, unsigned b, unsigned a,
-                     unsigned coverage) {
+void aggComposePixel(
+    unsigned operation, std::uint8_t* p, unsigned r, unsigned g, unsigned b, unsigned a, unsigned coverage)
+{
     AGGCompose::composePixel(operation, p, r, g, b, a, coverage);
 }
 
@@ -89,18 +101,20 @@ struct AGGRenderHelperRGBA::Impl {
     // Shapes are cut at the buffer's edges only and the clip is applied to finished pixels: cutting the
     // outlines at the clip would move the coverage of the pixels along its edges, so a shape repainted
     // through a dirty rectangle would differ from the same shape painted whole.
-    void begin() {
+    void begin()
+    {
         path.remove_all();
         rasterizer.reset();
         rasterizer.clip_box(0, 0, width, height);
         const Rect c = clipSource ? clipSource() : Rect(0, width - 1, 0, height - 1);
         // The clip's pixel edges, with an axis that comes reversed exchanged; an empty clip keeps no pixel.
         const Rect ordered(std::min(c.left, c.right + 1), std::max(c.left, c.right + 1) - 1,
-                           std::min(c.top, c.bottom + 1), std::max(c.top, c.bottom + 1) - 1);
+            std::min(c.top, c.bottom + 1), std::max(c.top, c.bottom + 1) - 1);
         pixelClip = Rect::intersect(ordered, Rect(0, width - 1, 0, height - 1));
     }
 
-    void useGamma(float wanted) {
+    void useGamma(float wanted)
+    {
         if (wanted == gamma)
             return;
         gamma = wanted;
@@ -111,7 +125,8 @@ struct AGGRenderHelperRGBA::Impl {
         });
     }
 
-    agg::trans_affine transform() const {
+    agg::trans_affine transform() const
+    {
         const Point o = originSource ? originSource() : Point(0, 0);
         agg::trans_affine m = agg::trans_affine_scaling(scale);
         m *= agg::trans_affine_translation(o.x, o.y);
@@ -119,7 +134,8 @@ struct AGGRenderHelperRGBA::Impl {
     }
 
     /// Starts the key of a shape with what every shape's coverage depends on; the shape adds its inputs.
-    CoverageCache::Key& startKey(Shape shape) {
+    CoverageCache::Key& startKey(Shape shape)
+    {
         const Point o = originSource ? originSource() : Point(0, 0);
         key.clear();
         key.add(shape).add(gamma).add(scale).add(o.x).add(o.y).add(width).add(height);
@@ -128,7 +144,8 @@ struct AGGRenderHelperRGBA::Impl {
 
     /// True when the shape of the current key is done: nothing can show through the clip, or its stored
     /// coverage was composed.
-    bool replayStored(std::uint32_t colour) {
+    bool replayStored(std::uint32_t colour)
+    {
         if (pixelClip.isEmpty())
             return true;
         const CoverageCache::Entry* stored = coverage.find(key);
@@ -142,8 +159,8 @@ struct AGGRenderHelperRGBA::Impl {
     }
 
     /// Rasterizes the path, composes it and keeps its coverage under the current key.
-    template <class Path>
-    void render(Path& path, std::uint32_t colour) {
+    template <class Path> void render(Path& path, std::uint32_t colour)
+    {
         agg::trans_affine matrix = transform();
         agg::conv_transform<Path> moved(path, matrix);
         if (pixelClip.isEmpty())
@@ -158,19 +175,21 @@ struct AGGRenderHelperRGBA::Impl {
         coverage.store(key, std::move(recorded));
     }
 
-    template <class Stroke>
-    void stroke(Stroke& stroked, std::uint32_t colour, float width, agg::line_join_e join) {
+    template <class Stroke> void stroke(Stroke& stroked, std::uint32_t colour, float width, agg::line_join_e join)
+    {
         stroked.width(width);
         stroked.line_cap(agg::butt_cap);
         stroked.line_join(join);
         render(stroked, colour);
     }
 
-    void strokePath(std::uint32_t colour, float width, agg::line_join_e join) {
+    void strokePath(std::uint32_t colour, float width, agg::line_join_e join)
+    {
         stroke(pathStroke, colour, width, join);
     }
 
-    static void polyline(agg::path_storage& path, const float* xs, const float* ys, int count) {
+    static void polyline(agg::path_storage& path, const float* xs, const float* ys, int count)
+    {
         for (int i = 0; i < count; ++i) {
             if (i == 0)
                 path.move_to(xs[i], ys[i]);
@@ -179,16 +198,14 @@ struct AGGRenderHelperRGBA::Impl {
         }
     }
 
-    static unsigned circleSteps(float radius) {
-        return static_cast<unsigned>(roundHalfAway(std::sqrt(radius)) + 32);
-    }
+    static unsigned circleSteps(float radius) { return static_cast<unsigned>(roundHalfAway(std::sqrt(radius)) + 32); }
 };
 
-AGGRenderHelperRGBA::AGGRenderHelperRGBA(std::uint32_t* pixels, int widthPx, int heightPx, int strideWords,
-                                         float scale)
-    : impl_(std::make_shared<Impl>()) {
+AGGRenderHelperRGBA::AGGRenderHelperRGBA(std::uint32_t* pixels, int widthPx, int heightPx, int strideWords, float scale)
+    : impl_(std::make_shared<Impl>())
+{
     impl_->buffer.attach(reinterpret_cast<agg::int8u*>(pixels), static_cast<unsigned>(std::max(widthPx, 0)),
-                         static_cast<unsigned>(std::max(heightPx, 0)), strideWords * 4);
+        static_cast<unsigned>(std::max(heightPx, 0)), strideWords * 4);
     impl_->plainFormat.attach(impl_->buffer);
     impl_->plainRenderer.attach(impl_->plainFormat);
     impl_->plainRenderer.clip_box(0, 0, widthPx - 1, heightPx - 1);
@@ -198,23 +215,28 @@ AGGRenderHelperRGBA::AGGRenderHelperRGBA(std::uint32_t* pixels, int widthPx, int
 }
 
 AGGRenderHelperRGBA::AGGRenderHelperRGBA(const std::shared_ptr<AGGRenderHelperRGBA>& shared)
-    : impl_(shared ? shared->impl_ : nullptr) {}
+    : impl_(shared ? shared->impl_ : nullptr)
+{
+}
 
 AGGRenderHelperRGBA::~AGGRenderHelperRGBA() = default;
 
-void AGGRenderHelperRGBA::setClipSource(std::function<Rect()> clip) {
+void AGGRenderHelperRGBA::setClipSource(std::function<Rect()> clip)
+{
     if (impl_)
         impl_->clipSource = std::move(clip);
 }
 
-void AGGRenderHelperRGBA::setOriginSource(std::function<Point()> origin) {
+void AGGRenderHelperRGBA::setOriginSource(std::function<Point()> origin)
+{
     if (impl_)
         impl_->originSource = std::move(origin);
 }
 
 float AGGRenderHelperRGBA::getScale() const { return impl_ ? impl_->scale : 1.0f; }
 
-void AGGRenderHelperRGBA::drawLine(std::uint32_t colour, float x1, float y1, float x2, float y2, float width) {
+void AGGRenderHelperRGBA::drawLine(std::uint32_t colour, float x1, float y1, float x2, float y2, float width)
+{
     if (!impl_)
         return;
     impl_->begin();
@@ -227,8 +249,8 @@ void AGGRenderHelperRGBA::drawLine(std::uint32_t colour, float x1, float y1, flo
 }
 
 void AGGRenderHelperRGBA::drawDashedPolyline(const float* xs, const float* ys, int count, std::uint32_t colour,
-                                             bool fit, float width, float dashLength, float gapLength, float dashStart,
-                                             float gamma) {
+    bool fit, float width, float dashLength, float gapLength, float dashStart, float gamma)
+{
     if (!impl_ || count < 2)
         return;
     impl_->begin();
@@ -260,8 +282,9 @@ void AGGRenderHelperRGBA::drawDashedPolyline(const float* xs, const float* ys, i
     impl_->stroke(impl_->dashStroke, colour, width, agg::miter_join_round);
 }
 
-void AGGRenderHelperRGBA::strokePolyline(const float* xs, const float* ys, int count, std::uint32_t colour,
-                                         float width, float gamma) {
+void AGGRenderHelperRGBA::strokePolyline(
+    const float* xs, const float* ys, int count, std::uint32_t colour, float width, float gamma)
+{
     if (!impl_ || count < 2)
         return;
     impl_->begin();
@@ -276,11 +299,14 @@ void AGGRenderHelperRGBA::strokePolyline(const float* xs, const float* ys, int c
     impl_->strokePath(colour, width, agg::miter_join_round);
 }
 
-void AGGRenderHelperRGBA::fillPolygon(const float* xs, const float* ys, int count, std::uint32_t colour) {
+void AGGRenderHelperRGBA::fillPolygon(const float* xs, const float* ys, int count, std::uint32_t colour)
+{
     if (!impl_ || count < 3)
         return;
     impl_->begin();
-    impl_->startKey(Shape::Polygon).addArray(xs, static_cast<std::size_t>(count)).addArray(ys, static_cast<std::size_t>(count));
+    impl_->startKey(Shape::Polygon)
+        .addArray(xs, static_cast<std::size_t>(count))
+        .addArray(ys, static_cast<std::size_t>(count));
     if (impl_->replayStored(colour))
         return;
     Impl::polyline(impl_->path, xs, ys, count);
@@ -288,11 +314,12 @@ void AGGRenderHelperRGBA::fillPolygon(const float* xs, const float* ys, int coun
     impl_->render(impl_->path, colour);
 }
 
-void AGGRenderHelperRGBA::fillRect(const Rect& rect, std::uint32_t colour) {
+void AGGRenderHelperRGBA::fillRect(const Rect& rect, std::uint32_t colour)
+{
     if (!impl_)
         return;
     Rect r(std::min(rect.left, rect.right), std::max(rect.left, rect.right), std::min(rect.top, rect.bottom),
-           std::max(rect.top, rect.bottom));
+        std::max(rect.top, rect.bottom));
     r = Rect::scaled(r, impl_->scale);
     const Point o = impl_->originSource ? impl_->originSource() : Point(0, 0);
     r = r.translated(o);
@@ -305,8 +332,9 @@ void AGGRenderHelperRGBA::fillRect(const Rect& rect, std::uint32_t colour) {
         impl_->plainRenderer.blend_hline(r.left, y, r.right, c, agg::cover_full);
 }
 
-void AGGRenderHelperRGBA::strokeCircle(std::uint32_t colour, float cx, float cy, float lineWidth, float radius,
-                                       float gamma) {
+void AGGRenderHelperRGBA::strokeCircle(
+    std::uint32_t colour, float cx, float cy, float lineWidth, float radius, float gamma)
+{
     if (!impl_)
         return;
     impl_->begin();
@@ -319,7 +347,8 @@ void AGGRenderHelperRGBA::strokeCircle(std::uint32_t colour, float cx, float cy,
     impl_->strokePath(colour, lineWidth, agg::miter_join);
 }
 
-void AGGRenderHelperRGBA::fillCircle(std::uint32_t colour, float cx, float cy, float radius) {
+void AGGRenderHelperRGBA::fillCircle(std::uint32_t colour, float cx, float cy, float radius)
+{
     if (!impl_)
         return;
     impl_->begin();
@@ -331,7 +360,8 @@ void AGGRenderHelperRGBA::fillCircle(std::uint32_t colour, float cx, float cy, f
 }
 
 void AGGRenderHelperRGBA::strokeArc(std::uint32_t colour, float cx, float cy, float lineWidth, float radius,
-                                    float startAngle, float endAngle, float gamma) {
+    float startAngle, float endAngle, float gamma)
+{
     if (!impl_)
         return;
     impl_->begin();
@@ -347,7 +377,8 @@ void AGGRenderHelperRGBA::strokeArc(std::uint32_t colour, float cx, float cy, fl
 namespace {
 
 // The rounded outline as one closed path through four quarter arcs (angles grow clockwise on screen).
-void roundedPath(agg::path_storage& path, double left, double top, double right, double bottom, double k) {
+void roundedPath(agg::path_storage& path, double left, double top, double right, double bottom, double k)
+{
     constexpr double kPi = 3.14159265358979323846;
     auto quarter = [&path, k](double cx, double cy, double from, double to) {
         agg::arc a(cx, cy, k, k, from, to, true);
@@ -366,7 +397,8 @@ void roundedPath(agg::path_storage& path, double left, double top, double right,
 
 } // namespace
 
-void AGGRenderHelperRGBA::strokeRoundedRect(const Rect& rect, std::uint32_t colour, float radius, float lineWidth) {
+void AGGRenderHelperRGBA::strokeRoundedRect(const Rect& rect, std::uint32_t colour, float radius, float lineWidth)
+{
     if (!impl_)
         return;
     impl_->begin();
@@ -379,7 +411,8 @@ void AGGRenderHelperRGBA::strokeRoundedRect(const Rect& rect, std::uint32_t colo
     impl_->strokePath(colour, lineWidth, agg::miter_join);
 }
 
-void AGGRenderHelperRGBA::fillRoundedRect(const Rect& rect, std::uint32_t colour, float radius) {
+void AGGRenderHelperRGBA::fillRoundedRect(const Rect& rect, std::uint32_t colour, float radius)
+{
     if (!impl_)
         return;
     impl_->begin();
@@ -390,7 +423,8 @@ void AGGRenderHelperRGBA::fillRoundedRect(const Rect& rect, std::uint32_t colour
     impl_->render(impl_->path, colour);
 }
 
-float aggContrastGamma(int contrast, float size) {
+float aggContrastGamma(int contrast, float size)
+{
     constexpr float kInverse255 = 0.0039215684f;
     const float sign = contrast > 0 ? 1.0f : (contrast < 0 ? -1.0f : 0.0f);
     const float magnitude = std::sqrt(static_cast<float>(std::abs(contrast)) * kInverse255);

@@ -28,7 +28,7 @@ public:
     void drawLine(std::uint32_t colour, float x1, float y1, float x2, float y2, float width);
     /// With `fit`, dash and gap stretch so a whole number of periods covers the path.
     void drawDashedPolyline(const float* xs, const float* ys, int count, std::uint32_t colour, bool fit, float width,
-                            float dashLength, float gapLength, float dashStart, float gamma);
+        float dashLength, float gapLength, float dashStart, float gamma);
     void strokePolyline(const float* xs, const float* ys, int count, std::uint32_t colour, float width, float gamma);
     void fillPolygon(const float* xs, const float* ys, int count, std::uint32_t colour);
     /// Solid, not smoothed.
@@ -37,7 +37,7 @@ public:
     void fillCircle(std::uint32_t colour, float cx, float cy, float radius);
     /// Angles in radians from the positive x axis, running counter-clockwise on screen.
     void strokeArc(std::uint32_t colour, float cx, float cy, float lineWidth, float radius, float startAngle,
-                   float endAngle, float gamma);
+        float endAngle, float gamma);
     void strokeRoundedRect(const Rect& rect, std::uint32_t colour, float radius, float lineWidth);
     void fillRoundedRect(const Rect& rect, std::uint32_t colour, float radius);
 
@@ -57,7 +57,7 @@ float aggContrastGamma(int contrast, float size);
 /// The per-pixel composition used under the rasterizer's coverage; exposed so it can be checked alone.
 /// Operation 3 is premultiplied source-over, 26 straight-alpha source-over; others leave the pixel.
 /// `pixel` points at blue, green, red, alpha bytes.
-void aggComposePixel(unsigned operation, std::uint8_t* pixel, unsigned r, unsigned g, unsigned b, unsigned a,
-                     unsigned coverage);
+void aggComposePixel(
+    unsigned operation, std::uint8_t* pixel, unsigned r, unsigned g, unsigned b, unsigned a, unsigned coverage);
 
 } // namespace UI

@@ -4,7 +4,8 @@ namespace UI::Bmp {
 
 namespace {
 
-void layOut(std::vector<float>& plane, std::vector<float*>& rows, std::size_t width, std::size_t height) {
+void layOut(std::vector<float>& plane, std::vector<float*>& rows, std::size_t width, std::size_t height)
+{
     plane.resize(width * height, 0.0f);
     rows.resize(height);
     for (std::size_t y = 0; y < height; ++y)
@@ -13,7 +14,8 @@ void layOut(std::vector<float>& plane, std::vector<float*>& rows, std::size_t wi
 
 } // namespace
 
-void Bitmap::resize(unsigned newWidth, unsigned newHeight, bool withAlpha) {
+void Bitmap::resize(unsigned newWidth, unsigned newHeight, bool withAlpha)
+{
     if (newWidth == width && newHeight == height && withAlpha == hasAlpha())
         return;
     width = newWidth;

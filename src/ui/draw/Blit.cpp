@@ -26,7 +26,8 @@ struct Span {
 };
 
 bool makeSpan(const std::uint32_t* src, int srcStride, const Rect& srcRect, std::uint32_t* dst, int dstStride,
-              Point dstTopLeft, Span& span) {
+    Point dstTopLeft, Span& span)
+{
     int sx = srcRect.left, dx = dstTopLeft.x;
     int sy = srcRect.top, dy = dstTopLeft.y;
     int width = srcRect.width();
@@ -53,14 +54,15 @@ bool makeSpan(const std::uint32_t* src, int srcStride, const Rect& srcRect, std:
     return true;
 }
 
-void copyRows(const Span& s) {
+void copyRows(const Span& s)
+{
     for (int y = 0; y < s.rows; ++y)
         std::memmove(s.dst + static_cast<std::ptrdiff_t>(y) * s.dstStride,
-                     s.src + static_cast<std::ptrdiff_t>(y) * s.srcStride, static_cast<std::size_t>(s.width) * 4);
+            s.src + static_cast<std::ptrdiff_t>(y) * s.srcStride, static_cast<std::size_t>(s.width) * 4);
 }
 
-template <class PixelFunction>
-void eachPixel(const Span& s, PixelFunction&& f) {
+template <class PixelFunction> void eachPixel(const Span& s, PixelFunction&& f)
+{
     for (int y = 0; y < s.rows; ++y) {
         const std::uint32_t* sp = s.src + static_cast<std::ptrdiff_t>(y) * s.srcStride;
         std::uint32_t* dp = s.dst + static_cast<std::ptrdiff_t>(y) * s.dstStride;
@@ -70,23 +72,24 @@ void eachPixel(const Span& s, PixelFunction&& f) {
 }
 
 // The part shared by the plain and the max-alpha kernel: true when it has done the work.
-bool blitCommon(bool blend, const Span& span, std::uint8_t alpha) {
+bool blitCommon(bool blend, const Span& span, std::uint8_t alpha)
+{
     if (!blend && alpha == 255) {
         copyRows(span);
         return true;
     }
     if (alpha < 255) {
         const std::uint32_t constant = alpha;
-        eachPixel(span, [constant](std::uint32_t s, std::uint32_t d) {
-            return applyOpaque(s, d, mul255(alphaOf(s), constant));
-        });
+        eachPixel(span,
+            [constant](std::uint32_t s, std::uint32_t d) { return applyOpaque(s, d, mul255(alphaOf(s), constant)); });
         return true;
     }
     return false;
 }
 
 // Noise in -128..127 from two draws of the generator, shared by the three channels of one pixel.
-int ditherNoise(Util::LCGRandom& random) {
+int ditherNoise(Util::LCGRandom& random)
+{
     constexpr float kInverse32767 = 1.0f / 32767.0f;
     const int r1 = static_cast<int>(random.Next());
     const int r2 = static_cast<int>(random.Next());
@@ -97,7 +100,8 @@ int ditherNoise(Util::LCGRandom& random) {
 } // namespace
 
 void blitPixels(bool blend, const std::uint32_t* src, int srcStride, const Rect& srcRect, std::uint32_t* dst,
-                int dstStride, Point dstTopLeft, std::uint8_t alpha) {
+    int dstStride, Point dstTopLeft, std::uint8_t alpha)
+{
     Span span;
     if (!makeSpan(src, srcStride, srcRect, dst, dstStride, dstTopLeft, span))
         return;
@@ -106,8 +110,9 @@ void blitPixels(bool blend, const std::uint32_t* src, int srcStride, const Rect&
     eachPixel(span, [](std::uint32_t s, std::uint32_t d) { return applyOpaque(s, d, alphaOf(s)); });
 }
 
-void blitPixelsMaxAlpha(bool blend, const std::uint32_t* src, int srcStride, const Rect& srcRect,
-                        std::uint32_t* dst, int dstStride, Point dstTopLeft, std::uint8_t alpha) {
+void blitPixelsMaxAlpha(bool blend, const std::uint32_t* src, int srcStride, const Rect& srcRect, std::uint32_t* dst,
+    int dstStride, Point dstTopLeft, std::uint8_t alpha)
+{
     Span span;
     if (!makeSpan(src, srcStride, srcRect, dst, dstStride, dstTopLeft, span))
         return;
@@ -124,16 +129,16 @@ void blitPixelsMaxAlpha(bool blend, const std::uint32_t* src, int srcStride, con
     });
 }
 
-void blitPixelsDithered(bool blend, const std::uint32_t* src, int srcStride, const Rect& srcRect,
-                        std::uint32_t* dst, int dstStride, Point dstTopLeft, std::uint8_t alpha) {
+void blitPixelsDithered(bool blend, const std::uint32_t* src, int srcStride, const Rect& srcRect, std::uint32_t* dst,
+    int dstStride, Point dstTopLeft, std::uint8_t alpha)
+{
     Span span;
     if (!makeSpan(src, srcStride, srcRect, dst, dstStride, dstTopLeft, span))
         return;
     if (alpha != 0) {
         const std::uint32_t constant = alpha;
-        eachPixel(span, [constant](std::uint32_t s, std::uint32_t d) {
-            return applyOpaque(s, d, mul255(alphaOf(s), constant));
-        });
+        eachPixel(span,
+            [constant](std::uint32_t s, std::uint32_t d) { return applyOpaque(s, d, mul255(alphaOf(s), constant)); });
         return;
     }
     if (!blend) {
@@ -161,8 +166,9 @@ void blitPixelsDithered(bool blend, const std::uint32_t* src, int srcStride, con
     });
 }
 
-void clipBlitRects(Rect& srcRect, Rect& dstRect, int srcWidth, int srcHeight, Size dstSize,
-                   const checked_value<Rect>& clip) {
+void clipBlitRects(
+    Rect& srcRect, Rect& dstRect, int srcWidth, int srcHeight, Size dstSize, const checked_value<Rect>& clip)
+{
     const Point srcOrigin = srcRect.topLeft();
     const Point dstOrigin = dstRect.topLeft();
     const Rect clippedSource = Rect::intersect(srcRect, Rect(0, srcWidth - 1, 0, srcHeight - 1));
@@ -179,8 +185,9 @@ namespace {
 using Kernel = void (*)(bool, const std::uint32_t*, int, const Rect&, std::uint32_t*, int, Point, std::uint8_t);
 
 void clippedBlit(Kernel kernel, bool blend, const std::uint32_t* src, int srcStride, int srcWidth, int srcHeight,
-                 Rect srcRect, std::uint32_t* dst, int dstStride, Size dstSize, Point dstPoint, std::uint8_t alpha,
-                 const checked_value<Rect>& clip) {
+    Rect srcRect, std::uint32_t* dst, int dstStride, Size dstSize, Point dstPoint, std::uint8_t alpha,
+    const checked_value<Rect>& clip)
+{
     Rect dstRect(dstPoint, srcRect.size());
     clipBlitRects(srcRect, dstRect, srcWidth, srcHeight, dstSize, clip);
     if (dstRect.isEmpty())
@@ -190,41 +197,46 @@ void clippedBlit(Kernel kernel, bool blend, const std::uint32_t* src, int srcStr
 
 } // namespace
 
-void blitDIBSection(const Native::DIBSection& src, Point srcOrigin, Size size, Native::DIBSection& dst,
-                    Point dstPoint, bool blend, std::uint8_t alpha, const checked_value<Rect>& clip) {
+void blitDIBSection(const Native::DIBSection& src, Point srcOrigin, Size size, Native::DIBSection& dst, Point dstPoint,
+    bool blend, std::uint8_t alpha, const checked_value<Rect>& clip)
+{
     clippedBlit(&blitPixels, blend, src.getPixels(), src.getStride(), src.getSize().width, src.getSize().height,
-                Rect(srcOrigin, size), dst.getPixels(), dst.getStride(), dst.getSize(), dstPoint, alpha, clip);
+        Rect(srcOrigin, size), dst.getPixels(), dst.getStride(), dst.getSize(), dstPoint, alpha, clip);
 }
 
 void blitDIBSectionMaxAlpha(const Native::DIBSection& src, Point srcOrigin, Size size, Native::DIBSection& dst,
-                            Point dstPoint, bool blend, std::uint8_t alpha, const checked_value<Rect>& clip) {
-    clippedBlit(&blitPixelsMaxAlpha, blend, src.getPixels(), src.getStride(), src.getSize().width,
-                src.getSize().height, Rect(srcOrigin, size), dst.getPixels(), dst.getStride(), dst.getSize(),
-                dstPoint, alpha, clip);
+    Point dstPoint, bool blend, std::uint8_t alpha, const checked_value<Rect>& clip)
+{
+    clippedBlit(&blitPixelsMaxAlpha, blend, src.getPixels(), src.getStride(), src.getSize().width, src.getSize().height,
+        Rect(srcOrigin, size), dst.getPixels(), dst.getStride(), dst.getSize(), dstPoint, alpha, clip);
 }
 
-void copyDIBSectionToDIBits(const Native::DIBSection& src, const Rect& srcRect, DIBits& dst, Point dstPoint,
-                            bool blend, std::uint8_t alpha, const checked_value<Rect>& clip) {
+void copyDIBSectionToDIBits(const Native::DIBSection& src, const Rect& srcRect, DIBits& dst, Point dstPoint, bool blend,
+    std::uint8_t alpha, const checked_value<Rect>& clip)
+{
     clippedBlit(&blitPixels, blend, src.getPixels(), src.getStride(), src.getSize().width, src.getSize().height,
-                srcRect, dst.pixels, dst.stride, Size(dst.width, dst.height), dstPoint, alpha, clip);
+        srcRect, dst.pixels, dst.stride, Size(dst.width, dst.height), dstPoint, alpha, clip);
 }
 
 void blitDIBits(const DIBits& src, const Rect& srcRect, Native::DIBSection& dst, Point dstPoint, std::uint8_t alpha,
-                const checked_value<Rect>& clip) {
+    const checked_value<Rect>& clip)
+{
     clippedBlit(&blitPixels, src.hasAlpha, src.pixels, src.stride, src.width, src.height, srcRect, dst.getPixels(),
-                dst.getStride(), dst.getSize(), dstPoint, alpha, clip);
+        dst.getStride(), dst.getSize(), dstPoint, alpha, clip);
 }
 
 void blitDIBits(const std::shared_ptr<DIBits>& src, const Rect& srcRect, Native::DIBSection& dst, Point dstPoint,
-                std::uint8_t alpha, const checked_value<Rect>& clip) {
+    std::uint8_t alpha, const checked_value<Rect>& clip)
+{
     if (src)
         blitDIBits(*src, srcRect, dst, dstPoint, alpha, clip);
 }
 
 void blitDIBitsDithered(const DIBits& src, const Rect& srcRect, Native::DIBSection& dst, Point dstPoint,
-                        std::uint8_t alpha, const checked_value<Rect>& clip) {
+    std::uint8_t alpha, const checked_value<Rect>& clip)
+{
     clippedBlit(&blitPixelsDithered, src.hasAlpha, src.pixels, src.stride, src.width, src.height, srcRect,
-                dst.getPixels(), dst.getStride(), dst.getSize(), dstPoint, alpha, clip);
+        dst.getPixels(), dst.getStride(), dst.getSize(), dstPoint, alpha, clip);
 }
 
 } // namespace UI

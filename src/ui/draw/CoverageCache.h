@@ -37,8 +37,7 @@ public:
 
         /// Sweeps a rasterizer that holds an outline into this entry, as `render_scanlines` would
         /// hand its spans to a renderer.
-        template <class Rasterizer, class Scanline>
-        void record(Rasterizer& rasterizer, Scanline& scanline)
+        template <class Rasterizer, class Scanline> void record(Rasterizer& rasterizer, Scanline& scanline)
         {
             if (!rasterizer.rewind_scanlines())
                 return;
@@ -60,8 +59,7 @@ public:
         }
 
         /// Composes the stored coverage in `colour` through a clipping base renderer.
-        template <class BaseRenderer, class Colour>
-        void replay(BaseRenderer& renderer, const Colour& colour) const
+        template <class BaseRenderer, class Colour> void replay(BaseRenderer& renderer, const Colour& colour) const
         {
             for (const Span& span : spans) {
                 const std::uint8_t* values = covers.data() + span.firstCover;
@@ -76,15 +74,13 @@ public:
     /// The bytes that say what was drawn: every input of the rasterizer, in a fixed order.
     class Key {
     public:
-        template <class T>
-        Key& add(const T& value)
+        template <class T> Key& add(const T& value)
         {
             static_assert(std::is_trivially_copyable_v<T>);
             bytes_.append(reinterpret_cast<const char*>(&value), sizeof value);
             return *this;
         }
-        template <class T>
-        Key& addArray(const T* values, std::size_t count)
+        template <class T> Key& addArray(const T* values, std::size_t count)
         {
             static_assert(std::is_trivially_copyable_v<T>);
             add(count);
@@ -99,7 +95,10 @@ public:
     };
 
     /// At most `budgetBytes` of coverage are kept; the least recently drawn entries go first.
-    explicit CoverageCache(std::size_t budgetBytes) : budgetBytes_(budgetBytes) {}
+    explicit CoverageCache(std::size_t budgetBytes)
+        : budgetBytes_(budgetBytes)
+    {
+    }
 
     /// The stored coverage of `key`, or null; a found entry becomes the most recent.
     const Entry* find(const Key& key)

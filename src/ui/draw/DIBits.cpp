@@ -7,22 +7,28 @@ namespace UI {
 
 namespace {
 
-std::size_t wordCount(int height, int stride) {
+std::size_t wordCount(int height, int stride)
+{
     return height > 0 && stride > 0 ? static_cast<std::size_t>(height) * static_cast<std::size_t>(stride) : 0;
 }
 
 } // namespace
 
 DIBits::DIBits(const DIBits& other)
-    : stride(other.stride), width(other.width), height(other.height), hasAlpha(other.hasAlpha),
-      scaleFactor(other.scaleFactor) {
+    : stride(other.stride)
+    , width(other.width)
+    , height(other.height)
+    , hasAlpha(other.hasAlpha)
+    , scaleFactor(other.scaleFactor)
+{
     const std::size_t n = wordCount(height, stride);
     pixels = new std::uint32_t[n > 0 ? n : 1];
     if (other.pixels && n > 0)
         std::memcpy(pixels, other.pixels, n * sizeof(std::uint32_t));
 }
 
-DIBits& DIBits::operator=(const DIBits& other) {
+DIBits& DIBits::operator=(const DIBits& other)
+{
     if (this != &other) {
         DIBits copy(other);
         std::swap(pixels, copy.pixels);
@@ -35,11 +41,10 @@ DIBits& DIBits::operator=(const DIBits& other) {
     return *this;
 }
 
-DIBits::~DIBits() {
-    delete[] pixels;
-}
+DIBits::~DIBits() { delete[] pixels; }
 
-std::shared_ptr<DIBits> DIBits::create(Size size, checked_value<unsigned> fill) {
+std::shared_ptr<DIBits> DIBits::create(Size size, checked_value<unsigned> fill)
+{
     auto bits = std::make_shared<DIBits>();
     if (size.width < 0 || size.height < 0) {
         bits->width = bits->height = bits->stride = -1;
@@ -55,25 +60,26 @@ std::shared_ptr<DIBits> DIBits::create(Size size, checked_value<unsigned> fill) 
     return bits;
 }
 
-std::shared_ptr<DIBits> DIBits::clone() const {
-    return std::make_shared<DIBits>(*this);
-}
+std::shared_ptr<DIBits> DIBits::clone() const { return std::make_shared<DIBits>(*this); }
 
-void DIBits::setPixels(std::uint32_t* newPixels) {
+void DIBits::setPixels(std::uint32_t* newPixels)
+{
     if (newPixels == pixels)
         return;
     delete[] pixels;
     pixels = newPixels;
 }
 
-Rect DIBits::getScaledBounds() const {
+Rect DIBits::getScaledBounds() const
+{
     const float inverse = 1.0f / scaleFactor;
     const int w = roundHalfAway(static_cast<float>(width) * inverse);
     const int h = roundHalfAway(static_cast<float>(height) * inverse);
     return {0, w - 1, 0, h - 1};
 }
 
-void DIBits::tint(std::uint32_t colour, bool useColourAlpha) {
+void DIBits::tint(std::uint32_t colour, bool useColourAlpha)
+{
     // 1/255 as the single-precision constant the artwork was tuned with.
     constexpr float kInverse255 = 0.003921569f;
     const float factor = useColourAlpha ? kInverse255 * static_cast<float>(colour >> 24) : 1.0f;
@@ -87,7 +93,8 @@ void DIBits::tint(std::uint32_t colour, bool useColourAlpha) {
     }
 }
 
-DIBits DIBits::tintedCopy(std::uint32_t colour, bool useColourAlpha) const {
+DIBits DIBits::tintedCopy(std::uint32_t colour, bool useColourAlpha) const
+{
     DIBits copy(*this);
     copy.tint(colour, useColourAlpha);
     return copy;

@@ -49,7 +49,7 @@ public:
 
     // Plain fields: the pixel routines walk them directly.
     std::uint32_t* pixels = nullptr; ///< owned, height x stride words
-    int stride = 0;                  ///< words per row
+    int stride = 0; ///< words per row
     int width = -1;
     int height = -1;
     bool hasAlpha = false; ///< some pixel is not opaque, so blits must composite

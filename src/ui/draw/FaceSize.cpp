@@ -13,8 +13,7 @@ namespace {
 constexpr std::uint64_t kPixelRequest = std::uint64_t{1} << 63;
 
 // The size object's free client field holds its request, packed; 0 means unknown.
-template <typename Set>
-bool apply(FT_Face face, FT_Size size, std::uint64_t request, Set set)
+template <typename Set> bool apply(FT_Face face, FT_Size size, std::uint64_t request, Set set)
 {
     if (!face)
         return false;
@@ -43,8 +42,8 @@ bool useCharSize(FT_FaceRec_* face, FT_SizeRec_* size, long height26, unsigned d
 
 bool usePixelSizes(FT_FaceRec_* face, FT_SizeRec_* size, unsigned widthPx, unsigned heightPx)
 {
-    const std::uint64_t request =
-        kPixelRequest | ((static_cast<std::uint64_t>(widthPx) & 0x7FFFFFFFu) << 32) | (heightPx + 1u);
+    const std::uint64_t request
+        = kPixelRequest | ((static_cast<std::uint64_t>(widthPx) & 0x7FFFFFFFu) << 32) | (heightPx + 1u);
     return apply(face, size, request, [&] { return FT_Set_Pixel_Sizes(face, widthPx, heightPx); });
 }
 

@@ -14,15 +14,9 @@ namespace UI {
 
 namespace {
 
-bool startsCharacter(unsigned char byte)
-{
-    return byte < 0x80 || byte >= 0xC0;
-}
+bool startsCharacter(unsigned char byte) { return byte < 0x80 || byte >= 0xC0; }
 
-bool isContinuation(unsigned char byte)
-{
-    return byte >= 0x80 && byte < 0xC0;
-}
+bool isContinuation(unsigned char byte) { return byte >= 0x80 && byte < 0xC0; }
 
 } // namespace
 
@@ -57,10 +51,7 @@ Font::~Font()
         releaseSystemFont();
 }
 
-SystemFont* Font::getNativeFont() const
-{
-    return renderer_ ? renderer_->getSystemFont() : systemFont_.get();
-}
+SystemFont* Font::getNativeFont() const { return renderer_ ? renderer_->getSystemFont() : systemFont_.get(); }
 
 int Font::getTextWidth(const String& text, float scale)
 {
@@ -88,9 +79,7 @@ int Font::computeTextWidth(const String& text, float scale)
 
 String Font::elideText(const String& text, int maxWidth, int mode, checked_value<String>& ellipsis)
 {
-    const auto fits = [&](const std::string& candidate) {
-        return getTextWidth(String(candidate), 1.0f) <= maxWidth;
-    };
+    const auto fits = [&](const std::string& candidate) { return getTextWidth(String(candidate), 1.0f) <= maxWidth; };
     if (getTextWidth(text, 1.0f) < maxWidth)
         return text;
     if (!ellipsis.IsValid())
@@ -154,21 +143,20 @@ String Font::elideText(const String& text, int maxWidth, int mode, checked_value
 }
 
 Rect Font::drawText(Point position, const String& text, std::uint32_t colour, std::uint8_t alpha, const Rect& clip,
-                    Native::DIBSection& buffer, int horizontalAlignment, int verticalAlignment,
-                    const Rect& alignmentRect)
+    Native::DIBSection& buffer, int horizontalAlignment, int verticalAlignment, const Rect& alignmentRect)
 {
     const String shown = host_.hasTextFilter() ? host_.filterText(text) : text;
     const float scale = buffer.getScaleFactor();
-    const Point devicePoint{roundHalfAway(static_cast<float>(position.x) * scale),
-                            roundHalfAway(static_cast<float>(position.y) * scale)};
+    const Point devicePoint{
+        roundHalfAway(static_cast<float>(position.x) * scale), roundHalfAway(static_cast<float>(position.y) * scale)};
     const Rect deviceClip = Rect::scaled(clip, scale);
     const Rect deviceAlignment = Rect::scaled(alignmentRect, scale);
     if (!renderer_)
         return systemDrawText(devicePoint, shown, colour, alpha, deviceClip, buffer, horizontalAlignment,
-                              verticalAlignment, deviceAlignment);
+            verticalAlignment, deviceAlignment);
     renderer_->setScale(scale);
-    const Rect drawn = renderer_->drawText(devicePoint, shown, colour, alpha, deviceClip, buffer, horizontalAlignment,
-                                           verticalAlignment, deviceAlignment);
+    const Rect drawn = renderer_->drawText(
+        devicePoint, shown, colour, alpha, deviceClip, buffer, horizontalAlignment, verticalAlignment, deviceAlignment);
     return Rect::scaled(drawn, 1.0f / scale);
 }
 

@@ -23,17 +23,17 @@ class DIBSection;
 
 /// What a font is made from. Plain record, copied into every font and renderer.
 struct FontSpec {
-    String filePath;                     ///< empty: found from the family
-    checked_value<unsigned> faceIndex;   ///< unset: face 0, or a search by name in a collection
+    String filePath; ///< empty: found from the family
+    checked_value<unsigned> faceIndex; ///< unset: face 0, or a search by name in a collection
     String family;
-    String fallbackFamily;               ///< tried when the family gives no file, face or system font
-    float size = 12.0f;                  ///< pixels at scale 1
-    float weight = 0.0f;                 ///< outline embolden amount (outline renderer only)
-    float slant = 0.0f;                  ///< outline renderer only
-    float tracking = 0.0f;               ///< extra advance per glyph in pixels (outline renderer only)
-    float stretch = 0.0f;                ///< horizontal stretch (outline renderer only)
+    String fallbackFamily; ///< tried when the family gives no file, face or system font
+    float size = 12.0f; ///< pixels at scale 1
+    float weight = 0.0f; ///< outline embolden amount (outline renderer only)
+    float slant = 0.0f; ///< outline renderer only
+    float tracking = 0.0f; ///< extra advance per glyph in pixels (outline renderer only)
+    float stretch = 0.0f; ///< horizontal stretch (outline renderer only)
     std::uint32_t useSystemRenderer = 0; ///< non-zero: always the system renderer
-    std::uint32_t antialiasMode = 0;     ///< 0 monochrome, 1 anti-aliased
+    std::uint32_t antialiasMode = 0; ///< 0 monochrome, 1 anti-aliased
     /// 0 glyphs with mixed monochrome and smooth coverage; 1 and 3 fully smooth glyphs; 2 outlines.
     std::uint32_t rendererKind = 0;
     bool forceAutohint = false;
@@ -97,8 +97,7 @@ public:
     /// buffer. Alignments 0 start, 1 centre, 2 end. Returns the covered rectangle, empty when nothing was
     /// drawn or the renderer cannot tell.
     Rect drawText(Point position, const String& text, std::uint32_t colour, std::uint8_t alpha, const Rect& clip,
-                  Native::DIBSection& buffer, int horizontalAlignment, int verticalAlignment,
-                  const Rect& alignmentRect);
+        Native::DIBSection& buffer, int horizontalAlignment, int verticalAlignment, const Rect& alignmentRect);
     /// The system font behind it, for the platform's inline text editor; null when there is none.
     SystemFont* getNativeFont() const;
     /// The glyph or outline renderer; null when the system renderer draws this font.
@@ -122,8 +121,8 @@ private:
     void initSystemFont();
     int systemTextWidth(const String& text);
     Rect systemDrawText(Point devicePoint, const String& text, std::uint32_t colour, std::uint8_t alpha,
-                        const Rect& deviceClip, Native::DIBSection& buffer, int horizontalAlignment,
-                        int verticalAlignment, const Rect& deviceAlignmentRect);
+        const Rect& deviceClip, Native::DIBSection& buffer, int horizontalAlignment, int verticalAlignment,
+        const Rect& deviceAlignmentRect);
     void releaseSystemFont();
 
     FontHost& host_;

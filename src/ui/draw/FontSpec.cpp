@@ -9,21 +9,23 @@ namespace UI {
 
 namespace {
 
-template <class T>
-std::uint16_t foldValue(std::uint16_t crc, const T& value) {
+template <class T> std::uint16_t foldValue(std::uint16_t crc, const T& value)
+{
     static_assert(sizeof(T) == 4 || sizeof(T) == 1);
     unsigned char bytes[sizeof(T)];
     std::memcpy(bytes, &value, sizeof(T)); // little-endian host: the stored byte order
     return Util::CRC16::Update(crc, bytes, sizeof(T));
 }
 
-std::uint16_t foldText(std::uint16_t crc, const String& text) {
+std::uint16_t foldText(std::uint16_t crc, const String& text)
+{
     return Util::CRC16::Update(crc, text.c_str(), text.Length());
 }
 
 } // namespace
 
-std::uint32_t FontSpec::hash() const {
+std::uint32_t FontSpec::hash() const
+{
     std::uint16_t crc = 0;
     if (!filePath.IsEmpty())
         crc = foldText(crc, Util::Path::NormalizeFile(filePath));

@@ -30,20 +30,11 @@ constexpr int kMaxCollectionFaces = 100;
 constexpr int kSubstituteLuminance = 64;
 constexpr FT_Int32 kMonochromeLoad = FT_LOAD_MONOCHROME | FT_LOAD_TARGET_MONO;
 
-FT_F26Dot6 charHeight26(float size)
-{
-    return static_cast<FT_F26Dot6>(std::lround(size * 64.0f));
-}
+FT_F26Dot6 charHeight26(float size) { return static_cast<FT_F26Dot6>(std::lround(size * 64.0f)); }
 
-FT_Face faceOf(FaceHolder& holder)
-{
-    return *FaceHolder::Access(holder);
-}
+FT_Face faceOf(FaceHolder& holder) { return *FaceHolder::Access(holder); }
 
-std::uint8_t asByte(double value)
-{
-    return static_cast<std::uint8_t>(static_cast<int>(value));
-}
+std::uint8_t asByte(double value) { return static_cast<std::uint8_t>(static_cast<int>(value)); }
 
 // The zero-terminated UTF-16 length.
 std::size_t unitCount(const unsigned short* text)
@@ -68,7 +59,7 @@ FT_Pos kerningX(FT_Face face, std::uint32_t previous, std::uint32_t current)
 // Pixel rules
 
 Rect placeTextBox(int textWidth, int lineHeight, Point point, int horizontalAlignment, int verticalAlignment,
-                  const Rect& alignmentRect)
+    const Rect& alignmentRect)
 {
     const int u = horizontalAlignment == 0 ? 0 : (horizontalAlignment == 1 ? textWidth : 2 * textWidth);
     const int v = verticalAlignment == 0 ? 0 : (verticalAlignment == 1 ? lineHeight : 2 * lineHeight);
@@ -100,10 +91,10 @@ std::uint32_t blendTextPixel(std::uint32_t pixel, std::uint32_t colour, unsigned
     const double s = kShares[a + e];
     const std::uint32_t wd = asByte(std::rint(e * s));
     const std::uint32_t ws = asByte(std::rint(a * s));
-    const std::uint32_t redBlue = (((pixel & 0x00FF00FFu) * wd + (colour & 0x00FF00FFu) * ws + 0x00800080u) >> 8)
-                                  & 0x00FF00FFu;
-    const std::uint32_t green = (((pixel & 0x0000FF00u) * wd + (colour & 0x0000FF00u) * ws + 0x8000u) >> 8)
-                                & 0x0000FF00u;
+    const std::uint32_t redBlue
+        = (((pixel & 0x00FF00FFu) * wd + (colour & 0x00FF00FFu) * ws + 0x00800080u) >> 8) & 0x00FF00FFu;
+    const std::uint32_t green
+        = (((pixel & 0x0000FF00u) * wd + (colour & 0x0000FF00u) * ws + 0x8000u) >> 8) & 0x0000FF00u;
     const auto alpha = static_cast<std::uint32_t>(std::rint(255.0 - (255.0 - dA) * (255.0 - a) * kBlendInverse255));
     return (alpha << 24) | redBlue | green;
 }
@@ -230,8 +221,8 @@ bool FreeTypeFont::construct(FontSpec& spec)
         const String wanted = postscriptName.Simplified().ToLower();
         std::shared_ptr<FaceHolder> match;
         for (FT_Long index = 0; index < faceCount && !match; ++index) {
-            std::shared_ptr<FaceHolder> candidate =
-                index == 0 ? face_ : faces.getFace(spec_.filePath, static_cast<unsigned>(index));
+            std::shared_ptr<FaceHolder> candidate
+                = index == 0 ? face_ : faces.getFace(spec_.filePath, static_cast<unsigned>(index));
             if (!candidate)
                 continue;
             const char* name = candidate->with([](FT_Face face) { return FT_Get_Postscript_Name(face); });
@@ -254,9 +245,8 @@ bool FreeTypeFont::construct(FontSpec& spec)
     if (spec_.rendererKind == 2)
         return true;
 
-    const bool set = face_->with([this](FT_Face face) {
-        return FaceSize::useCharSize(face, sizeObject_, charHeight26(spec_.size), 72);
-    });
+    const bool set = face_->with(
+        [this](FT_Face face) { return FaceSize::useCharSize(face, sizeObject_, charHeight26(spec_.size), 72); });
     if (!set)
         return false;
     const FT_Size_Metrics metrics = face_->with([](FT_Face face) { return face->size->metrics; });
@@ -279,10 +269,7 @@ FreeTypeFont::~FreeTypeFont()
 // ---------------------------------------------------------------------------------------------------------
 // Size, mapping and measuring
 
-void FreeTypeFont::applyScale()
-{
-    applySizeOn(this);
-}
+void FreeTypeFont::applyScale() { applySizeOn(this); }
 
 void FreeTypeFont::applySizeOn(FreeTypeFont* owner)
 {
@@ -345,8 +332,7 @@ void FreeTypeFont::precacheSampleGlyphs()
         if (FT_Load_Glyph(face, entry.index, static_cast<FT_Int32>(loadFlags_)) != 0
             || FT_Get_Glyph(face->glyph, &image) != 0)
             continue;
-        glyphs[entry.index] =
-            std::make_shared<freetype_glyph>(image, face->glyph->advance.x, face->glyph->advance.y);
+        glyphs[entry.index] = std::make_shared<freetype_glyph>(image, face->glyph->advance.x, face->glyph->advance.y);
     }
     applySizeOn(this);
 }
@@ -383,7 +369,7 @@ const FreeTypeFont::RenderedGlyph* FreeTypeFont::renderedGlyph(FreeTypeFont* own
         applySizeOn(owner);
     FT_Face face = faceOf(*owner->face_);
     const bool rendered = FT_Load_Glyph(face, index, static_cast<FT_Int32>(loadFlags_)) == 0
-                          && FT_Render_Glyph(face->glyph, static_cast<FT_Render_Mode>(mode)) == 0;
+        && FT_Render_Glyph(face->glyph, static_cast<FT_Render_Mode>(mode)) == 0;
     if (owner != this)
         applySizeOn(this);
     if (!rendered)
@@ -400,8 +386,9 @@ const FreeTypeFont::RenderedGlyph* FreeTypeFont::renderedGlyph(FreeTypeFont* own
     copy->pitch = pitch < 0 ? -pitch : pitch;
     copy->bits.resize(static_cast<std::size_t>(copy->pitch) * copy->rows);
     for (unsigned r = 0; r < copy->rows; ++r) {
-        const unsigned char* row = pitch >= 0 ? glyph->bitmap.buffer + static_cast<std::ptrdiff_t>(r) * pitch
-                                              : glyph->bitmap.buffer + static_cast<std::ptrdiff_t>(copy->rows - 1 - r) * -pitch;
+        const unsigned char* row = pitch >= 0
+            ? glyph->bitmap.buffer + static_cast<std::ptrdiff_t>(r) * pitch
+            : glyph->bitmap.buffer + static_cast<std::ptrdiff_t>(copy->rows - 1 - r) * -pitch;
         std::copy(row, row + copy->pitch, copy->bits.begin() + static_cast<std::ptrdiff_t>(r) * copy->pitch);
     }
     slot = std::move(copy);
@@ -456,31 +443,28 @@ int FreeTypeFont::measureGlyphRun(const unsigned short* text, const GlyphRun& ru
     return width;
 }
 
-float FreeTypeFont::contrastGamma(int contrast)
-{
-    return 1.0f + static_cast<float>(contrast) * -0.3f / 255.0f;
-}
+float FreeTypeFont::contrastGamma(int contrast) { return 1.0f + static_cast<float>(contrast) * -0.3f / 255.0f; }
 
 // ---------------------------------------------------------------------------------------------------------
 // Drawing
 
 Rect FreeTypeFont::drawText(Point devicePoint, const String& text, std::uint32_t colour, std::uint8_t alpha,
-                            const Rect& deviceClip, Native::DIBSection& buffer, int horizontalAlignment,
-                            int verticalAlignment, const Rect& deviceAlignmentRect)
+    const Rect& deviceClip, Native::DIBSection& buffer, int horizontalAlignment, int verticalAlignment,
+    const Rect& deviceAlignmentRect)
 {
     applyScale();
     if (const void* window = host_.currentTextCacheWindow())
         return drawCached(window, devicePoint, text, colour, alpha, deviceClip, buffer, horizontalAlignment,
-                          verticalAlignment, deviceAlignmentRect);
+            verticalAlignment, deviceAlignmentRect);
     const Target target{buffer.getSize().width, buffer.getSize().height, buffer.getStride(), buffer.getPixels()};
     GlyphRun run;
     return drawGlyphRun(devicePoint, text, colour, alpha, deviceClip, target, horizontalAlignment, verticalAlignment,
-                        deviceAlignmentRect, run);
+        deviceAlignmentRect, run);
 }
 
 Rect FreeTypeFont::drawCached(const void* window, Point devicePoint, const String& text, std::uint32_t colour,
-                              std::uint8_t alpha, const Rect& deviceClip, Native::DIBSection& buffer,
-                              int horizontalAlignment, int verticalAlignment, const Rect& deviceAlignmentRect)
+    std::uint8_t alpha, const Rect& deviceClip, Native::DIBSection& buffer, int horizontalAlignment,
+    int verticalAlignment, const Rect& deviceAlignmentRect)
 {
     const Rect nothing{0, -1, 0, -1};
     TextBitmapCache& cache = host_.getDialogTextCache();
@@ -499,19 +483,18 @@ Rect FreeTypeFont::drawCached(const void* window, Point devicePoint, const Strin
         bitmap = DIBits::create(Size{width, lineHeight}, 0u);
         bitmap->hasAlpha = true;
         const Target target{width, lineHeight, bitmap->stride, bitmap->pixels};
-        drawGlyphRun(Point{0, 0}, text, colour, 255, Rect{0, width - 1, 0, lineHeight - 1}, target, 0, 0, nothing,
-                     run);
+        drawGlyphRun(Point{0, 0}, text, colour, 255, Rect{0, width - 1, 0, lineHeight - 1}, target, 0, 0, nothing, run);
         cache.store(window, key, text, colour, bitmap);
     }
-    const Rect box = placeTextBox(bitmap->width, lineHeight, devicePoint, horizontalAlignment, verticalAlignment,
-                                  deviceAlignmentRect);
+    const Rect box = placeTextBox(
+        bitmap->width, lineHeight, devicePoint, horizontalAlignment, verticalAlignment, deviceAlignmentRect);
     blitDIBits(*bitmap, bitmap->getBounds(), buffer, Point{box.left, box.top}, alpha, deviceClip);
     return nothing;
 }
 
 Rect FreeTypeFont::drawGlyphRun(Point devicePoint, const String& text, std::uint32_t colour, std::uint8_t alpha,
-                                const Rect& clip, const Target& target, int horizontalAlignment,
-                                int verticalAlignment, const Rect& alignmentRect, GlyphRun& run)
+    const Rect& clip, const Target& target, int horizontalAlignment, int verticalAlignment, const Rect& alignmentRect,
+    GlyphRun& run)
 {
     const Rect nothing{0, -1, 0, -1};
     if (text.IsEmpty())
@@ -523,10 +506,10 @@ Rect FreeTypeFont::drawGlyphRun(Point devicePoint, const String& text, std::uint
         mapGlyphs(units.get(), run);
     const int width = measureGlyphRun(units.get(), run);
     const int lineHeight = static_cast<int>(lineHeight_ * scale_);
-    const Rect box = placeTextBox(width, lineHeight, devicePoint, horizontalAlignment, verticalAlignment,
-                                  alignmentRect);
-    const Rect visible =
-        Rect::intersect(Rect::intersect(box, clip), Rect{0, target.widthPx - 1, 0, target.heightPx - 1});
+    const Rect box
+        = placeTextBox(width, lineHeight, devicePoint, horizontalAlignment, verticalAlignment, alignmentRect);
+    const Rect visible
+        = Rect::intersect(Rect::intersect(box, clip), Rect{0, target.widthPx - 1, 0, target.heightPx - 1});
     if (visible.isEmpty())
         return nothing;
 
@@ -544,8 +527,8 @@ Rect FreeTypeFont::drawGlyphRun(Point devicePoint, const String& text, std::uint
         const int row = d < 2 ? baseline + d : baseline + 1;
         const auto sourceAlpha = static_cast<unsigned>(asByte(std::rint((colour >> 24) * alphaFactor)));
         if (row >= 0 && row < visible.height()) {
-            std::uint32_t* pixels =
-                target.pixels + static_cast<std::ptrdiff_t>(visible.top + row) * target.strideWords + visible.left;
+            std::uint32_t* pixels
+                = target.pixels + static_cast<std::ptrdiff_t>(visible.top + row) * target.strideWords + visible.left;
             for (int x = std::max(penX, 0); x < std::min(penX + width, visible.width()); ++x)
                 putTextPixel(pixels[x], colour, sourceAlpha, colour >> 24);
         }
@@ -553,9 +536,9 @@ Rect FreeTypeFont::drawGlyphRun(Point devicePoint, const String& text, std::uint
     return box;
 }
 
-bool FreeTypeFont::renderGlyphs(int textWidth, const unsigned short* text, const GlyphRun& run, int& penX,
-                                int baseline, float power, float alphaFactor, const Rect& visible, const Rect& /*clip*/,
-                                const Target& target, std::uint32_t colour)
+bool FreeTypeFont::renderGlyphs(int textWidth, const unsigned short* text, const GlyphRun& run, int& penX, int baseline,
+    float power, float alphaFactor, const Rect& visible, const Rect& /*clip*/, const Target& target,
+    std::uint32_t colour)
 {
     const int rows = static_cast<int>(lineHeight_ * scale_);
     if (textWidth <= 0 || rows <= 0)
@@ -634,15 +617,14 @@ bool FreeTypeFont::renderGlyphs(int textWidth, const unsigned short* text, const
             if (row < 0 || row >= rowLimit)
                 continue;
             const unsigned char* source = glyph->bits.data() + static_cast<std::ptrdiff_t>(r) * glyph->pitch;
-            std::uint32_t* pixels =
-                target.pixels + static_cast<std::ptrdiff_t>(visible.top + row) * target.strideWords + visible.left;
+            std::uint32_t* pixels
+                = target.pixels + static_cast<std::ptrdiff_t>(visible.top + row) * target.strideWords + visible.left;
             for (unsigned c = 0; c < glyph->width; ++c) {
                 const int column = pen + glyph->left + static_cast<int>(c);
                 if (column < 0 || column >= columns)
                     continue;
                 const int bit = (source[c >> 3] & (0x80 >> (c & 7))) ? 1 : 0;
-                const unsigned shaped =
-                    shapedTable[bit][coverage[static_cast<std::size_t>(row) * textWidth + column]];
+                const unsigned shaped = shapedTable[bit][coverage[static_cast<std::size_t>(row) * textWidth + column]];
                 const auto sourceAlpha = static_cast<unsigned>(asByte(std::rint(shaped * alphaFactor)));
                 putTextPixel(pixels[column], colour, sourceAlpha, shaped);
             }

@@ -95,20 +95,20 @@ public:
     /// Draws at a device point into the back buffer; clip and alignment rectangle in device pixels. Returns
     /// the text box, empty when nothing was drawn or the text went through the window text cache.
     Rect drawText(Point devicePoint, const String& text, std::uint32_t colour, std::uint8_t alpha,
-                  const Rect& deviceClip, Native::DIBSection& buffer, int horizontalAlignment,
-                  int verticalAlignment, const Rect& deviceAlignmentRect);
+        const Rect& deviceClip, Native::DIBSection& buffer, int horizontalAlignment, int verticalAlignment,
+        const Rect& deviceAlignmentRect);
 
     /// Makes this font's size the face's active one, at the current scale.
     virtual void applyScale();
     /// Places, clips and draws the text into the target; returns the text box or the empty rectangle.
     virtual Rect drawGlyphRun(Point devicePoint, const String& text, std::uint32_t colour, std::uint8_t alpha,
-                              const Rect& clip, const Target& target, int horizontalAlignment,
-                              int verticalAlignment, const Rect& alignmentRect, GlyphRun& run);
+        const Rect& clip, const Target& target, int horizontalAlignment, int verticalAlignment,
+        const Rect& alignmentRect, GlyphRun& run);
     /// Rasterises and blends the run into the visible area. `penX` is relative to the visible area's left
     /// edge and is left where the ink starts.
-    virtual bool renderGlyphs(int textWidth, const unsigned short* text, const GlyphRun& run, int& penX,
-                              int baseline, float power, float alphaFactor, const Rect& visible, const Rect& clip,
-                              const Target& target, std::uint32_t colour);
+    virtual bool renderGlyphs(int textWidth, const unsigned short* text, const GlyphRun& run, int& penX, int baseline,
+        float power, float alphaFactor, const Rect& visible, const Rect& clip, const Target& target,
+        std::uint32_t colour);
     /// Device-pixel width from the first glyph's ink to the last one's; 0 for an empty text, 1 for a null one.
     virtual int measureGlyphRun(const unsigned short* text, const GlyphRun& run);
     /// Exponent of the coverage curve for a text-to-background contrast (-255 to 255).
@@ -150,9 +150,9 @@ private:
     /// The glyph of the entry rendered in a mode (a library render mode), from the cache or rendered now;
     /// null when loading or rendering fails.
     const RenderedGlyph* renderedGlyph(FreeTypeFont* owner, std::uint32_t index, int mode);
-    Rect drawCached(const void* window, Point devicePoint, const String& text, std::uint32_t colour,
-                    std::uint8_t alpha, const Rect& deviceClip, Native::DIBSection& buffer, int horizontalAlignment,
-                    int verticalAlignment, const Rect& deviceAlignmentRect);
+    Rect drawCached(const void* window, Point devicePoint, const String& text, std::uint32_t colour, std::uint8_t alpha,
+        const Rect& deviceClip, Native::DIBSection& buffer, int horizontalAlignment, int verticalAlignment,
+        const Rect& deviceAlignmentRect);
 
     FT_SizeRec_* sizeObject_ = nullptr; // belongs to the face
     FontSpec spec_;
@@ -174,7 +174,7 @@ private:
 /// The text box of a W x L text at the point: alignment 0 starts there, 1 centres on it (or in the
 /// alignment rectangle, offset by the point), 2 ends just before it.
 Rect placeTextBox(int textWidth, int lineHeight, Point point, int horizontalAlignment, int verticalAlignment,
-                  const Rect& alignmentRect);
+    const Rect& alignmentRect);
 /// Straight-alpha blend of the colour at source alpha 1 to 254 over the pixel.
 std::uint32_t blendTextPixel(std::uint32_t pixel, std::uint32_t colour, unsigned sourceAlpha);
 /// Writes one coverage value: 255 stores the colour with that alpha, 0 leaves the pixel, others blend.

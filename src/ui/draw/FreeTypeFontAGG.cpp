@@ -51,8 +51,8 @@ struct ComposeBlender {
     using order_type = agg::order_bgra;
     using value_type = color_type::value_type;
 
-    static void blend_pix(unsigned op, value_type* p, value_type r, value_type g, value_type b, value_type a,
-                          agg::cover_type cover)
+    static void blend_pix(
+        unsigned op, value_type* p, value_type r, value_type g, value_type b, value_type a, agg::cover_type cover)
     {
         AGGCompose::composePixel(op, p, r, g, b, a, cover);
     }
@@ -110,9 +110,21 @@ class GlyphEngine {
 public:
     using FontCache = std::map<unsigned, std::unique_ptr<PreparedGlyph>>;
 
-    void setFlip(bool on) { flip_ = on; changed(); }
-    void setHinting(bool on) { hinting_ = on; changed(); }
-    void setForceAutohint(bool on) { autohint_ = on; changed(); }
+    void setFlip(bool on)
+    {
+        flip_ = on;
+        changed();
+    }
+    void setHinting(bool on)
+    {
+        hinting_ = on;
+        changed();
+    }
+    void setForceAutohint(bool on)
+    {
+        autohint_ = on;
+        changed();
+    }
 
     /// `size` is the size object that holds this engine's pixel sizes on the face; it is made active
     /// before sizes are set and before any glyph is prepared, since other fonts share the face.
@@ -126,16 +138,26 @@ public:
     }
     FT_Face face() const { return face_; }
 
-    void setHeight(double pixels) { height26_ = static_cast<int>(pixels * 64.0); applySizes(); changed(); }
-    void setWidth(double pixels) { width26_ = static_cast<int>(pixels * 64.0); applySizes(); changed(); }
+    void setHeight(double pixels)
+    {
+        height26_ = static_cast<int>(pixels * 64.0);
+        applySizes();
+        changed();
+    }
+    void setWidth(double pixels)
+    {
+        width26_ = static_cast<int>(pixels * 64.0);
+        applySizes();
+        changed();
+    }
 
     /// Puts this engine's size on the attached face: its own size object, at its own pixel sizes.
     void applySizes()
     {
         if (!face_)
             return;
-        FaceSize::usePixelSizes(face_, size_, static_cast<unsigned>(width26_ / 64),
-                                static_cast<unsigned>(height26_ / 64));
+        FaceSize::usePixelSizes(
+            face_, size_, static_cast<unsigned>(width26_ / 64), static_cast<unsigned>(height26_ / 64));
     }
 
     /// The glyph of a character in the attached face (its missing-glyph glyph when it lacks it); null
@@ -178,8 +200,8 @@ private:
         // Fonts attach their face again before every text; the signature stays what it was unless the
         // face or a size or a flag moved, and only kerning starts afresh, as it would on a new cache.
         const bool scalable = FT_IS_SCALABLE(face_);
-        if (signedFace_ == face_ && signedHeight26_ == height26_ && signedWidth26_ == width26_ &&
-            signedFlags_ == flagBits() && signedScalable_ == scalable && signedName_ == fontName_) {
+        if (signedFace_ == face_ && signedHeight26_ == height26_ && signedWidth26_ == width26_
+            && signedFlags_ == flagBits() && signedScalable_ == scalable && signedName_ == fontName_) {
             previous_ = last_ = nullptr;
             return;
         }
@@ -199,8 +221,7 @@ private:
         }
         char text[512];
         std::snprintf(text, sizeof text, "%s,%u,%d,%d,%d:%dx%d,%d,%d,%d,%08X", fontName_.c_str(), 0u, 0,
-                      outline ? 2 : 1, 0, height26_, width26_, hinting_ ? 1 : 0, autohint_ ? 1 : 0, flip_ ? 1 : 0,
-                      gammaCrc);
+            outline ? 2 : 1, 0, height26_, width26_, hinting_ ? 1 : 0, autohint_ ? 1 : 0, flip_ ? 1 : 0, gammaCrc);
         signature_ = text;
         ++stamp_;
     }
@@ -398,10 +419,10 @@ public:
     }
 
     void drawText(const unsigned short* text, std::uint32_t colour, std::uint32_t* pixels, Size targetSize,
-                  int strideWords, double x, double y, float power, const Rect* clip)
+        int strideWords, double x, double y, float power, const Rect* clip)
     {
         agg::rendering_buffer buffer(reinterpret_cast<agg::int8u*>(pixels), static_cast<unsigned>(targetSize.width),
-                                     static_cast<unsigned>(targetSize.height), strideWords * 4);
+            static_cast<unsigned>(targetSize.height), strideWords * 4);
         ComposeFormat format(buffer, kStraightSourceOver);
         agg::renderer_base<ComposeFormat> base(format);
         const agg::rgba8 solid((colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF, colour >> 24);
@@ -453,8 +474,7 @@ public:
                 transform *= agg::trans_affine_translation(-x0, 0.0);
                 transform *= agg::trans_affine_scaling((1.0 + stretch) / kHorizontalOversampling, 1.0);
                 transform *= agg::trans_affine_skewing(std::tan(slant * kBaseScale / 3.0), 0.0);
-                transform *= agg::trans_affine_translation(penX / kHorizontalOversampling + x0,
-                                                           std::floor(penY + 0.5));
+                transform *= agg::trans_affine_translation(penX / kHorizontalOversampling + x0, std::floor(penY + 0.5));
                 agg::path_storage& path = const_cast<agg::path_storage&>(glyph->path);
                 agg::conv_curve<agg::path_storage> curves(path);
                 agg::conv_transform<decltype(curves)> placed(curves, transform);
@@ -531,7 +551,8 @@ private:
     FontHost& host_;
 };
 
-FreeTypeFontAGG::FreeTypeFontAGG(FontHost& host, FontSpec& spec) : FreeTypeFont(host, spec)
+FreeTypeFontAGG::FreeTypeFontAGG(FontHost& host, FontSpec& spec)
+    : FreeTypeFont(host, spec)
 {
     if (!isOk())
         return;
@@ -570,17 +591,16 @@ int FreeTypeFontAGG::measureGlyphRun(const unsigned short* text, const GlyphRun&
     return renderer_ ? renderer_->measureText(text) : 0;
 }
 
-bool FreeTypeFontAGG::renderGlyphs(int /*textWidth*/, const unsigned short* text, const GlyphRun& /*run*/,
-                                   int& penX, int baseline, float power, float alphaFactor, const Rect& visible,
-                                   const Rect& clip, const Target& target, std::uint32_t colour)
+bool FreeTypeFontAGG::renderGlyphs(int /*textWidth*/, const unsigned short* text, const GlyphRun& /*run*/, int& penX,
+    int baseline, float power, float alphaFactor, const Rect& visible, const Rect& clip, const Target& target,
+    std::uint32_t colour)
 {
     if (!renderer_)
         return true;
     const auto alpha = static_cast<std::uint32_t>(std::rint(static_cast<float>(colour >> 24) * alphaFactor));
     const std::uint32_t drawn = (std::min(alpha, 255u) << 24) | (colour & 0x00FFFFFFu);
     renderer_->drawText(text, drawn, target.pixels, Size{target.widthPx, target.heightPx}, target.strideWords,
-                        static_cast<double>(visible.left + penX), static_cast<double>(visible.top + baseline), power,
-                        &clip);
+        static_cast<double>(visible.left + penX), static_cast<double>(visible.top + baseline), power, &clip);
     return true;
 }
 

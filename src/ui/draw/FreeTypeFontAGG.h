@@ -18,8 +18,8 @@ public:
 
     void applyScale() override;
     bool renderGlyphs(int textWidth, const unsigned short* text, const GlyphRun& run, int& penX, int baseline,
-                      float power, float alphaFactor, const Rect& visible, const Rect& clip, const Target& target,
-                      std::uint32_t colour) override;
+        float power, float alphaFactor, const Rect& visible, const Rect& clip, const Target& target,
+        std::uint32_t colour) override;
     int measureGlyphRun(const unsigned short* text, const GlyphRun& run) override;
     float contrastGamma(int contrast) override;
 

@@ -44,9 +44,6 @@ LibraryHolder& libraryHolder()
 
 } // namespace
 
-Atomic::LockOnAccessInstance<FTLibraryWrapper*>& freeTypeLibrary()
-{
-    return libraryHolder().guarded;
-}
+Atomic::LockOnAccessInstance<FTLibraryWrapper*>& freeTypeLibrary() { return libraryHolder().guarded; }
 
 } // namespace UI

@@ -8,7 +8,8 @@
 
 namespace UI {
 
-Rect Rect::intersect(const Rect& a, const Rect& b) {
+Rect Rect::intersect(const Rect& a, const Rect& b)
+{
     Rect r;
     r.left = std::max(a.left, b.left);
     r.top = std::max(a.top, b.top);
@@ -17,7 +18,8 @@ Rect Rect::intersect(const Rect& a, const Rect& b) {
     return r;
 }
 
-Rect Rect::united(const Rect& a, const Rect& b) {
+Rect Rect::united(const Rect& a, const Rect& b)
+{
     if (a.isEmpty())
         return b;
     if (b.isEmpty())
@@ -25,7 +27,8 @@ Rect Rect::united(const Rect& a, const Rect& b) {
     return {std::min(a.left, b.left), std::max(a.right, b.right), std::min(a.top, b.top), std::max(a.bottom, b.bottom)};
 }
 
-Rect Rect::scaled(const Rect& rect, float scale) {
+Rect Rect::scaled(const Rect& rect, float scale)
+{
     if (scale == 1.0f)
         return rect;
     if (scale > 1.0f) {
@@ -57,11 +60,10 @@ Rect Rect::scaled(const Rect& rect, float scale) {
     return r;
 }
 
-Rect Rect::fromShortRect(const ShortRect& rect) {
-    return {rect.left, rect.right - 1, rect.top, rect.bottom - 1};
-}
+Rect Rect::fromShortRect(const ShortRect& rect) { return {rect.left, rect.right - 1, rect.top, rect.bottom - 1}; }
 
-ShortRect Rect::toShortRect(const Rect& rect) {
+ShortRect Rect::toShortRect(const Rect& rect)
+{
     ShortRect r;
     r.top = static_cast<std::int16_t>(rect.top);
     r.left = static_cast<std::int16_t>(rect.left);
@@ -70,7 +72,8 @@ ShortRect Rect::toShortRect(const Rect& rect) {
     return r;
 }
 
-String Rect::toString(const Rect& rect) {
+String Rect::toString(const Rect& rect)
+{
     return String("[(%1,%2)-(%3,%4) %5x%6]")
         .Arg(rect.left)
         .Arg(rect.top)
@@ -80,7 +83,8 @@ String Rect::toString(const Rect& rect) {
         .Arg(rect.height());
 }
 
-Rect Rect::fromString(const String& text, bool* ok) {
+Rect Rect::fromString(const String& text, bool* ok)
+{
     if (ok)
         *ok = false;
     if (text.IsEmpty())

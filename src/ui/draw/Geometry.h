@@ -8,9 +8,7 @@ namespace UI {
 
 /// Half away from zero: the rounding every scaled coordinate, size and interpolated value uses, so that
 /// drawing, hit testing and animation agree on where a fractional pixel lands.
-constexpr std::int32_t roundHalfAway(float v) {
-    return static_cast<std::int32_t>(v >= 0.0f ? v + 0.5f : v - 0.5f);
-}
+constexpr std::int32_t roundHalfAway(float v) { return static_cast<std::int32_t>(v >= 0.0f ? v + 0.5f : v - 0.5f); }
 
 /// A position in pixels (mouse points, absolute window positions, view offsets). Plain value.
 struct Point {
@@ -18,7 +16,11 @@ struct Point {
     std::int32_t y = 0;
 
     constexpr Point() = default;
-    constexpr Point(std::int32_t x_, std::int32_t y_) : x(x_), y(y_) {}
+    constexpr Point(std::int32_t x_, std::int32_t y_)
+        : x(x_)
+        , y(y_)
+    {
+    }
     friend constexpr bool operator==(const Point& a, const Point& b) { return a.x == b.x && a.y == b.y; }
     friend constexpr bool operator!=(const Point& a, const Point& b) { return !(a == b); }
 };
@@ -29,8 +31,15 @@ struct Size {
     std::int32_t height = 0;
 
     constexpr Size() = default;
-    constexpr Size(std::int32_t w, std::int32_t h) : width(w), height(h) {}
-    friend constexpr bool operator==(const Size& a, const Size& b) { return a.width == b.width && a.height == b.height; }
+    constexpr Size(std::int32_t w, std::int32_t h)
+        : width(w)
+        , height(h)
+    {
+    }
+    friend constexpr bool operator==(const Size& a, const Size& b)
+    {
+        return a.width == b.width && a.height == b.height;
+    }
     friend constexpr bool operator!=(const Size& a, const Size& b) { return !(a == b); }
 };
 
@@ -54,9 +63,19 @@ struct Rect {
 
     constexpr Rect() = default;
     constexpr Rect(std::int32_t l, std::int32_t r, std::int32_t t, std::int32_t b)
-        : left(l), right(r), top(t), bottom(b) {}
+        : left(l)
+        , right(r)
+        , top(t)
+        , bottom(b)
+    {
+    }
     constexpr Rect(Point origin, Size size)
-        : left(origin.x), right(origin.x + size.width - 1), top(origin.y), bottom(origin.y + size.height - 1) {}
+        : left(origin.x)
+        , right(origin.x + size.width - 1)
+        , top(origin.y)
+        , bottom(origin.y + size.height - 1)
+    {
+    }
 
     constexpr std::int32_t width() const { return right - left + 1; }
     constexpr std::int32_t height() const { return bottom - top + 1; }
@@ -67,7 +86,8 @@ struct Rect {
     constexpr bool contains(Point p) const { return p.x >= left && p.x <= right && p.y >= top && p.y <= bottom; }
     constexpr Rect translated(Point by) const { return {left + by.x, right + by.x, top + by.y, bottom + by.y}; }
 
-    friend constexpr bool operator==(const Rect& a, const Rect& b) {
+    friend constexpr bool operator==(const Rect& a, const Rect& b)
+    {
         return a.left == b.left && a.right == b.right && a.top == b.top && a.bottom == b.bottom;
     }
     friend constexpr bool operator!=(const Rect& a, const Rect& b) { return !(a == b); }

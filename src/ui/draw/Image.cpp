@@ -10,7 +10,9 @@ namespace UI {
 
 std::shared_ptr<Image> Image::create(const String& name) { return std::make_shared<Image>(name); }
 
-Image::Image(const String& imageName) : name(imageName) {
+Image::Image(const String& imageName)
+    : name(imageName)
+{
     // Only the size is wanted here, and the header gives it; the picture is decoded once something draws it.
     int width = 0;
     int height = 0;
@@ -18,7 +20,8 @@ Image::Image(const String& imageName) : name(imageName) {
         size = {width, height};
 }
 
-Image::Image(std::shared_ptr<DIBits> bitmap) {
+Image::Image(std::shared_ptr<DIBits> bitmap)
+{
     if (!bitmap)
         return;
     size = {bitmap->width, bitmap->height};
@@ -26,7 +29,8 @@ Image::Image(std::shared_ptr<DIBits> bitmap) {
     variants[scale] = std::move(bitmap);
 }
 
-String Image::variantName(const String& name, float scale) {
+String Image::variantName(const String& name, float scale)
+{
     if (scale == 1.0f)
         return name;
     const std::string_view text = name.View();
@@ -44,7 +48,8 @@ String Image::variantName(const String& name, float scale) {
     return String(std::move(variant));
 }
 
-std::shared_ptr<DIBits> Image::getBitsForScale(float scale) {
+std::shared_ptr<DIBits> Image::getBitsForScale(float scale)
+{
     // A NaN would never find its own entry and would add one per call.
     if (std::isnan(scale))
         return nullptr;
@@ -65,7 +70,8 @@ std::shared_ptr<DIBits> Image::getBitsForScale(float scale) {
     return bits;
 }
 
-void Image::setTintColor(std::uint32_t colour) {
+void Image::setTintColor(std::uint32_t colour)
+{
     if (!tinted) {
         for (auto& [scale, bits] : variants)
             if (bits)

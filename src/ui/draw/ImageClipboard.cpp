@@ -15,7 +15,8 @@ constexpr int kFetchTimeoutMs = 2000;
 
 } // namespace
 
-std::vector<std::uint8_t> encodeImagePNG(const Native::DIBSection& image) {
+std::vector<std::uint8_t> encodeImagePNG(const Native::DIBSection& image)
+{
     const Size size = image.getSize();
     if (!image.getPixels() || size.width <= 0 || size.height <= 0)
         return {};
@@ -43,11 +44,15 @@ std::vector<std::uint8_t> encodeImagePNG(const Native::DIBSection& image) {
 
 ImageClipboard::ImageClipboard() = default;
 
-ImageClipboard::ImageClipboard(std::unique_ptr<Platform::X11Clipboard> x11) : x11_(std::move(x11)) {}
+ImageClipboard::ImageClipboard(std::unique_ptr<Platform::X11Clipboard> x11)
+    : x11_(std::move(x11))
+{
+}
 
 ImageClipboard::~ImageClipboard() = default;
 
-ImageClipboard& ImageClipboard::system() {
+ImageClipboard& ImageClipboard::system()
+{
     static ImageClipboard clipboard = [] {
         auto x11 = Platform::X11Clipboard::open();
         if (x11)
@@ -57,7 +62,8 @@ ImageClipboard& ImageClipboard::system() {
     return clipboard;
 }
 
-bool ImageClipboard::putImage(const Native::DIBSection& image) {
+bool ImageClipboard::putImage(const Native::DIBSection& image)
+{
     std::vector<std::uint8_t> bytes = encodeImagePNG(image);
     if (bytes.empty())
         return false;
@@ -67,7 +73,8 @@ bool ImageClipboard::putImage(const Native::DIBSection& image) {
     return true;
 }
 
-std::optional<std::vector<std::uint8_t>> ImageClipboard::getImagePNG() {
+std::optional<std::vector<std::uint8_t>> ImageClipboard::getImagePNG()
+{
     if (x11_)
         return x11_->fetch(kImageType, kFetchTimeoutMs);
     return held_;

@@ -9,8 +9,7 @@ namespace Atomic {
 /// A value kept with the lock that guards it. Whoever uses the value holds the lock for that time, through
 /// `Access` or `with`; the lock is recursive, so one thread may nest holds. A null lock means no locking.
 /// The holder does not own the lock. Any thread that respects the lock.
-template <typename T>
-class LockOnAccessInstance {
+template <typename T> class LockOnAccessInstance {
 public:
     LockOnAccessInstance(T value, CriticalSection* lock)
         : value_(std::move(value))
@@ -46,8 +45,7 @@ public:
     };
 
     /// Runs `use(value)` under the lock and returns what it returns.
-    template <typename Use>
-    decltype(auto) with(Use&& use)
+    template <typename Use> decltype(auto) with(Use&& use)
     {
         Access access(*this);
         return std::forward<Use>(use)(*access);

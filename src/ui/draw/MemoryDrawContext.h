@@ -47,28 +47,28 @@ public:
     float getScale() const override;
 
     void drawRect(const Rect& rect, int style, std::uint32_t colour, std::uint8_t alpha) override;
-    void drawRoundedRect(const Rect& rect, int cornerRadius, int style, std::uint32_t colour,
-                         std::uint8_t alpha) override;
-    void drawRoundedFrame(const Rect& rect, int cornerRadiusPx, int thicknessPx, std::uint32_t colour,
-                          std::uint8_t alpha) override;
+    void drawRoundedRect(
+        const Rect& rect, int cornerRadius, int style, std::uint32_t colour, std::uint8_t alpha) override;
+    void drawRoundedFrame(
+        const Rect& rect, int cornerRadiusPx, int thicknessPx, std::uint32_t colour, std::uint8_t alpha) override;
     void drawLine(Point from, Point to, std::uint32_t colour, bool antialiased, std::uint8_t alpha) override;
     void drawDottedLine(bool vertical, int at, int from, int to, std::uint32_t colour, std::uint8_t alpha) override;
     void plot(Point point, std::uint32_t colour, std::uint8_t alpha) override;
     void drawText(Font& font, Point point, const String& text, std::uint32_t colour, std::uint8_t alpha) override;
     void drawTextAligned(Font& font, const Rect& rect, Point point, const String& text, std::uint32_t colour,
-                         std::uint8_t alpha, int horizontalAlignment, int verticalAlignment) override;
+        std::uint8_t alpha, int horizontalAlignment, int verticalAlignment) override;
     void drawBitmap(const DIBits& bits, const Rect& source, Point destination, std::uint8_t alpha) override;
     void drawDIBSection(const std::shared_ptr<Native::DIBSection>& buffer, const Rect& source, Point destination,
-                        bool blend, std::uint8_t alpha) override;
-    void drawContext(DrawContext& source, const Rect& sourceRect, Point destination, bool blend,
-                     std::uint8_t alpha) override;
-    void drawContextPixels(DrawContext& source, const Rect& sourceRect, Point destination, bool blend,
-                           std::uint8_t alpha) override;
+        bool blend, std::uint8_t alpha) override;
+    void drawContext(
+        DrawContext& source, const Rect& sourceRect, Point destination, bool blend, std::uint8_t alpha) override;
+    void drawContextPixels(
+        DrawContext& source, const Rect& sourceRect, Point destination, bool blend, std::uint8_t alpha) override;
     void drawBitmapPixels(const DIBits& bits, const Rect& source, Point destination, std::uint8_t alpha) override;
-    void drawStretchedBitmap(const DIBits& bits, const Rect& source, const Rect& destination,
-                             std::uint8_t alpha) override;
-    void drawStretchedBitmapFiltered(const DIBits& bits, const Rect& source, const Rect& destination,
-                                     std::uint8_t alpha, int filter) override;
+    void drawStretchedBitmap(
+        const DIBits& bits, const Rect& source, const Rect& destination, std::uint8_t alpha) override;
+    void drawStretchedBitmapFiltered(
+        const DIBits& bits, const Rect& source, const Rect& destination, std::uint8_t alpha, int filter) override;
     using DrawContext::drawImage;
     using DrawContext::drawImagePart;
     /// The image's bitmap for this scale, else its scale-1 bitmap, drawn through `drawBitmap`.

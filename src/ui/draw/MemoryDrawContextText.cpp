@@ -35,50 +35,36 @@ void setObserver(Observer observer, void* context)
     hooks().context = context;
 }
 
-Observer observer()
-{
-    return hooks().observer;
-}
+Observer observer() { return hooks().observer; }
 
-void* observerContext()
-{
-    return hooks().context;
-}
+void* observerContext() { return hooks().context; }
 
-void setMarkTextQuery(std::function<bool()> query)
-{
-    hooks().markQuery = std::move(query);
-}
+void setMarkTextQuery(std::function<bool()> query) { hooks().markQuery = std::move(query); }
 
-bool shouldMarkText()
-{
-    return hooks().markQuery && hooks().markQuery();
-}
+bool shouldMarkText() { return hooks().markQuery && hooks().markQuery(); }
 
 } // namespace TextHooks
 
-void MemoryDrawContext::drawText(Font& font, Point point, const String& text, std::uint32_t colour,
-                                 std::uint8_t alpha)
+void MemoryDrawContext::drawText(Font& font, Point point, const String& text, std::uint32_t colour, std::uint8_t alpha)
 {
     if (!backBuffer_)
         return;
-    const Rect drawn = font.drawText(Point{point.x + origin_.x, point.y + origin_.y}, text, colour | 0xFF000000u,
-                                     alpha, clip_, *backBuffer_, 0, 0, Rect{0, -1, 0, -1});
+    const Rect drawn = font.drawText(Point{point.x + origin_.x, point.y + origin_.y}, text, colour | 0xFF000000u, alpha,
+        clip_, *backBuffer_, 0, 0, Rect{0, -1, 0, -1});
     if (!drawn.isEmpty())
         afterText(drawn, text);
 }
 
 void MemoryDrawContext::drawTextAligned(Font& font, const Rect& rect, Point point, const String& text,
-                                        std::uint32_t colour, std::uint8_t alpha, int horizontalAlignment,
-                                        int verticalAlignment)
+    std::uint32_t colour, std::uint8_t alpha, int horizontalAlignment, int verticalAlignment)
 {
     if (!backBuffer_)
         return;
     // On a centred axis the point is an offset from the rectangle's centre, which carries the origin.
     const Point at{horizontalAlignment == 1 ? point.x : point.x + origin_.x,
-                   verticalAlignment == 1 ? point.y : point.y + origin_.y};
+        verticalAlignment == 1 ? point.y : point.y + origin_.y};
     const Rect drawn = font.drawText(at, text, colour | 0xFF000000u, alpha, clip_, *backBuffer_, horizontalAlignment,
-                                     verticalAlignment, rect.translated(origin_));
+        verticalAlignment, rect.translated(origin_));
     if (!drawn.isEmpty())
         afterText(drawn, text);
 }

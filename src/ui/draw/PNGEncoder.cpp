@@ -25,7 +25,8 @@ constexpr std::uint64_t kUnreadableSizeBytes = 1000000000;
 constexpr std::size_t kMaxPaletteEntries = 256;
 constexpr float kOptimiserSteps = 37.0f;
 
-int filterFlags(std::int32_t filter) {
+int filterFlags(std::int32_t filter)
+{
     if (filter >= 0 && filter <= 4)
         return PNG_FILTER_NONE << filter;
     if (filter == 5)
@@ -34,7 +35,8 @@ int filterFlags(std::int32_t filter) {
 }
 
 // A value on the 0-255 scale (or 0-65535 for 16 bits) to the nearest integer; NaN reads as 0.
-unsigned toSample(float value, float maxValue) {
+unsigned toSample(float value, float maxValue)
+{
     if (!(value > 0.0f))
         return 0;
     if (value >= maxValue)
@@ -55,14 +57,16 @@ struct EncodedImage {
     bool transparentKey = false;
 };
 
-Colour colourAt(const std::vector<std::uint8_t>& rgb, std::size_t pixel) {
+Colour colourAt(const std::vector<std::uint8_t>& rgb, std::size_t pixel)
+{
     return {rgb[pixel * 3], rgb[pixel * 3 + 1], rgb[pixel * 3 + 2]};
 }
 
 /// Indexes every pixel by its colour, trying the previous pixel's entry first since artwork is mostly
 /// runs of one colour. Appends missing colours while `grow` holds; false when the palette would overflow.
 bool indexPixels(const std::vector<std::uint8_t>& rgb, std::uint32_t width, std::uint32_t height,
-                 std::vector<Colour>& palette, std::vector<std::uint8_t>& indices) {
+    std::vector<Colour>& palette, std::vector<std::uint8_t>& indices)
+{
     for (std::uint32_t y = 0; y < height; ++y) {
         std::size_t previous = 0;
         for (std::uint32_t x = 0; x < width; ++x) {
@@ -86,13 +90,14 @@ bool indexPixels(const std::vector<std::uint8_t>& rgb, std::uint32_t width, std:
 
 /// Turns the RGB image into a palette image when it has at most 256 colours and all-or-nothing
 /// transparency. Fully transparent pixels take one colour so they share one entry.
-bool reduceToPalette(Bmp::Bitmap& bitmap, std::vector<std::uint8_t>& rgb, bool hasAlpha, bool sortPalette,
-                     EncodedImage& out) {
+bool reduceToPalette(
+    Bmp::Bitmap& bitmap, std::vector<std::uint8_t>& rgb, bool hasAlpha, bool sortPalette, EncodedImage& out)
+{
     const std::uint32_t width = bitmap.width;
     const std::uint32_t height = bitmap.height;
     const std::size_t count = static_cast<std::size_t>(width) * height;
-    if (hasAlpha && std::any_of(bitmap.alpha.begin(), bitmap.alpha.end(),
-                                [](float a) { return a != 0.0f && a != 255.0f; }))
+    if (hasAlpha
+        && std::any_of(bitmap.alpha.begin(), bitmap.alpha.end(), [](float a) { return a != 0.0f && a != 255.0f; }))
         return false;
 
     if (hasAlpha) {
@@ -101,7 +106,7 @@ bool reduceToPalette(Bmp::Bitmap& bitmap, std::vector<std::uint8_t>& rgb, bool h
             ++first;
         const bool allClear = first == count;
         const float fill[3] = {allClear ? 255.0f : bitmap.red[first], allClear ? 255.0f : bitmap.green[first],
-                               allClear ? 255.0f : bitmap.blue[first]};
+            allClear ? 255.0f : bitmap.blue[first]};
         const Colour fillBytes = allClear ? Colour{255, 255, 255} : colourAt(rgb, first);
         for (std::size_t i = 0; i < count; ++i) {
             if (bitmap.alpha[i] != 0.0f)
@@ -121,9 +126,9 @@ bool reduceToPalette(Bmp::Bitmap& bitmap, std::vector<std::uint8_t>& rgb, bool h
     if (hasAlpha) {
         // The transparent entry needs a colour no opaque pixel uses; (r, 0, 0) with the smallest r.
         int keyRed = 0;
-        while (keyRed < 256 &&
-               std::find(palette.begin(), palette.end(), Colour{static_cast<std::uint8_t>(keyRed), 0, 0}) !=
-                   palette.end())
+        while (keyRed < 256
+            && std::find(palette.begin(), palette.end(), Colour{static_cast<std::uint8_t>(keyRed), 0, 0})
+                != palette.end())
             ++keyRed;
         if (keyRed == 256 || palette.size() + 1 > kMaxPaletteEntries)
             return false;
@@ -141,11 +146,11 @@ bool reduceToPalette(Bmp::Bitmap& bitmap, std::vector<std::uint8_t>& rgb, bool h
 
     if (sortPalette) {
         const auto brightness = [](const Colour& c) {
-            return 0.299f * static_cast<float>(c[0]) + 0.587f * static_cast<float>(c[1]) +
-                   0.114f * static_cast<float>(c[2]);
+            return 0.299f * static_cast<float>(c[0]) + 0.587f * static_cast<float>(c[1])
+                + 0.114f * static_cast<float>(c[2]);
         };
         std::stable_sort(palette.begin() + (hasAlpha ? 1 : 0), palette.end(),
-                         [&](const Colour& a, const Colour& b) { return brightness(a) < brightness(b); });
+            [&](const Colour& a, const Colour& b) { return brightness(a) < brightness(b); });
         // Every colour is already present, so this only renumbers.
         indexPixels(rgb, width, height, palette, indices);
     }
@@ -161,13 +166,15 @@ bool reduceToPalette(Bmp::Bitmap& bitmap, std::vector<std::uint8_t>& rgb, bool h
     return true;
 }
 
-void pointRows(EncodedImage& image, std::size_t rowBytes, std::uint32_t height) {
+void pointRows(EncodedImage& image, std::size_t rowBytes, std::uint32_t height)
+{
     image.rows.resize(height);
     for (std::uint32_t y = 0; y < height; ++y)
         image.rows[y] = image.samples.data() + rowBytes * y;
 }
 
-void buildImage(Bmp::Bitmap& bitmap, bool sixteenBit, const PNGEncodeOptions& options, EncodedImage& image) {
+void buildImage(Bmp::Bitmap& bitmap, bool sixteenBit, const PNGEncodeOptions& options, EncodedImage& image)
+{
     const std::uint32_t width = bitmap.width;
     const std::uint32_t height = bitmap.height;
     const std::size_t count = static_cast<std::size_t>(width) * height;
@@ -193,8 +200,8 @@ void buildImage(Bmp::Bitmap& bitmap, bool sixteenBit, const PNGEncodeOptions& op
         rgb[i * 3 + 1] = static_cast<std::uint8_t>(toSample(bitmap.green[i], 255.0f));
         rgb[i * 3 + 2] = static_cast<std::uint8_t>(toSample(bitmap.blue[i], 255.0f));
     }
-    const bool hasAlpha =
-        bitmap.hasAlpha() && std::any_of(bitmap.alpha.begin(), bitmap.alpha.end(), [](float a) { return a != 255.0f; });
+    const bool hasAlpha = bitmap.hasAlpha()
+        && std::any_of(bitmap.alpha.begin(), bitmap.alpha.end(), [](float a) { return a != 255.0f; });
 
     if (options.reduceColors && reduceToPalette(bitmap, rgb, hasAlpha, options.sortPalette, image)) {
         pointRows(image, width, height);
@@ -217,7 +224,7 @@ void buildImage(Bmp::Bitmap& bitmap, bool sixteenBit, const PNGEncodeOptions& op
 }
 
 void abortWrite(png_structp png, png_const_charp) { png_longjmp(png, 1); }
-void ignoreWarning(png_structp, png_const_charp) {}
+void ignoreWarning(png_structp, png_const_charp) { }
 
 /// Owns the library's write structures for one encoding, so every way out releases them.
 struct WriteStructs {
@@ -228,15 +235,16 @@ struct WriteStructs {
 
 /// Only library calls happen here, and nothing with a destructor lives in this frame, so the error jump
 /// back to the setjmp skips no clean-up.
-bool writeImage(WriteStructs& structs, std::FILE* file, EncodedImage& image, std::uint32_t width,
-                std::uint32_t height, const PNGEncodeOptions& options, int zlibStrategy) {
+bool writeImage(WriteStructs& structs, std::FILE* file, EncodedImage& image, std::uint32_t width, std::uint32_t height,
+    const PNGEncodeOptions& options, int zlibStrategy)
+{
     png_structp png = structs.png;
     png_infop info = structs.info;
     if (setjmp(png_jmpbuf(png)))
         return false;
     png_init_io(png, file);
     png_set_IHDR(png, info, width, height, image.bitDepth, image.colourType, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (image.colourType == PNG_COLOR_TYPE_PALETTE) {
         png_set_PLTE(png, info, image.palette.data(), static_cast<int>(image.palette.size()));
         if (image.transparentKey) {
@@ -254,12 +262,13 @@ bool writeImage(WriteStructs& structs, std::FILE* file, EncodedImage& image, std
 }
 
 /// One encoding into an open stream; true when the library finished it.
-bool encodeToStream(std::FILE* file, Bmp::Bitmap& bitmap, bool sixteenBit, const PNGEncodeOptions& options) {
+bool encodeToStream(std::FILE* file, Bmp::Bitmap& bitmap, bool sixteenBit, const PNGEncodeOptions& options)
+{
     static constexpr int kStrategies[] = {Z_DEFAULT_STRATEGY, Z_FILTERED, Z_RLE};
     const std::size_t count = static_cast<std::size_t>(bitmap.width) * bitmap.height;
     // Planes that do not cover the stated size would be read past their end.
-    const bool consistent = bitmap.red.size() >= count && bitmap.green.size() >= count &&
-                            bitmap.blue.size() >= count && (!bitmap.hasAlpha() || bitmap.alpha.size() >= count);
+    const bool consistent = bitmap.red.size() >= count && bitmap.green.size() >= count && bitmap.blue.size() >= count
+        && (!bitmap.hasAlpha() || bitmap.alpha.size() >= count);
     if (!consistent || options.strategy < 0 || options.strategy > 2 || options.memLevel < 1 || options.memLevel > 9)
         return false;
     EncodedImage image;
@@ -268,12 +277,14 @@ bool encodeToStream(std::FILE* file, Bmp::Bitmap& bitmap, bool sixteenBit, const
     structs.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, abortWrite, ignoreWarning);
     if (structs.png != nullptr)
         structs.info = png_create_info_struct(structs.png);
-    return structs.info != nullptr &&
-           writeImage(structs, file, image, bitmap.width, bitmap.height, options, kStrategies[options.strategy]);
+    return structs.info != nullptr
+        && writeImage(structs, file, image, bitmap.width, bitmap.height, options, kStrategies[options.strategy]);
 }
 
 /// One encoding into memory; false when the options, the bitmap or the library refuse.
-bool encodeToMemory(Bmp::Bitmap& bitmap, bool sixteenBit, const PNGEncodeOptions& options, std::vector<std::uint8_t>& out) {
+bool encodeToMemory(
+    Bmp::Bitmap& bitmap, bool sixteenBit, const PNGEncodeOptions& options, std::vector<std::uint8_t>& out)
+{
     out.clear();
     char* buffer = nullptr;
     std::size_t sizeBytes = 0;
@@ -293,14 +304,15 @@ bool encodeToMemory(Bmp::Bitmap& bitmap, bool sixteenBit, const PNGEncodeOptions
 /// Writes encoded bytes at `path`. A file (or nothing yet) there is replaced by a whole new file written beside
 /// it, so a full disk or a crash keeps the earlier picture; anything else there (a device, a pipe) is written
 /// into directly.
-int writeEncoded(const String& path, const std::vector<std::uint8_t>& bytes) {
+int writeEncoded(const String& path, const std::vector<std::uint8_t>& bytes)
+{
     std::error_code error;
     const auto status = std::filesystem::status(path.ToStdString(), error);
     if (!std::filesystem::exists(status) || std::filesystem::is_regular_file(status)) {
         if (bytes.size() > UINT32_MAX)
             return kPNGWriteFailed;
-        const Util::File::Result<> saved =
-            Util::File::WriteReplacing(path, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+        const Util::File::Result<> saved
+            = Util::File::WriteReplacing(path, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
         if (saved)
             return kPNGWritten;
         return saved.GetError().GetCode() == Util::File::Error::kCodeOpen ? kPNGCannotOpen : kPNGWriteFailed;
@@ -315,7 +327,8 @@ int writeEncoded(const String& path, const std::vector<std::uint8_t>& bytes) {
     return written && closed ? kPNGWritten : kPNGWriteFailed;
 }
 
-int encodeOnce(const String& path, Bmp::Bitmap& bitmap, bool sixteenBit, const PNGEncodeOptions& options) {
+int encodeOnce(const String& path, Bmp::Bitmap& bitmap, bool sixteenBit, const PNGEncodeOptions& options)
+{
     std::vector<std::uint8_t> bytes;
     if (!encodeToMemory(bitmap, sixteenBit, options, bytes))
         return kPNGWriteFailed;
@@ -323,13 +336,15 @@ int encodeOnce(const String& path, Bmp::Bitmap& bitmap, bool sixteenBit, const P
 }
 
 /// Encodes one trial in memory and measures it; a failed trial measures as unreadable, so it never wins.
-std::uint64_t trialSize(Bmp::Bitmap& bitmap, bool sixteenBit, const PNGEncodeOptions& options) {
+std::uint64_t trialSize(Bmp::Bitmap& bitmap, bool sixteenBit, const PNGEncodeOptions& options)
+{
     std::vector<std::uint8_t> bytes;
     return encodeToMemory(bitmap, sixteenBit, options, bytes) ? bytes.size() : kUnreadableSizeBytes;
 }
 
-int optimise(const String& path, Bmp::Bitmap& bitmap, bool sixteenBit, PNGProgressFunction progress,
-             void* progressData, const PNGEncodeOptions& given) {
+int optimise(const String& path, Bmp::Bitmap& bitmap, bool sixteenBit, PNGProgressFunction progress, void* progressData,
+    const PNGEncodeOptions& given)
+{
     const auto report = [&](int step) {
         return progress == nullptr || progress(progressData, static_cast<float>(step) * 100.0f / kOptimiserSteps);
     };
@@ -442,7 +457,8 @@ int optimise(const String& path, Bmp::Bitmap& bitmap, bool sixteenBit, PNGProgre
 } // namespace
 
 int encodePNG(const String& path, Bmp::Bitmap& bitmap, bool sixteenBit, bool optimize, PNGProgressFunction progress,
-              void* progressData, PNGEncodeOptions options) {
+    void* progressData, PNGEncodeOptions options)
+{
     if (!optimize)
         return encodeOnce(path, bitmap, sixteenBit, options);
     // A file is made up front when none is there, so even a cancelled run leaves one, as callers expect; an
@@ -456,7 +472,8 @@ int encodePNG(const String& path, Bmp::Bitmap& bitmap, bool sixteenBit, bool opt
     return optimise(path, bitmap, sixteenBit, progress, progressData, options);
 }
 
-int encodePNGBytes(Bmp::Bitmap& bitmap, PNGEncodeOptions options, std::vector<std::uint8_t>& out) {
+int encodePNGBytes(Bmp::Bitmap& bitmap, PNGEncodeOptions options, std::vector<std::uint8_t>& out)
+{
     return encodeToMemory(bitmap, false, options, out) ? kPNGWritten : kPNGWriteFailed;
 }
 

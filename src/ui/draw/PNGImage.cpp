@@ -25,7 +25,8 @@ struct MemorySource {
     std::uint32_t offset = 0;
 };
 
-void readFromMemory(png_structp png, png_bytep out, png_size_t count) {
+void readFromMemory(png_structp png, png_bytep out, png_size_t count)
+{
     auto* source = static_cast<MemorySource*>(png_get_io_ptr(png));
     if (count > source->lengthBytes - source->offset)
         png_error(png, "pngReadFunction: Too many bytes requested");
@@ -33,7 +34,7 @@ void readFromMemory(png_structp png, png_bytep out, png_size_t count) {
     source->offset += static_cast<std::uint32_t>(count);
 }
 
-void ignoreWarning(png_structp, png_const_charp) {}
+void ignoreWarning(png_structp, png_const_charp) { }
 
 // Damaged artwork is expected input, not a fault of ours: the caller sees null and nothing is printed.
 void abortRead(png_structp png, png_const_charp) { png_longjmp(png, 1); }
@@ -45,14 +46,16 @@ struct ReadStructs {
     ~ReadStructs() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
 };
 
-std::uint32_t packRGB(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a) {
+std::uint32_t packRGB(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a)
+{
     return a << 24 | r << 16 | g << 8 | b;
 }
 
 /// Everything that may be skipped by the library's long jump lives in the caller; this function only
 /// reads, so no destructor is ever jumped over.
 bool readImage(ReadStructs& structs, MemorySource& source, std::vector<png_bytep>& rows,
-               std::vector<std::uint8_t>& storage, png_uint_32& width, png_uint_32& height, int& colourType) {
+    std::vector<std::uint8_t>& storage, png_uint_32& width, png_uint_32& height, int& colourType)
+{
     png_structp png = structs.png;
     png_infop info = structs.info;
     if (setjmp(png_jmpbuf(png)))
@@ -90,7 +93,8 @@ bool readImage(ReadStructs& structs, MemorySource& source, std::vector<png_bytep
 
 } // namespace
 
-std::shared_ptr<DIBits> decodePNG(int lengthBytes, const void* data) {
+std::shared_ptr<DIBits> decodePNG(int lengthBytes, const void* data)
+{
     if (data == nullptr || lengthBytes <= 0)
         return nullptr;
     ReadStructs structs;
@@ -147,18 +151,21 @@ std::shared_ptr<DIBits> decodePNG(int lengthBytes, const void* data) {
 namespace {
 
 // Lives until the program unloads; entries of freed bitmaps are dropped when asked for again.
-std::map<String, std::weak_ptr<DIBits>>& embeddedImageCache() {
+std::map<String, std::weak_ptr<DIBits>>& embeddedImageCache()
+{
     static std::map<String, std::weak_ptr<DIBits>> cache;
     return cache;
 }
 
-std::uint32_t bigEndian32(const std::uint8_t* bytes) {
+std::uint32_t bigEndian32(const std::uint8_t* bytes)
+{
     return std::uint32_t(bytes[0]) << 24 | std::uint32_t(bytes[1]) << 16 | std::uint32_t(bytes[2]) << 8 | bytes[3];
 }
 
 } // namespace
 
-std::shared_ptr<DIBits> loadEmbeddedImage(const String& name) {
+std::shared_ptr<DIBits> loadEmbeddedImage(const String& name)
+{
     auto& cache = embeddedImageCache();
     auto found = cache.find(name);
     if (found != cache.end()) {
@@ -176,7 +183,8 @@ std::shared_ptr<DIBits> loadEmbeddedImage(const String& name) {
     return bits;
 }
 
-bool embeddedImageSize(const String& name, int& width, int& height) {
+bool embeddedImageSize(const String& name, int& width, int& height)
+{
     if (auto found = embeddedImageCache().find(name); found != embeddedImageCache().end()) {
         if (auto alive = found->second.lock()) {
             width = alive->width;
@@ -190,13 +198,13 @@ bool embeddedImageSize(const String& name, int& width, int& height) {
     // The signature, then the header chunk, which must come first: its length, its type, the two sides.
     constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     constexpr std::uint32_t kHeaderEnd = 24;
-    if (data == nullptr || sizeBytes < kHeaderEnd || std::memcmp(data, kSignature, sizeof kSignature) != 0 ||
-        std::memcmp(data + 12, "IHDR", 4) != 0)
+    if (data == nullptr || sizeBytes < kHeaderEnd || std::memcmp(data, kSignature, sizeof kSignature) != 0
+        || std::memcmp(data + 12, "IHDR", 4) != 0)
         return false;
     const std::uint32_t sideX = bigEndian32(data + 16);
     const std::uint32_t sideY = bigEndian32(data + 20);
-    if (sideX == 0 || sideY == 0 || sideX > kMaxSidePixels || sideY > kMaxSidePixels ||
-        static_cast<std::uint64_t>(sideX) * sideY > kMaxPixels)
+    if (sideX == 0 || sideY == 0 || sideX > kMaxSidePixels || sideY > kMaxSidePixels
+        || static_cast<std::uint64_t>(sideX) * sideY > kMaxPixels)
         return false;
     width = static_cast<int>(sideX);
     height = static_cast<int>(sideY);

@@ -11,7 +11,8 @@ namespace {
 // per-pixel path multiplies instead of dividing; the values equal the single-precision quotients.
 struct ReciprocalTable {
     std::array<float, 512> values{};
-    ReciprocalTable() {
+    ReciprocalTable()
+    {
         values[0] = 0.0f;
         for (unsigned n = 1; n < values.size(); ++n)
             values[n] = 255.0f / static_cast<float>(n);
@@ -21,15 +22,14 @@ struct ReciprocalTable {
 const ReciprocalTable kReciprocals;
 
 // Rounds to nearest with ties to even, as the default floating-point mode does.
-std::uint32_t roundEven(float v) {
-    return static_cast<std::uint32_t>(std::nearbyint(v));
-}
+std::uint32_t roundEven(float v) { return static_cast<std::uint32_t>(std::nearbyint(v)); }
 
 std::uint32_t channel(std::uint32_t p, int shift) { return (p >> shift) & 0xFFu; }
 
 } // namespace
 
-std::uint32_t composeOver(std::uint32_t s, std::uint32_t d, std::uint32_t a) {
+std::uint32_t composeOver(std::uint32_t s, std::uint32_t d, std::uint32_t a)
+{
     const std::uint32_t dA = alphaOf(d);
     const std::uint32_t c = mul255(255u - a, dA);
     const float x = kReciprocals.values[a + c];

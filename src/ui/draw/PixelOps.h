@@ -17,7 +17,8 @@ constexpr std::uint32_t alphaOf(std::uint32_t p) { return p >> 24; }
 constexpr std::uint32_t mul255(std::uint32_t x, std::uint32_t y) { return (x * y + 127u) / 255u; }
 
 /// Blends the colour channels with weight w (1..254) out of 256 and makes the result opaque.
-constexpr std::uint32_t blendOpaque(std::uint32_t s, std::uint32_t d, std::uint32_t w) {
+constexpr std::uint32_t blendOpaque(std::uint32_t s, std::uint32_t d, std::uint32_t w)
+{
     const std::uint32_t iw = 255u - w;
     const std::uint32_t rb = (((s & kRedBlueMask) * w + (d & kRedBlueMask) * iw + 0x00800080u) >> 8) & kRedBlueMask;
     const std::uint32_t g = (((s & kGreenMask) * w + (d & kGreenMask) * iw + 0x00008000u) >> 8) & kGreenMask;
@@ -25,7 +26,8 @@ constexpr std::uint32_t blendOpaque(std::uint32_t s, std::uint32_t d, std::uint3
 }
 
 /// Weight 255 stores the whole source pixel, 0 keeps the destination, anything else blends opaquely.
-constexpr std::uint32_t applyOpaque(std::uint32_t s, std::uint32_t d, std::uint32_t w) {
+constexpr std::uint32_t applyOpaque(std::uint32_t s, std::uint32_t d, std::uint32_t w)
+{
     return w == 255u ? s : (w == 0u ? d : blendOpaque(s, d, w));
 }
 
@@ -34,7 +36,8 @@ constexpr std::uint32_t applyOpaque(std::uint32_t s, std::uint32_t d, std::uint3
 /// never divides.
 std::uint32_t composeOver(std::uint32_t s, std::uint32_t d, std::uint32_t a);
 
-inline std::uint32_t applyOver(std::uint32_t s, std::uint32_t d, std::uint32_t w) {
+inline std::uint32_t applyOver(std::uint32_t s, std::uint32_t d, std::uint32_t w)
+{
     return w == 255u ? s : (w == 0u ? d : composeOver(s, d, w));
 }
 

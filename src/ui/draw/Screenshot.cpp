@@ -17,7 +17,8 @@ constexpr std::uint32_t kOpaque = 0xFF000000u;
 
 } // namespace
 
-std::shared_ptr<DIBits> captureContextBitmap(const MemoryDrawContext* context, float scale, const Rect& rect) {
+std::shared_ptr<DIBits> captureContextBitmap(const MemoryDrawContext* context, float scale, const Rect& rect)
+{
     if (!context)
         return nullptr;
     const auto& buffer = context->getDIBSection();
@@ -29,7 +30,8 @@ std::shared_ptr<DIBits> captureContextBitmap(const MemoryDrawContext* context, f
     bits->setScaleFactor(scale);
     // Straight from the back buffer's rows: the same pixels as a full snapshot cut down, without the copy.
     for (int y = 0; y < bits->height; ++y) {
-        const std::uint32_t* from = buffer->getPixels() + static_cast<std::ptrdiff_t>(c.top + y) * buffer->getStride() + c.left;
+        const std::uint32_t* from
+            = buffer->getPixels() + static_cast<std::ptrdiff_t>(c.top + y) * buffer->getStride() + c.left;
         std::uint32_t* to = bits->row(y);
         for (int x = 0; x < bits->width; ++x)
             to[x] = from[x] | kOpaque;
@@ -38,7 +40,8 @@ std::shared_ptr<DIBits> captureContextBitmap(const MemoryDrawContext* context, f
 }
 
 int writeBitmapPNG(const std::shared_ptr<DIBits>& bitmap, const String& path, PNGProgressFunction progress,
-                   void* progressData, bool optimize) {
+    void* progressData, bool optimize)
+{
     if (!bitmap || !bitmap->pixels || bitmap->width <= 0 || bitmap->height <= 0)
         return kPNGWriteFailed;
     const auto width = static_cast<unsigned>(bitmap->width), height = static_cast<unsigned>(bitmap->height);
@@ -61,14 +64,16 @@ int writeBitmapPNG(const std::shared_ptr<DIBits>& bitmap, const String& path, PN
     return encodePNG(Util::Path::NormalizeFile(path), planes, false, optimize, progress, progressData, options);
 }
 
-std::uint32_t getScreenPixelColor(Point screenPoint) {
+std::uint32_t getScreenPixelColor(Point screenPoint)
+{
     std::uint32_t colour = 0;
     if (!Platform::readScreenPixel(screenPoint.x, screenPoint.y, colour))
         return kOpaque;
     return kOpaque | (colour & 0x00FFFFFFu);
 }
 
-void saveScreenshot(ScreenshotHost& host) {
+void saveScreenshot(ScreenshotHost& host)
+{
     Util::ConfigFile preferences(kScreenshotPreferencesDomain);
     const String folder = Util::Path::MakeFolder(preferences.GetString(kLastScreenshotFolderKey, String()));
     const String fileName = preferences.GetString(kLastScreenshotFilenameKey, String());
@@ -77,22 +82,23 @@ void saveScreenshot(ScreenshotHost& host) {
         return;
     if (Util::Path::Extension(path).ToLower() != "png")
         path = Util::Path::MakeAbsolute(Util::Path::NormalizeFile(path) + ".png");
-    if (Util::File::Exists(path) &&
-        !host.askYesNo("Confirm Overwrite",
-                       String("The file %1 already exists, are you sure you want to overwrite it?")
-                           .Arg(Util::Path::FileName(path))))
+    if (Util::File::Exists(path)
+        && !host.askYesNo("Confirm Overwrite",
+            String("The file %1 already exists, are you sure you want to overwrite it?")
+                .Arg(Util::Path::FileName(path))))
         return;
     preferences.SetString(kLastScreenshotFolderKey, Util::Path::Normalize(Util::Path::Directory(path)));
     preferences.SetString(kLastScreenshotFilenameKey, Util::Path::FileName(path));
     const Rect capture = host.getCaptureRect();
     // The frame is not repainted: the file shows what the last paint left in the back buffer.
     if (!capture.isEmpty())
-        writeBitmapPNG(captureContextBitmap(host.getDrawContext(), host.getScaleFactor(), capture), path, nullptr,
-                       nullptr, true);
+        writeBitmapPNG(
+            captureContextBitmap(host.getDrawContext(), host.getScaleFactor(), capture), path, nullptr, nullptr, true);
     preferences.Synchronize();
 }
 
-void copyScreenshot(ScreenshotHost& host) {
+void copyScreenshot(ScreenshotHost& host)
+{
     if (!host.getDrawContext())
         return;
     const Rect capture = host.getCaptureRect();

@@ -27,7 +27,7 @@ std::shared_ptr<DIBits> captureContextBitmap(const MemoryDrawContext* context, f
 /// Writes an opaque copy of the bitmap as a PNG file and returns a `PNGEncodeResult` (write failure for a
 /// null or empty bitmap). The path's separators are normalised first.
 int writeBitmapPNG(const std::shared_ptr<DIBits>& bitmap, const String& path, PNGProgressFunction progress,
-                   void* progressData, bool optimize);
+    void* progressData, bool optimize);
 
 /// 0xFFRRGGBB of the screen pixel at `screenPoint`; opaque black when no screen can be read.
 std::uint32_t getScreenPixelColor(Point screenPoint);
@@ -51,7 +51,8 @@ public:
     /// The platform's save panel over the frame's view, showing `folder` and `fileName` first and offering
     /// one file type; the chosen path, or empty when cancelled.
     virtual String chooseSavePath(const String& title, const String& folder, const String& fileName,
-                                  const String& typeDescription, const String& typePattern) = 0;
+        const String& typeDescription, const String& typePattern)
+        = 0;
     /// A yes-or-no question over the frame's view; true only for yes.
     virtual bool askYesNo(const String& title, const String& message) = 0;
     /// Replaces the system clipboard's contents by the image (straight alpha); `ImageClipboard::system`

@@ -12,12 +12,14 @@ namespace {
 
 using namespace PixelOps;
 
-std::uint32_t* at(std::uint32_t* pixels, int stride, int x, int y) {
+std::uint32_t* at(std::uint32_t* pixels, int stride, int x, int y)
+{
     return pixels + static_cast<std::ptrdiff_t>(y) * stride + x;
 }
 
 // Outline blend: the destination keeps 256 - alpha, so alpha 1 over white still darkens it by one.
-std::uint32_t blendOutline(std::uint32_t s, std::uint32_t d, std::uint32_t a) {
+std::uint32_t blendOutline(std::uint32_t s, std::uint32_t d, std::uint32_t a)
+{
     const std::uint32_t id = 256u - a;
     const std::uint32_t rb = (((d & kRedBlueMask) * id + (s & kRedBlueMask) * a + 0x00800080u) >> 8) & kRedBlueMask;
     const std::uint32_t g = (((d & kGreenMask) * id + (s & kGreenMask) * a + 0x00008000u) >> 8) & kGreenMask;
@@ -26,7 +28,8 @@ std::uint32_t blendOutline(std::uint32_t s, std::uint32_t d, std::uint32_t a) {
 
 // Weighted pixel of an anti-aliased edge: weight 255 stores the colour carrying the given alpha.
 void edgePixel(std::uint32_t* pixels, int stride, const Rect& clip, int x, int y, std::uint32_t colour,
-               std::uint8_t alpha, std::uint32_t weight) {
+    std::uint8_t alpha, std::uint32_t weight)
+{
     if (!clip.contains({x, y}))
         return;
     std::uint32_t& d = *at(pixels, stride, x, y);
@@ -34,14 +37,13 @@ void edgePixel(std::uint32_t* pixels, int stride, const Rect& clip, int x, int y
     d = applyOver(s, d, weight);
 }
 
-std::uint32_t roundWeight(float v) {
-    return static_cast<std::uint32_t>(std::nearbyint(v));
-}
+std::uint32_t roundWeight(float v) { return static_cast<std::uint32_t>(std::nearbyint(v)); }
 
 } // namespace
 
-void fillRectPixels(std::uint32_t* pixels, int stride, const Rect& clip, const Rect& rect, std::uint32_t colour,
-                    std::uint8_t alpha) {
+void fillRectPixels(
+    std::uint32_t* pixels, int stride, const Rect& clip, const Rect& rect, std::uint32_t colour, std::uint8_t alpha)
+{
     const Rect v = Rect::intersect(rect, clip);
     if (v.isEmpty())
         return;
@@ -67,8 +69,9 @@ void fillRectPixels(std::uint32_t* pixels, int stride, const Rect& clip, const R
     }
 }
 
-void frameRectPixels(std::uint32_t* pixels, int stride, const Rect& clip, const Rect& rect, std::uint32_t colour,
-                     std::uint8_t alpha) {
+void frameRectPixels(
+    std::uint32_t* pixels, int stride, const Rect& clip, const Rect& rect, std::uint32_t colour, std::uint8_t alpha)
+{
     const Rect v = Rect::intersect(rect, clip);
     if (v.isEmpty() || alpha == 0)
         return;
@@ -108,7 +111,9 @@ struct Bands {
     int cT = 0, cB = 0, cL = 0, cR = 0;
     int bT = 0, bB = 0, bL = 0, bR = 0;
 
-    Bands(const Rect& rect, const Rect& clip, int r) : v(Rect::intersect(rect, clip)) {
+    Bands(const Rect& rect, const Rect& clip, int r)
+        : v(Rect::intersect(rect, clip))
+    {
         cT = std::max(0, clip.top - rect.top);
         cB = std::max(0, rect.bottom - clip.bottom);
         cL = std::max(0, clip.left - rect.left);
@@ -123,7 +128,8 @@ struct Bands {
 } // namespace
 
 void fillRoundRectPixels(std::uint32_t* pixels, int stride, const Rect& clip, const Rect& rect, int radius,
-                         bool fillCentre, std::uint32_t colour, std::uint8_t alpha) {
+    bool fillCentre, std::uint32_t colour, std::uint8_t alpha)
+{
     const int r = radius;
     const Bands b(rect, clip, r);
     const Rect& v = b.v;
@@ -131,18 +137,18 @@ void fillRoundRectPixels(std::uint32_t* pixels, int stride, const Rect& clip, co
         if (b.bT + b.bB < v.height()) {
             if (b.cL < r)
                 fillRectPixels(pixels, stride, clip, Rect(v.left, v.left + b.bL - 1, v.top + b.bT, v.bottom - b.bB),
-                               colour, alpha);
+                    colour, alpha);
             if (b.cR < r)
-                fillRectPixels(pixels, stride, clip,
-                               Rect(v.right + 1 - b.bR, v.right, v.top + b.bT, v.bottom - b.bB), colour, alpha);
+                fillRectPixels(pixels, stride, clip, Rect(v.right + 1 - b.bR, v.right, v.top + b.bT, v.bottom - b.bB),
+                    colour, alpha);
         }
         if (b.bL + b.bR < v.width()) {
             if (b.cT < r)
-                fillRectPixels(pixels, stride, clip, Rect(v.left + b.bL, v.right - b.bR, v.top, v.top + b.bT - 1),
-                               colour, alpha);
+                fillRectPixels(
+                    pixels, stride, clip, Rect(v.left + b.bL, v.right - b.bR, v.top, v.top + b.bT - 1), colour, alpha);
             if (b.cB < r)
-                fillRectPixels(pixels, stride, clip,
-                               Rect(v.left + b.bL, v.right - b.bR, v.bottom + 1 - b.bB, v.bottom), colour, alpha);
+                fillRectPixels(pixels, stride, clip, Rect(v.left + b.bL, v.right - b.bR, v.bottom + 1 - b.bB, v.bottom),
+                    colour, alpha);
         }
 
         // Quarter discs centred on pixel corners. (ox, oy) is the first pixel outward of the centre lines
@@ -176,8 +182,8 @@ void fillRoundRectPixels(std::uint32_t* pixels, int stride, const Rect& clip, co
                     const int x = c.ox + c.sx * i;
                     if (n > g) {
                         const int ya = c.oy + c.sy * g, yb = c.oy + c.sy * (n - 1);
-                        fillRectPixels(pixels, stride, clip, Rect(x, x, std::min(ya, yb), std::max(ya, yb)), colour,
-                                       alpha);
+                        fillRectPixels(
+                            pixels, stride, clip, Rect(x, x, std::min(ya, yb), std::max(ya, yb)), colour, alpha);
                     }
                     edgePixel(pixels, stride, clip, x, c.oy + c.sy * n, colour, alpha, weight);
                 }
@@ -185,12 +191,13 @@ void fillRoundRectPixels(std::uint32_t* pixels, int stride, const Rect& clip, co
         }
     }
     if (fillCentre)
-        fillRectPixels(pixels, stride, clip, Rect(rect.left + r, rect.right - r, rect.top + r, rect.bottom - r), colour,
-                       alpha);
+        fillRectPixels(
+            pixels, stride, clip, Rect(rect.left + r, rect.right - r, rect.top + r, rect.bottom - r), colour, alpha);
 }
 
 void frameRoundRectPixels(std::uint32_t* pixels, int stride, const Rect& clip, const Rect& rect, int radius,
-                          int thickness, std::uint32_t colour, std::uint8_t alpha) {
+    int thickness, std::uint32_t colour, std::uint8_t alpha)
+{
     const int r = radius;
     const int t = thickness;
     const Bands b(rect, clip, r);
@@ -199,19 +206,19 @@ void frameRoundRectPixels(std::uint32_t* pixels, int stride, const Rect& clip, c
         return;
     if (b.bT + b.bB < v.height()) {
         if (b.cL < t)
-            fillRectPixels(pixels, stride, clip,
-                           Rect(v.left, v.left + (t - b.cL) - 1, v.top + b.bT, v.bottom - b.bB), colour, alpha);
+            fillRectPixels(pixels, stride, clip, Rect(v.left, v.left + (t - b.cL) - 1, v.top + b.bT, v.bottom - b.bB),
+                colour, alpha);
         if (b.cR < t)
-            fillRectPixels(pixels, stride, clip,
-                           Rect(v.right + 1 - (t - b.cR), v.right, v.top + b.bT, v.bottom - b.bB), colour, alpha);
+            fillRectPixels(pixels, stride, clip, Rect(v.right + 1 - (t - b.cR), v.right, v.top + b.bT, v.bottom - b.bB),
+                colour, alpha);
     }
     if (b.bL + b.bR < v.width()) {
         if (b.cT < t)
-            fillRectPixels(pixels, stride, clip,
-                           Rect(v.left + b.bL, v.right - b.bR, v.top, v.top + (t - b.cT) - 1), colour, alpha);
+            fillRectPixels(pixels, stride, clip, Rect(v.left + b.bL, v.right - b.bR, v.top, v.top + (t - b.cT) - 1),
+                colour, alpha);
         if (b.cB < t)
             fillRectPixels(pixels, stride, clip,
-                           Rect(v.left + b.bL, v.right - b.bR, v.bottom + 1 - (t - b.cB), v.bottom), colour, alpha);
+                Rect(v.left + b.bL, v.right - b.bR, v.bottom + 1 - (t - b.cB), v.bottom), colour, alpha);
     }
 
     // One-pixel arcs, two pixels per step shared between the inner and outer candidate.
@@ -256,7 +263,8 @@ void frameRoundRectPixels(std::uint32_t* pixels, int stride, const Rect& clip, c
 }
 
 void drawSolidLinePixels(std::uint32_t* pixels, int stride, const Rect& clip, int x0, int y0, int x1, int y1,
-                         std::uint32_t colour, std::uint8_t alpha) {
+    std::uint32_t colour, std::uint8_t alpha)
+{
     if (y0 == y1) {
         fillRectPixels(pixels, stride, clip, Rect(std::min(x0, x1), std::max(x0, x1), y0, y0), colour, alpha);
         return;
@@ -293,7 +301,8 @@ void drawSolidLinePixels(std::uint32_t* pixels, int stride, const Rect& clip, in
 }
 
 void drawSmoothLinePixels(std::uint32_t* pixels, int stride, const Rect& clip, int x0, int y0, int x1, int y1,
-                          std::uint32_t colour, std::uint8_t alpha) {
+    std::uint32_t colour, std::uint8_t alpha)
+{
     const int dx = x1 - x0, dy = y1 - y0;
     const bool xMajor = std::abs(dy) < std::abs(dx);
     const int major = xMajor ? std::abs(dx) : std::abs(dy);
@@ -344,7 +353,8 @@ void drawSmoothLinePixels(std::uint32_t* pixels, int stride, const Rect& clip, i
 }
 
 void drawLinePixels(std::uint32_t* pixels, int stride, const Rect& clip, int x0, int y0, int x1, int y1,
-                    std::uint32_t colour, std::uint8_t alpha, LineMode mode) {
+    std::uint32_t colour, std::uint8_t alpha, LineMode mode)
+{
     if (mode == LineMode::Antialiased)
         drawSmoothLinePixels(pixels, stride, clip, x0, y0, x1, y1, colour, alpha);
     else

@@ -16,7 +16,8 @@ using namespace PixelOps;
 
 int clampIndex(int v, int size) { return std::clamp(v, 0, size - 1); }
 
-std::uint32_t roundChannel(float v) {
+std::uint32_t roundChannel(float v)
+{
     // Enlarging extrapolates at the first row and column, so sums can leave the byte range.
     return static_cast<std::uint32_t>(std::clamp(std::nearbyint(v), 0.0f, 255.0f));
 }
@@ -25,7 +26,8 @@ std::uint32_t channel(std::uint32_t p, int shift) { return (p >> shift) & 0xFFu;
 
 // One axis of the box filter: the source span a destination index covers. The span starts half a
 // destination pixel early, which keeps the look the artwork was made with.
-void boxSpan(int index, float scale, int size, int& first, int& last) {
+void boxSpan(int index, float scale, int size, int& first, int& last)
+{
     const float a = (static_cast<float>(index) - 0.5f) * scale;
     const float b = a + scale;
     const int s0 = clampIndex(static_cast<int>(a), size);
@@ -47,7 +49,8 @@ struct Tap {
     float f = 0.0f, g = 0.0f;
 };
 
-Tap bilinearTap(int index, float scale, float offset, int size) {
+Tap bilinearTap(int index, float scale, float offset, int size)
+{
     Tap t;
     const float pos = (static_cast<float>(index) + offset) * scale;
     t.i0 = clampIndex(static_cast<int>(pos), size);
@@ -57,7 +60,8 @@ Tap bilinearTap(int index, float scale, float offset, int size) {
     return t;
 }
 
-std::uint32_t compose(std::uint32_t p, std::uint32_t d, bool blend, std::uint8_t alpha) {
+std::uint32_t compose(std::uint32_t p, std::uint32_t d, bool blend, std::uint8_t alpha)
+{
     if (!blend)
         return p;
     if (alpha == 255)
@@ -68,8 +72,8 @@ std::uint32_t compose(std::uint32_t p, std::uint32_t d, bool blend, std::uint8_t
 } // namespace
 
 void stretchPixels(const std::uint32_t* src, int srcStride, int srcHeight, const Rect& srcRect, std::uint32_t* dst,
-                   int dstStride, const Rect& dstRect, const checked_value<Rect>& clip, bool blend,
-                   std::uint8_t alpha, int filter) {
+    int dstStride, const Rect& dstRect, const checked_value<Rect>& clip, bool blend, std::uint8_t alpha, int filter)
+{
     if (!src || !dst)
         return;
     if (srcRect.width() == dstRect.width() && srcRect.height() == dstRect.height()) {
@@ -149,10 +153,10 @@ void stretchPixels(const std::uint32_t* src, int srcStride, int srcHeight, const
             const float w11 = tx.f * ty.f, w01 = tx.g * ty.f, w10 = ty.g * tx.f, w00 = ty.g * tx.g;
             std::uint32_t p = 0;
             for (int shift = 0; shift < 32; shift += 8) {
-                const float v = static_cast<float>(channel(p11, shift)) * w11 +
-                                (static_cast<float>(channel(p01, shift)) * w01 +
-                                 (static_cast<float>(channel(p10, shift)) * w10 +
-                                  static_cast<float>(channel(p00, shift)) * w00));
+                const float v = static_cast<float>(channel(p11, shift)) * w11
+                    + (static_cast<float>(channel(p01, shift)) * w01
+                        + (static_cast<float>(channel(p10, shift)) * w10
+                            + static_cast<float>(channel(p00, shift)) * w00));
                 p |= roundChannel(v) << shift;
             }
             out[x] = compose(p, out[x], blend, alpha);
@@ -161,13 +165,14 @@ void stretchPixels(const std::uint32_t* src, int srcStride, int srcHeight, const
 }
 
 void stretchPixels(const std::uint32_t* src, int srcStride, int srcHeight, const Rect& srcRect, std::uint32_t* dst,
-                   int dstStride, const Rect& dstRect, const checked_value<Rect>& clip, std::uint8_t alpha,
-                   int filter) {
+    int dstStride, const Rect& dstRect, const checked_value<Rect>& clip, std::uint8_t alpha, int filter)
+{
     stretchPixels(src, srcStride, srcHeight, srcRect, dst, dstStride, dstRect, clip, true, alpha, filter);
 }
 
 void stretchBitmap(const std::shared_ptr<DIBits>& src, const Rect& srcRect, const std::shared_ptr<DIBits>& dst,
-                   const Rect& dstRect, int filter) {
+    const Rect& dstRect, int filter)
+{
     if (!src || !dst)
         return;
     dst->hasAlpha = src->hasAlpha;
@@ -176,7 +181,7 @@ void stretchBitmap(const std::shared_ptr<DIBits>& src, const Rect& srcRect, cons
     if (s.isEmpty() || s.width() * s.height() == 0 || visible.isEmpty() || visible.width() * visible.height() == 0)
         return;
     stretchPixels(src->pixels, src->stride, src->height, s, dst->pixels, dst->stride, dstRect, dst->getBounds(), false,
-                  255, filter);
+        255, filter);
 }
 
 } // namespace UI

@@ -21,17 +21,15 @@ enum class StretchFilter : int { Box = 0, Bilinear = 1 };
 /// stores the resampled pixels; blend true composites them (by their alpha, times `alpha` below 255).
 /// A filter other than box or bilinear draws nothing unless the sizes are equal.
 void stretchPixels(const std::uint32_t* src, int srcStride, int srcHeight, const Rect& srcRect, std::uint32_t* dst,
-                   int dstStride, const Rect& dstRect, const checked_value<Rect>& clip, bool blend,
-                   std::uint8_t alpha, int filter);
+    int dstStride, const Rect& dstRect, const checked_value<Rect>& clip, bool blend, std::uint8_t alpha, int filter);
 /// The compositing form the draw context uses.
 void stretchPixels(const std::uint32_t* src, int srcStride, int srcHeight, const Rect& srcRect, std::uint32_t* dst,
-                   int dstStride, const Rect& dstRect, const checked_value<Rect>& clip, std::uint8_t alpha,
-                   int filter);
+    int dstStride, const Rect& dstRect, const checked_value<Rect>& clip, std::uint8_t alpha, int filter);
 
 /// Bitmap to bitmap, replacing pixels (alpha included) and taking over the source's alpha flag. The
 /// source rectangle is cut to its bitmap first; the destination is scaled whole and cropped to its
 /// bitmap.
 void stretchBitmap(const std::shared_ptr<DIBits>& src, const Rect& srcRect, const std::shared_ptr<DIBits>& dst,
-                   const Rect& dstRect, int filter);
+    const Rect& dstRect, int filter);
 
 } // namespace UI

@@ -15,17 +15,22 @@ constexpr unsigned kTransparent = 0x00000000u;
 } // namespace
 
 StretchableBits::StretchableBits(const String& imageName, int leftPx, int rightPx, int topPx, int bottomPx)
-    : source(loadEmbeddedImage(imageName)), bits(source), name(imageName), left(leftPx), right(rightPx),
-      top(topPx), bottom(bottomPx) {
+    : source(loadEmbeddedImage(imageName))
+    , bits(source)
+    , name(imageName)
+    , left(leftPx)
+    , right(rightPx)
+    , top(topPx)
+    , bottom(bottomPx)
+{
     if (source && fits(source->width, source->height))
         build(source->width, source->height);
 }
 
-bool StretchableBits::fits(int width, int height) const {
-    return width >= left + right && height >= top + bottom;
-}
+bool StretchableBits::fits(int width, int height) const { return width >= left + right && height >= top + bottom; }
 
-void StretchableBits::setSize(int width, int height) {
+void StretchableBits::setSize(int width, int height)
+{
     if (!source || !fits(width, height))
         return;
     if (built && width == builtSize.width && height == builtSize.height)
@@ -33,15 +38,12 @@ void StretchableBits::setSize(int width, int height) {
     build(width, height);
 }
 
-Rect StretchableBits::getBounds() const {
-    return bits ? bits->getBounds() : Rect();
-}
+Rect StretchableBits::getBounds() const { return bits ? bits->getBounds() : Rect(); }
 
-Size StretchableBits::getSize() const {
-    return bits ? Size(bits->width, bits->height) : Size(-1, -1);
-}
+Size StretchableBits::getSize() const { return bits ? Size(bits->width, bits->height) : Size(-1, -1); }
 
-void StretchableBits::build(int width, int height) {
+void StretchableBits::build(int width, int height)
+{
     builtSize = Size(width, height);
     built = true;
     auto result = DIBits::create({width, height}, kTransparent);

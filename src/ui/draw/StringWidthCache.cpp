@@ -82,7 +82,10 @@ struct StringWidthCache::State {
     std::uint32_t memoryBudgetKB = kMemoryBudgetKB;
     std::uint32_t fileBudgetKB = kFileBudgetKB;
 
-    String filePath() const { return Util::Path::Join(Util::Path::MakeFolder(Util::Path::MakeAbsolute(folder)), String(kFileName)); }
+    String filePath() const
+    {
+        return Util::Path::Join(Util::Path::MakeFolder(Util::Path::MakeAbsolute(folder)), String(kFileName));
+    }
 
     void registerFontFile(const FontSpec& spec)
     {
@@ -106,8 +109,7 @@ struct StringWidthCache::State {
             ranking.push_back(it);
         // The map is walked in key order, so a stable sort by value leaves equal values in key order.
         const auto value = [](Entry entry) { return entry->second.hits * (entry->second.width + 1u); };
-        std::stable_sort(ranking.begin(), ranking.end(),
-                         [&](Entry a, Entry b) { return value(a) < value(b); });
+        std::stable_sort(ranking.begin(), ranking.end(), [&](Entry a, Entry b) { return value(a) < value(b); });
         for (std::size_t i = 0; i < evicted; ++i)
             entries.erase(ranking[i]);
     }
@@ -223,12 +225,14 @@ struct StringWidthCache::State {
     }
 };
 
-StringWidthCache::StringWidthCache(FontHost* owner) : state_(std::make_unique<State>())
+StringWidthCache::StringWidthCache(FontHost* owner)
+    : state_(std::make_unique<State>())
 {
     state_->owner = owner;
 }
 
-StringWidthCache::StringWidthCache(FontHost* owner, const String& folder) : state_(std::make_unique<State>())
+StringWidthCache::StringWidthCache(FontHost* owner, const String& folder)
+    : state_(std::make_unique<State>())
 {
     state_->owner = owner;
     state_->folder = folder;
@@ -236,10 +240,7 @@ StringWidthCache::StringWidthCache(FontHost* owner, const String& folder) : stat
     state_->load();
 }
 
-StringWidthCache::~StringWidthCache()
-{
-    state_->save();
-}
+StringWidthCache::~StringWidthCache() { state_->save(); }
 
 checked_value<std::uint32_t> StringWidthCache::getWidth(const String& text, const FontSpec& spec, float scale)
 {
@@ -267,14 +268,8 @@ void StringWidthCache::addWidth(const String& text, const FontSpec& spec, std::u
     state_->trim(state_->memoryBudgetKB * 1024u, state_->memoryBudgetKB * 512u);
 }
 
-std::size_t StringWidthCache::entryCount() const
-{
-    return state_->entries.size();
-}
+std::size_t StringWidthCache::entryCount() const { return state_->entries.size(); }
 
-std::size_t StringWidthCache::fontFileCount() const
-{
-    return state_->fontFiles.size();
-}
+std::size_t StringWidthCache::fontFileCount() const { return state_->fontFiles.size(); }
 
 } // namespace UI

@@ -12,15 +12,9 @@ namespace UI {
 
 namespace {
 
-String withoutBlanks(const String& text)
-{
-    return text.ReplaceString(String(" "), String(""));
-}
+String withoutBlanks(const String& text) { return text.ReplaceString(String(" "), String("")); }
 
-bool startsWithWord(std::string_view text, std::string_view word)
-{
-    return text.substr(0, word.size()) == word;
-}
+bool startsWithWord(std::string_view text, std::string_view word) { return text.substr(0, word.size()) == word; }
 
 struct Substitute {
     std::string_view foldedFamily; ///< blank-free, lower case
@@ -83,10 +77,7 @@ public:
         return fontFrom(*file, String(file->family), size);
     }
 
-    void registerFontFile(const String& path) override
-    {
-        Platform::FontLookup::registerFontFile(path.ToStdString());
-    }
+    void registerFontFile(const String& path) override { Platform::FontLookup::registerFontFile(path.ToStdString()); }
 };
 
 } // namespace
@@ -100,7 +91,8 @@ String composeSystemFontName(const String& family, const FontSpec& spec)
     if (spec.bold)
         name += "Bold";
     if (spec.italic)
-        name += (family == std::string_view("Courier") || family == std::string_view("Helvetica")) ? "Oblique" : "Italic";
+        name += (family == std::string_view("Courier") || family == std::string_view("Helvetica")) ? "Oblique"
+                                                                                                   : "Italic";
     if (family == std::string_view("Arial"))
         name += "MT";
     return String(std::move(name));

@@ -13,12 +13,12 @@ struct FontSpec;
 /// Immutable; main thread.
 class SystemFont {
 public:
-    String name;           ///< the name it was asked for by, e.g. "Arial-BoldMT"
-    String family;         ///< the installed family that serves it
-    String filePath;       ///< absolute
+    String name; ///< the name it was asked for by, e.g. "Arial-BoldMT"
+    String family; ///< the installed family that serves it
+    String filePath; ///< absolute
     unsigned faceIndex = 0;
     String postscriptName; ///< empty when the file names none
-    float size = 12.0f;    ///< points at 72 dpi, which are pixels at scale 1
+    float size = 12.0f; ///< points at 72 dpi, which are pixels at scale 1
 };
 
 /// The style part of a system font name, split from its family.

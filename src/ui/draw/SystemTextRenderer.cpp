@@ -1,13 +1,13 @@
 // The system renderer's half of `Font`: text measured and drawn straight from the system font's file,
 // for fonts that the glyph renderers cannot serve or that ask for it.
 
+#include "ui/draw/SystemTextRenderer.h"
 #include "ui/draw/DIBSection.h"
 #include "ui/draw/FaceSize.h"
 #include "ui/draw/Font.h"
 #include "ui/draw/FreeTypeFont.h"
 #include "ui/draw/FreeTypeFontFaceCache.h"
 #include "ui/draw/SystemFont.h"
-#include "ui/draw/SystemTextRenderer.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -20,15 +20,9 @@ namespace UI {
 
 namespace {
 
-int roundAway(double value)
-{
-    return static_cast<int>(value >= 0.0 ? value + 0.5 : value - 0.5);
-}
+int roundAway(double value) { return static_cast<int>(value >= 0.0 ? value + 0.5 : value - 0.5); }
 
-bool isW(char c)
-{
-    return c == 'W' || c == 'w';
-}
+bool isW(char c) { return c == 'W' || c == 'w'; }
 
 } // namespace
 
@@ -131,8 +125,8 @@ int Font::systemTextWidth(const String& text)
 }
 
 Rect Font::systemDrawText(Point devicePoint, const String& text, std::uint32_t colour, std::uint8_t alpha,
-                          const Rect& deviceClip, Native::DIBSection& buffer, int horizontalAlignment,
-                          int verticalAlignment, const Rect& deviceAlignmentRect)
+    const Rect& deviceClip, Native::DIBSection& buffer, int horizontalAlignment, int verticalAlignment,
+    const Rect& deviceAlignmentRect)
 {
     const Rect nothing{0, -1, 0, -1};
     if (text.IsEmpty() || !system_ || !system_->face || !buffer.getPixels())
@@ -148,8 +142,8 @@ Rect Font::systemDrawText(Point devicePoint, const String& text, std::uint32_t c
     const bool smoothed = isSmoothed(spec_, text, system_->unsmoothed);
     const int textWidth = roundAway(systemTextWidth(text) * scale);
     const int lineHeight = roundAway(height * scale);
-    const Rect box = placeTextBox(textWidth, lineHeight, devicePoint, horizontalAlignment, verticalAlignment,
-                                  deviceAlignmentRect);
+    const Rect box
+        = placeTextBox(textWidth, lineHeight, devicePoint, horizontalAlignment, verticalAlignment, deviceAlignmentRect);
     const Size bufferSize = buffer.getSize();
     const Rect visible = Rect::intersect(deviceClip, Rect{0, bufferSize.width - 1, 0, bufferSize.height - 1});
     if (visible.isEmpty())
@@ -192,8 +186,7 @@ Rect Font::systemDrawText(Point devicePoint, const String& text, std::uint32_t c
                 const int x = left + static_cast<int>(c);
                 if (x < visible.left || x > visible.right)
                     continue;
-                const unsigned coverage =
-                    smoothed ? source[c] : ((source[c >> 3] & (0x80 >> (c & 7))) ? 255u : 0u);
+                const unsigned coverage = smoothed ? source[c] : ((source[c >> 3] & (0x80 >> (c & 7))) ? 255u : 0u);
                 const unsigned sourceAlpha = (coverage * alpha + 127) / 255;
                 if (sourceAlpha != 0)
                     putTextPixel(row[x], colour, sourceAlpha, 255u);

@@ -17,7 +17,7 @@ struct Font::SystemRenderer {
 
     std::shared_ptr<FaceHolder> face;
     FT_SizeRec_* size = nullptr; ///< belongs to the face
-    double ascender = 0.0;       ///< pixels at the description's size
+    double ascender = 0.0; ///< pixels at the description's size
     /// One-character texts of these are never smoothed, so they stay crisp lines.
     const char* unsmoothed = "+-_";
 };

@@ -22,8 +22,8 @@ void TextBitmapCache::setWindowEnabled(const void* window, bool enabled)
         windows_.erase(window);
 }
 
-std::shared_ptr<DIBits> TextBitmapCache::find(const void* window, std::uint32_t key, const String& text,
-                                              std::uint32_t colour) const
+std::shared_ptr<DIBits> TextBitmapCache::find(
+    const void* window, std::uint32_t key, const String& text, std::uint32_t colour) const
 {
     const auto byWindow = windows_.find(window);
     if (byWindow == windows_.end())
@@ -35,8 +35,8 @@ std::shared_ptr<DIBits> TextBitmapCache::find(const void* window, std::uint32_t 
     return byText == byKey->second.end() ? std::shared_ptr<DIBits>() : byText->second;
 }
 
-void TextBitmapCache::store(const void* window, std::uint32_t key, const String& text, std::uint32_t colour,
-                            std::shared_ptr<DIBits> bitmap)
+void TextBitmapCache::store(
+    const void* window, std::uint32_t key, const String& text, std::uint32_t colour, std::shared_ptr<DIBits> bitmap)
 {
     if (!bitmap)
         return;

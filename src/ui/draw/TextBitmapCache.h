@@ -22,11 +22,10 @@ public:
     bool isWindowEnabled(const void* window) const { return windows_.count(window) != 0; }
 
     /// Empty when any level is missing.
-    std::shared_ptr<DIBits> find(const void* window, std::uint32_t key, const String& text,
-                                 std::uint32_t colour) const;
+    std::shared_ptr<DIBits> find(const void* window, std::uint32_t key, const String& text, std::uint32_t colour) const;
     /// Nothing for a null bitmap or a window that is not enabled; replaces an older bitmap.
     void store(const void* window, std::uint32_t key, const String& text, std::uint32_t colour,
-               std::shared_ptr<DIBits> bitmap);
+        std::shared_ptr<DIBits> bitmap);
 
     /// The key of a font at a scale: its spec hash mixed with twice the scale.
     static std::uint32_t keyFor(std::uint32_t specHash, float scale);

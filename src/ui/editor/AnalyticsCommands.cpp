@@ -8,21 +8,21 @@ namespace Command {
 void registerAnalyticsCommands(CommandManager& commands, PluginAnalytics& analytics)
 {
     CommandManager::connectCommand(commands.registerCommand(EnableAnalyticsCommand::kCommandID), &analytics,
-                                   [&analytics](const CommandInvocation& invocation) {
-                                       const auto* command = dynamic_cast<const EnableAnalyticsCommand*>(&invocation);
-                                       if (!command)
-                                           return false;
-                                       analytics.setEnabled(command->enable);
-                                       return true;
-                                   });
+        [&analytics](const CommandInvocation& invocation) {
+            const auto* command = dynamic_cast<const EnableAnalyticsCommand*>(&invocation);
+            if (!command)
+                return false;
+            analytics.setEnabled(command->enable);
+            return true;
+        });
     CommandManager::connectCommand(commands.registerCommand(PostEventCommand::kCommandID), &analytics,
-                                   [&analytics](const CommandInvocation& invocation) {
-                                       const auto* command = dynamic_cast<const PostAnalyticsHitCommand*>(&invocation);
-                                       if (!command)
-                                           return false;
-                                       analytics.postEvent(command->hit);
-                                       return true;
-                                   });
+        [&analytics](const CommandInvocation& invocation) {
+            const auto* command = dynamic_cast<const PostAnalyticsHitCommand*>(&invocation);
+            if (!command)
+                return false;
+            analytics.postEvent(command->hit);
+            return true;
+        });
 }
 
 } // namespace Command

@@ -10,8 +10,7 @@
 
 namespace UI {
 
-template <class T>
-T* findParam(Controller::KeyValueCoding& root, const String& keyPath)
+template <class T> T* findParam(Controller::KeyValueCoding& root, const String& keyPath)
 {
     // Exactly the pointer type asked for: a derived or other parameter type counts as absent.
     std::any value = root.ValueForKeyPath(keyPath);
@@ -24,8 +23,8 @@ template Controller::FloatParam* findParam<Controller::FloatParam>(Controller::K
 template Controller::BoolParam* findParam<Controller::BoolParam>(Controller::KeyValueCoding&, const String&);
 template Controller::EnumParam* findParam<Controller::EnumParam>(Controller::KeyValueCoding&, const String&);
 
-DSPFrame::DSPFrame(Canvas* canvas, Point origin, Plugin* plugin, const String& name, const Rect& rect,
-                   MainPluginWindow* mainWindow)
+DSPFrame::DSPFrame(
+    Canvas* canvas, Point origin, Plugin* plugin, const String& name, const Rect& rect, MainPluginWindow* mainWindow)
     : ControllerSetFrame(canvas, nullptr, nullptr, origin, name, rect)
     , plugin_(plugin)
     , dspSet_(plugin->getDSPSet())
@@ -37,13 +36,12 @@ DSPFrame::DSPFrame(Canvas* canvas, Point origin, Plugin* plugin, const String& n
 {
 }
 
-template <class T>
-T* DSPFrame::paramAt(const String& keyPath)
-{
-    return findParam<T>(*this, keyPath);
-}
+template <class T> T* DSPFrame::paramAt(const String& keyPath) { return findParam<T>(*this, keyPath); }
 
-Controller::FloatParam* DSPFrame::getFloatParam(const String& keyPath) { return paramAt<Controller::FloatParam>(keyPath); }
+Controller::FloatParam* DSPFrame::getFloatParam(const String& keyPath)
+{
+    return paramAt<Controller::FloatParam>(keyPath);
+}
 Controller::BoolParam* DSPFrame::getBoolParam(const String& keyPath) { return paramAt<Controller::BoolParam>(keyPath); }
 Controller::EnumParam* DSPFrame::getEnumParam(const String& keyPath) { return paramAt<Controller::EnumParam>(keyPath); }
 
@@ -70,7 +68,8 @@ bool DSPFrame::filterMouseEvent(int kind, Point point, std::uint32_t flags, int 
     const bool doubleClick = kind == LeftDoubleClick || kind == RightDoubleClick;
     const bool modifiers = (flags & CommandFlag) != 0 && (flags & ShiftFlag) != 0;
     // Read as unsigned, a negative coordinate is far outside the corner.
-    const bool inCorner = static_cast<unsigned>(point.x) < kHotCornerSize && static_cast<unsigned>(point.y) < kHotCornerSize;
+    const bool inCorner
+        = static_cast<unsigned>(point.x) < kHotCornerSize && static_cast<unsigned>(point.y) < kHotCornerSize;
     if (!doubleClick || !modifiers || !Keyboard::isAltDown() || !inCorner)
         return false;
     if (mainWindow_)

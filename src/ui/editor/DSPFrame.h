@@ -27,7 +27,7 @@ public:
     static constexpr unsigned kHotCornerSize = 20;
 
     DSPFrame(Canvas* canvas, Point origin, Plugin* plugin, const String& name, const Rect& rect,
-             MainPluginWindow* mainWindow);
+        MainPluginWindow* mainWindow);
 
     bool filterMouseEvent(int kind, Point point, std::uint32_t flags, int wheel) override;
 
@@ -51,8 +51,7 @@ public:
     std::int32_t getMaxBlockSize() const { return maxBlockSize_; }
 
 private:
-    template <class T>
-    T* paramAt(const String& keyPath);
+    template <class T> T* paramAt(const String& keyPath);
 
     Plugin* plugin_ = nullptr;
     DSP::DSPSetImpl* dspSet_ = nullptr;
@@ -65,7 +64,6 @@ private:
 
 /// The parameter a key path reaches on the canvas (or any key-value root), when the value held is exactly a
 /// pointer to `T`; null otherwise.
-template <class T>
-T* findParam(Controller::KeyValueCoding& root, const String& keyPath);
+template <class T> T* findParam(Controller::KeyValueCoding& root, const String& keyPath);
 
 } // namespace UI

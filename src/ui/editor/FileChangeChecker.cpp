@@ -12,8 +12,8 @@ FileChangeChecker::FileChangeChecker(unsigned intervalMs, std::vector<String> pa
     : watchedPaths_(std::move(paths))
 {
     // The timer first fires at the loop's next pass; the lists below are complete long before that.
-    timer_ = std::make_unique<SimpleTimer>([this] { checkFiles(); }, static_cast<int>(intervalMs),
-                                           SimpleTimer::LockMode::Wait, nullptr);
+    timer_ = std::make_unique<SimpleTimer>(
+        [this] { checkFiles(); }, static_cast<int>(intervalMs), SimpleTimer::LockMode::Wait, nullptr);
     std::erase_if(watchedPaths_, [](const String& path) { return !Util::File::Exists(path); });
     modificationTimes_.reserve(watchedPaths_.size());
     for (const String& path : watchedPaths_)

@@ -6,8 +6,8 @@
 
 namespace UI {
 
-HiddenWaveWindow::HiddenWaveWindow(Frame* frame, Window* parent, const String& name,
-                                   DSP::Meter::SpectrumMeter::Spectrum* spectrum)
+HiddenWaveWindow::HiddenWaveWindow(
+    Frame* frame, Window* parent, const String& name, DSP::Meter::SpectrumMeter::Spectrum* spectrum)
     : Window(frame, parent, name)
 {
     meter_ = new WaveMeter(frame, this, kMeterName, spectrum, true);
@@ -24,8 +24,8 @@ void HiddenWaveWindow::resized()
     // Twice as wide as high on the window's smaller side, centred.
     const int side = std::min(w, h);
     meter_->setRect(0, 0, side, side / 2);
-    meter_->setRect(w / 2 - meter_->getWidth() / 2, h / 2 - meter_->getHeight() / 2, meter_->getWidth(),
-                    meter_->getHeight());
+    meter_->setRect(
+        w / 2 - meter_->getWidth() / 2, h / 2 - meter_->getHeight() / 2, meter_->getWidth(), meter_->getHeight());
 }
 
 } // namespace UI

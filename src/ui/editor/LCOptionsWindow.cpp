@@ -43,10 +43,7 @@ Window* LCOptionsWindow::createTabButton(Frame* frame, Window* parent, const Str
     return new LCTab(frame, parent, name, label);
 }
 
-String LCOptionsWindow::getVersionText(bool)
-{
-    return plugin_ ? plugin_->getVersionString(false) : String();
-}
+String LCOptionsWindow::getVersionText(bool) { return plugin_ ? plugin_->getVersionString(false) : String(); }
 
 void LCOptionsWindow::createTabs()
 {
@@ -57,7 +54,8 @@ void LCOptionsWindow::createTabs()
 void LCOptionsWindow::onTabsCreated()
 {
     // The layout draws the dialog's frame in their place.
-    for (Window* window : std::initializer_list<Window*>{getCaptionLine(), getBorderBox(), getTopBox(), getInteriorBox()})
+    for (Window* window :
+        std::initializer_list<Window*>{getCaptionLine(), getBorderBox(), getTopBox(), getInteriorBox()})
         if (window)
             window->hide();
 }

@@ -59,7 +59,7 @@ void MainPluginWindowNativeState::destroyHostWindow()
 }
 
 MainPluginWindow::MainPluginWindow(Canvas* canvasIn, void* parentViewIn, Point origin, Plugin* pluginIn,
-                                   std::shared_ptr<MainPluginWindowNativeState> state)
+    std::shared_ptr<MainPluginWindowNativeState> state)
     : Object(String("Main Window"))
     , parentView(parentViewIn)
     , plugin(pluginIn)
@@ -83,8 +83,8 @@ MainPluginWindow::MainPluginWindow(Canvas* canvasIn, void* parentViewIn, Point o
             Native::getPlatformSupport().createHostWindow(canvas, kHostWindowName, frame, nullptr)));
         if (nativeState->hostWindow) {
             const Native::HostWindow::PopupOptions options = editorWindowOptions();
-            nativeState->hostWindow->createPopup(
-                nullptr, parentView, String("%1 HostWindow").Arg(definition->getProductName()),
+            nativeState->hostWindow->createPopup(nullptr, parentView,
+                String("%1 HostWindow").Arg(definition->getProductName()),
                 Rect(origin.x, origin.x + width - 1, origin.y, origin.y + height - 1), false, true,
                 Native::HostWindowStyle::fromOptions(options), false);
         } else {
@@ -115,8 +115,8 @@ MainPluginWindow::MainPluginWindow(Canvas* canvasIn, void* parentViewIn, Point o
                 if (eventId != kEditorEventId)
                     return 0;
                 // The word packs the code in its low half and a flag above it; no block travels.
-                return handleCustomMessage(static_cast<std::uint32_t>(data & 0xFFFFFFFFu),
-                                           reinterpret_cast<void*>(data >> 32));
+                return handleCustomMessage(
+                    static_cast<std::uint32_t>(data & 0xFFFFFFFFu), reinterpret_cast<void*>(data >> 32));
             },
             {kEditorEventId});
     }
@@ -237,8 +237,8 @@ void MainPluginWindow::onHostTimer()
     }
 }
 
-bool MainPluginWindow::handleKeyboardMessage(int phase, int keyState, unsigned virtualKey, int character,
-                                             unsigned flags, bool repeat, bool* handled)
+bool MainPluginWindow::handleKeyboardMessage(
+    int phase, int keyState, unsigned virtualKey, int character, unsigned flags, bool repeat, bool* handled)
 {
     return handleKeyboard(phase, keyState, virtualKey, character, flags, repeat, handled);
 }
@@ -268,7 +268,7 @@ void MainPluginWindow::openHelp(int page)
     if (helpId == 0 || helpDocument == nullptr)
         return;
     if (!plugin->openHelp(checked_value<int>(page), static_cast<unsigned>(helpId),
-                          static_cast<const Util::Help::PageEntry*>(helpDocument)))
+            static_cast<const Util::Help::PageEntry*>(helpDocument)))
         helpNotFound(String());
 }
 
@@ -322,8 +322,8 @@ void MainPluginWindow::openConsoleLine()
     if (!root)
         return;
     String text;
-    if (Native::runInlineEditor(root, Point(kConsoleLineX, kConsoleLineY), text, checked_value<int>(kConsoleLineWidth),
-                                {}, false, 0))
+    if (Native::runInlineEditor(
+            root, Point(kConsoleLineX, kConsoleLineY), text, checked_value<int>(kConsoleLineWidth), {}, false, 0))
         consoleManager->execute(text);
 }
 
@@ -335,24 +335,24 @@ void MainPluginWindow::setResourceOverridePath(const String& folder) { plugin->s
 
 void MainPluginWindow::showMessageBox(ConsoleCommand::MessageKind kind, const String& title, const String& text)
 {
-    Native::showMessageBox(hostWindow ? hostWindow->getNativeView() : nullptr, title, text, 0,
-                           static_cast<unsigned>(kind));
+    Native::showMessageBox(
+        hostWindow ? hostWindow->getNativeView() : nullptr, title, text, 0, static_cast<unsigned>(kind));
 }
 
 bool MainPluginWindow::askYesNo(const String& title, const String& text)
 {
     return Native::askYesNo(hostWindow ? hostWindow->getNativeView() : nullptr, title, text, false, 0,
-                            static_cast<unsigned>(ConsoleCommand::MessageKind::Question));
+        static_cast<unsigned>(ConsoleCommand::MessageKind::Question));
 }
 
 void MainPluginWindow::applyRuntimeDesignSetting() { canvas->applyRuntimeDesignSetting(); }
 
-std::unique_ptr<ConsoleCommand::ParamPanelWindow>
-MainPluginWindow::createParamPanel(const ConsoleCommand::ParamPanelStyle& style, DSP::DSPSetImpl& set,
-                                   DSP::ParamSetBase& params, Util::ConfigFile& config)
+std::unique_ptr<ConsoleCommand::ParamPanelWindow> MainPluginWindow::createParamPanel(
+    const ConsoleCommand::ParamPanelStyle& style, DSP::DSPSetImpl& set, DSP::ParamSetBase& params,
+    Util::ConfigFile& config)
 {
-    return ParamPanelHostWindow::create(canvas, hostWindow ? hostWindow->getNativeView() : nullptr, style, set, params,
-                                        config);
+    return ParamPanelHostWindow::create(
+        canvas, hostWindow ? hostWindow->getNativeView() : nullptr, style, set, params, config);
 }
 
 } // namespace UI

@@ -78,7 +78,7 @@ public:
     static constexpr std::uint32_t kPeriodicUpdateMs = 33;
 
     MainPluginWindow(Canvas* canvas, void* parentView, Point origin, Plugin* plugin,
-                     std::shared_ptr<MainPluginWindowNativeState> state);
+        std::shared_ptr<MainPluginWindowNativeState> state);
     ~MainPluginWindow() override;
 
     // ---- entry points of the instance ---------------------------------------------------------
@@ -94,8 +94,8 @@ public:
     Point getViewOffset() const;
     void setViewOffset(Point offset);
     void setWindowRect(Size size);
-    void onEditorCommand2() {}
-    void onEditorCommand3() {}
+    void onEditorCommand2() { }
+    void onEditorCommand3() { }
 
     const std::shared_ptr<MainPluginWindowNativeState>& getNativeState() const { return nativeState; }
     void* getParentView() const { return parentView; }
@@ -109,41 +109,41 @@ public:
     unsigned long handleCustomMessage(std::uint32_t code, void* data);
 
     // ---- hooks and overridable operations -------------------------------------------------------
-    bool handleKeyboardMessage(int phase, int keyState, unsigned virtualKey, int character, unsigned flags,
-                               bool repeat, bool* handled) override;
+    bool handleKeyboardMessage(int phase, int keyState, unsigned virtualKey, int character, unsigned flags, bool repeat,
+        bool* handled) override;
     virtual Frame* getRootFrame() const { return getFrame(); }
     virtual bool handleHostMessage(std::uint32_t id, std::uint32_t value, void* data) { return false; }
-    virtual void parameterEditEnded() {}
-    virtual void stateLoaded() {}
-    virtual void stateAboutToLoad() {}
+    virtual void parameterEditEnded() { }
+    virtual void stateLoaded() { }
+    virtual void stateAboutToLoad() { }
     virtual void executeConsoleCommand(const String& line);
     virtual bool handleAutomationRequest(const String& request, TestAutomation::AutomationResponse& response);
 
     // ---- TestAutomation::MainWindowTarget -------------------------------------------------------
     /// Requests for a widget come here too; this window answers only those addressed to the plug-in.
-    bool answerAutomationRequest(const String& request, Window* window,
-                                 TestAutomation::AutomationResponse& response) override
+    bool answerAutomationRequest(
+        const String& request, Window* window, TestAutomation::AutomationResponse& response) override
     {
         return handleAutomationRequest(request, response);
     }
     void runAutomationConsoleCommand(const String& line) override { executeConsoleCommand(line); }
     virtual void openHelp(int page);
     virtual void setAlphaPercent(float percent);
-    virtual void onInit() {}
-    virtual void onPostInit() {}
-    virtual void refresh() {}
-    virtual void periodicUpdate() {}
-    virtual void activeChanged(bool active, bool flag) {}
-    virtual void activeChangedFromProcessing(bool active) {}
-    virtual void windowSizeChanged(const Size& size) {}
+    virtual void onInit() { }
+    virtual void onPostInit() { }
+    virtual void refresh() { }
+    virtual void periodicUpdate() { }
+    virtual void activeChanged(bool active, bool flag) { }
+    virtual void activeChangedFromProcessing(bool active) { }
+    virtual void windowSizeChanged(const Size& size) { }
     virtual unsigned long handleOtherCustomMessage(std::uint32_t code, void* data) { return 0; }
-    virtual bool handleKeyboard(int phase, int keyState, unsigned virtualKey, int character, unsigned flags,
-                                bool repeat, bool* handled)
+    virtual bool handleKeyboard(
+        int phase, int keyState, unsigned virtualKey, int character, unsigned flags, bool repeat, bool* handled)
     {
         return false;
     }
     virtual int getTimerInterval() const { return kDefaultTimerIntervalMs; }
-    virtual void helpNotFound(const String& topic) {}
+    virtual void helpNotFound(const String& topic) { }
     virtual Util::ConfigFile* getPluginConfigFile() const;
     virtual String getVersionText() const;
     virtual void fillPluginInfo(std::map<String, String>& info) const;
@@ -165,7 +165,7 @@ public:
     DSP::ParamSetBase& getParamSet() override { return *getPluginParamSet(); }
     void onParamsChanged() override { refresh(); }
     void onPresetCommand(int command, bool flag) override { emitPresetCommand(command, flag); }
-    void showScriptConsole() override {}
+    void showScriptConsole() override { }
     void addBugReportFields(std::map<String, String>& fields) override { fillPluginInfo(fields); }
 
     // ---- ConsoleCommand::EditorSurface ----------------------------------------------------------
@@ -174,9 +174,7 @@ public:
     void applyRuntimeDesignSetting() override;
     void showDesignAid() override;
     std::unique_ptr<ConsoleCommand::ParamPanelWindow> createParamPanel(const ConsoleCommand::ParamPanelStyle& style,
-                                                                       DSP::DSPSetImpl& set,
-                                                                       DSP::ParamSetBase& params,
-                                                                       Util::ConfigFile& config) override;
+        DSP::DSPSetImpl& set, DSP::ParamSetBase& params, Util::ConfigFile& config) override;
 
     Signal<>& initSignal() { return initSignal_; }
     Signal<int, bool>& presetCommandSignal() { return presetCommandSignal_; }

@@ -12,19 +12,19 @@
 #include "plugin/TransformBase.h"
 #include "plugin/product/DSPSet.h"
 #include "preset/PresetHubBase.h"
+#include "ui/browser/LCPresetWindow.h"
 #include "ui/core/Canvas.h"
 #include "ui/core/Frame.h"
-#include "ui/browser/LCPresetWindow.h"
 #include "ui/editor/DSPFrame.h"
 #include "ui/editor/DelayDesignerPanel.h"
 #include "ui/editor/LCOptionsWindow.h"
 #include "ui/editor/OutputPanel.h"
 #include "ui/editor/PitchWindow.h"
+#include "ui/editor/ProductEditor.h"
 #include "ui/editor/SynthDesignerPanel.h"
 #include "ui/editor/Updater.h"
 #include "ui/editor/XYPadWindow.h"
 #include "ui/meters/WaveMeter.h"
-#include "ui/editor/ProductEditor.h"
 #include "ui/native/Alerts.h"
 #include "ui/native/SystemHostWindow.h"
 #include "ui/product/LCButton.h"
@@ -53,14 +53,12 @@ const String kMeterKey{"meter"};
 constexpr unsigned kChromaticSeparators[] = {0, 11, 12, 23};
 constexpr unsigned kMajorSeparators[] = {0, 6, 7, 13};
 
-template <class T>
-T* topWindow(Frame* frame, const String& name)
+template <class T> T* topWindow(Frame* frame, const String& name)
 {
     return frame ? dynamic_cast<T*>(frame->findTopWindow(name)) : nullptr;
 }
 
-template <class T>
-T* childOf(Window* parent, const String& name)
+template <class T> T* childOf(Window* parent, const String& name)
 {
     return parent ? dynamic_cast<T*>(parent->findChild(name)) : nullptr;
 }
@@ -101,7 +99,7 @@ void finishKnobLabels(Window* window)
 } // namespace
 
 MainWindow::MainWindow(Canvas* canvasIn, void* parentViewIn, Point origin, Plugin* pluginIn,
-                       std::shared_ptr<MainPluginWindowNativeState> state)
+    std::shared_ptr<MainPluginWindowNativeState> state)
     : MainPluginWindow(canvasIn, parentViewIn, origin, pluginIn, std::move(state))
 {
     checkContent();
@@ -145,7 +143,7 @@ void MainWindow::checkContent()
 Text* MainWindow::makeTextWindow(Frame* frame, Window* parent, const String& name)
 {
     return new Text(frame, parent, name, String(), checked_value<unsigned>(), Window::DynamicLayout::Internal,
-                    checked_value<Point>(), checked_value<unsigned>(), checked_value<String>(), true);
+        checked_value<Point>(), checked_value<unsigned>(), checked_value<String>(), true);
 }
 
 void MainWindow::connectClick(const String& windowName, void (MainWindow::*handler)())
@@ -169,10 +167,12 @@ void MainWindow::onInit()
 
     // 2-4. Panels the layout places but cannot make.
     polyvoiceDesigner = new Window(root, nullptr, String("Polyvoice Designer"));
-    vocoderDesigner = new SynthDesignerPanel(root, nullptr, String("Vocoder Designer"), plugin, DSP::DSPSet::kVocoderMode);
-    compuSpeakDesigner =
-        new SynthDesignerPanel(root, nullptr, String("CompuSpeak Designer"), plugin, DSP::DSPSet::kCompuSpeakMode);
-    talkboxDesigner = new SynthDesignerPanel(root, nullptr, String("Talkbox Designer"), plugin, DSP::DSPSet::kTalkboxMode);
+    vocoderDesigner
+        = new SynthDesignerPanel(root, nullptr, String("Vocoder Designer"), plugin, DSP::DSPSet::kVocoderMode);
+    compuSpeakDesigner
+        = new SynthDesignerPanel(root, nullptr, String("CompuSpeak Designer"), plugin, DSP::DSPSet::kCompuSpeakMode);
+    talkboxDesigner
+        = new SynthDesignerPanel(root, nullptr, String("Talkbox Designer"), plugin, DSP::DSPSet::kTalkboxMode);
     delayDesigner = new DelayDesignerPanel(root, nullptr, String("Delay Designer"));
     xyPadWindow = new XYPadWindow(root, nullptr, String("XYPad Window"));
     outputPanel = new OutputPanel(root, nullptr, String("Output Gain Panel"), plugin);
@@ -231,7 +231,8 @@ void MainWindow::onInit()
     optionsWindow = new Dialog::LCOptionsWindow(root, nullptr, plugin);
     if (optionsHostWindow)
         optionsHostWindow->destroy(true);
-    optionsHostWindow = createChildHostWindow(root, String("Options Host Window"), getPluginConfigFile(), optionsWindow);
+    optionsHostWindow
+        = createChildHostWindow(root, String("Options Host Window"), getPluginConfigFile(), optionsWindow);
     optionsWindow->hiddenSignal().connect(this, [this] {
         if (optionsHostWindow)
             optionsHostWindow->closeLater();
@@ -248,7 +249,8 @@ void MainWindow::onInit()
     // 16-17. Patch lists, refreshed whenever a preset has loaded.
     refreshSynthPatchLists(root, set);
     if (hub)
-        hub->getPresetLoadedSignal().connect(this, [this] { refreshSynthPatchLists(getRootFrame(), getProductDSPSet()); });
+        hub->getPresetLoadedSignal().connect(
+            this, [this] { refreshSynthPatchLists(getRootFrame(), getProductDSPSet()); });
     connectPatchSelector(String("Vocoder"), DSP::DSPSet::kVocoderMode);
     connectPatchSelector(String("Talkbox"), DSP::DSPSet::kTalkboxMode);
     connectPatchSelector(String("CompuSpeak"), DSP::DSPSet::kCompuSpeakMode);
@@ -291,8 +293,8 @@ void MainWindow::onInit()
         auto* waveButton = topWindow<Button>(root, String("Wave Meter Toggle Button"));
         if (xyButton && waveButton) {
             xyButton->clickedSignal().connect(this, [this, xyButton] { setWaveOrXY(pressedState(xyButton) ? 1 : 0); });
-            waveButton->clickedSignal().connect(this,
-                                                [this, waveButton] { setWaveOrXY(pressedState(waveButton) ? 0 : 1); });
+            waveButton->clickedSignal().connect(
+                this, [this, waveButton] { setWaveOrXY(pressedState(waveButton) ? 0 : 1); });
         }
     }
     updateWaveOrXYView();
@@ -340,8 +342,8 @@ void MainWindow::onPostInit()
     updateVoiceModeButtons();
 }
 
-String MainWindow::formatFpsText(double framesPerSecond, double updateSeconds, double drawSeconds,
-                                 double processSeconds, unsigned smoothing)
+String MainWindow::formatFpsText(
+    double framesPerSecond, double updateSeconds, double drawSeconds, double processSeconds, unsigned smoothing)
 {
     const auto rounded = static_cast<unsigned>(std::round(framesPerSecond));
     return String("FPS: %1  Update: %2ms Draw: %2ms ProcessResults: %3ms Smoothing: %4")
@@ -364,10 +366,8 @@ void MainWindow::updateFpsText()
     // more than all the rest of its tick.
     if (waveMeter && fpsText && fpsText->isVisible())
         fpsText->setText(formatFpsText(waveMeter->getStatistic(WaveMeter::StepsPerSecond),
-                                       waveMeter->getStatistic(WaveMeter::SecondsPerStep),
-                                       waveMeter->getStatistic(WaveMeter::SecondsPerDrawing),
-                                       waveMeter->getStatistic(WaveMeter::SecondsPerDelivery),
-                                       WaveMeter::kVerticesPerBin));
+            waveMeter->getStatistic(WaveMeter::SecondsPerStep), waveMeter->getStatistic(WaveMeter::SecondsPerDrawing),
+            waveMeter->getStatistic(WaveMeter::SecondsPerDelivery), WaveMeter::kVerticesPerBin));
 }
 
 void MainWindow::togglePresetWindow()
@@ -381,8 +381,7 @@ void MainWindow::togglePresetWindow()
     }
     presetWindow->updatePresetList();
     openPopupHostWindow(getRootFrame(), presetHostWindow.get(), String("Presets"),
-                        popupContentAtEditorCorner(Size(presetWindow->getWidth(), presetWindow->getHeight())),
-                        popupOptions);
+        popupContentAtEditorCorner(Size(presetWindow->getWidth(), presetWindow->getHeight())), popupOptions);
 }
 
 void MainWindow::toggleOptionsWindow()
@@ -403,8 +402,7 @@ void MainWindow::toggleOptionsWindow()
         return;
     }
     openPopupHostWindow(root, optionsHostWindow.get(), String("Options"),
-                        popupContentAtEditorCorner(Size(optionsWindow->getWidth(), optionsWindow->getHeight())),
-                        popupOptions);
+        popupContentAtEditorCorner(Size(optionsWindow->getWidth(), optionsWindow->getHeight())), popupOptions);
     optionsWindow->showTab({});
 }
 
@@ -438,8 +436,8 @@ void MainWindow::setPresetReadout(const String& name)
     if (!presetReadout)
         return;
     presetReadout->setText(presetReadoutModified ? String("*") + name : name);
-    presetReadout->setText(presetReadout->layoutWithEllipsis(presetReadout->getText(), kPresetReadoutWidth,
-                                                             ELLIPSIS_END));
+    presetReadout->setText(
+        presetReadout->layoutWithEllipsis(presetReadout->getText(), kPresetReadoutWidth, ELLIPSIS_END));
     presetReadout->setToolTip(String("currently selected preset: ") + name);
 }
 
@@ -462,7 +460,7 @@ void MainWindow::updateWaveOrXYView()
         xyPadWindow->hide();
         waveMeter->show();
         waveMeter->setRect(waveMeterRect.left, waveMeterRect.top, waveMeterRect.right - waveMeterRect.left + 1,
-                           waveMeterRect.bottom - waveMeterRect.top + 1);
+            waveMeterRect.bottom - waveMeterRect.top + 1);
     }
 }
 
@@ -484,8 +482,8 @@ void MainWindow::setupVoiceControls()
         return;
 
     auto applyMidiMode = [this](bool midi) {
-        Window* controls = childOf<Window>(topWindow<Window>(getRootFrame(), String("Mixer Window")),
-                                           String("Octaver Controls"));
+        Window* controls
+            = childOf<Window>(topWindow<Window>(getRootFrame(), String("Mixer Window")), String("Octaver Controls"));
         if (!controls)
             return;
         for (Window* child : controls->getChildren())
@@ -522,8 +520,8 @@ void MainWindow::setupVoiceControls()
 
 void MainWindow::updateOctaverComboBoxes()
 {
-    Window* octaver = childOf<Window>(topWindow<Window>(getRootFrame(), String("Mixer Window")),
-                                      String("Octaver Controls"));
+    Window* octaver
+        = childOf<Window>(topWindow<Window>(getRootFrame(), String("Mixer Window")), String("Octaver Controls"));
     auto* scale = findParam<Controller::EnumParam>(*canvas, kLoomcraftPrefix + "Scale Type");
     auto* custom = findParam<Controller::BoolParam>(*canvas, kLoomcraftPrefix + "Use Custom Scale");
     auto* correction = findParam<Controller::BoolParam>(*canvas, kLoomcraftPrefix + "Lead Voice Correction Enabled");
@@ -544,7 +542,8 @@ void MainWindow::updateOctaverComboBoxes()
 
 void MainWindow::updateFollowSynth()
 {
-    Window* follow = childOf<Window>(topWindow<Window>(getRootFrame(), String("Talkbox Window")), String("Follow Synth"));
+    Window* follow
+        = childOf<Window>(topWindow<Window>(getRootFrame(), String("Talkbox Window")), String("Follow Synth"));
     auto* midiMode = findParam<Controller::BoolParam>(*canvas, kMidiModePath);
     auto* sidechain = findParam<Controller::BoolParam>(*canvas, kSidechainPath);
     if (!follow || !midiMode || !sidechain)

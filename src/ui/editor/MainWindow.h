@@ -43,7 +43,7 @@ public:
     static constexpr int kHiddenWaveSize = 512;
 
     MainWindow(Canvas* canvas, void* parentView, Point origin, Plugin* plugin,
-               std::shared_ptr<MainPluginWindowNativeState> state);
+        std::shared_ptr<MainPluginWindowNativeState> state);
     ~MainWindow() override;
 
     // ---- construction and layout ----------------------------------------------------------------
@@ -79,10 +79,10 @@ public:
     void setWaveOrXY(unsigned selector);
 
     /// The caller owns the result; null without a window system.
-    std::unique_ptr<Native::HostWindowBase> createChildHostWindow(Frame* frame, const String& name,
-                                                                  Util::ConfigFile* config, Window* window);
+    std::unique_ptr<Native::HostWindowBase> createChildHostWindow(
+        Frame* frame, const String& name, Util::ConfigFile* config, Window* window);
     void openPopupHostWindow(Frame* frame, Native::HostWindowBase* host, const String& name, const Rect& content,
-                             const Native::HostWindow::PopupOptions& options);
+        const Native::HostWindow::PopupOptions& options);
     /// Where a popup of `size` opens on screen: beside the editor, on the preferred side when it fits on
     /// the editor's screen, else on the other; when neither fits, on the roomier side and slid onto the
     /// screen.
@@ -95,8 +95,8 @@ public:
     static Text* makeTextWindow(Frame* frame, Window* parent, const String& name);
 
     /// The formatted frame-rate line for the wave meter's timings (seconds) and its vertex count per bin.
-    static String formatFpsText(double framesPerSecond, double updateSeconds, double drawSeconds,
-                                double processSeconds, unsigned smoothing);
+    static String formatFpsText(
+        double framesPerSecond, double updateSeconds, double drawSeconds, double processSeconds, unsigned smoothing);
 
     DSP::DSPSet* getProductDSPSet() const;
     WaveMeter* getWaveMeter() const { return waveMeter; }

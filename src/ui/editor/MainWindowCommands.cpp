@@ -33,8 +33,7 @@ namespace {
 
 const String kMonoMode{"Mono Mode"};
 
-template <class T>
-T* topWindowOf(Frame* frame, const String& name)
+template <class T> T* topWindowOf(Frame* frame, const String& name)
 {
     return frame ? dynamic_cast<T*>(frame->findTopWindow(name)) : nullptr;
 }
@@ -85,8 +84,8 @@ void MainWindow::sayHelpCannotOpen(bool guideExists)
         ? String("An error occurred while trying to launch your pdf viewer to view the help documentation.  "
                  "Please contact Halvorn support for assistance.")
         : String("Help documentation could not be found. Please run the Tessaly installer to restore it.");
-    Native::showMessageBox(hostWindow ? hostWindow->getNativeView() : nullptr, String("Unable to Launch Help"),
-                           message, 0, 2);
+    Native::showMessageBox(
+        hostWindow ? hostWindow->getNativeView() : nullptr, String("Unable to Launch Help"), message, 0, 2);
 }
 
 void MainWindow::activeChanged(bool active, bool)
@@ -115,10 +114,8 @@ void MainWindow::handleConsoleText(const String& line)
         const char* word;
         Window* window;
     };
-    const Designer designers[] = {{"vocoder", vocoderDesigner},
-                                  {"polyvoice", polyvoiceDesigner},
-                                  {"compuspeak", compuSpeakDesigner},
-                                  {"talkbox", talkboxDesigner}};
+    const Designer designers[] = {{"vocoder", vocoderDesigner}, {"polyvoice", polyvoiceDesigner},
+        {"compuspeak", compuSpeakDesigner}, {"talkbox", talkboxDesigner}};
     for (const Designer& designer : designers) {
         if (command == String(designer.word)) {
             toggleDesigner(designer.window);
@@ -142,7 +139,8 @@ void MainWindow::loadPickedPatch(unsigned mode, const String& modeName)
     DSP::DSPSet* set = getProductDSPSet();
     DSP::LoomcraftDSP* vocal = set ? set->getVocal() : nullptr;
     Window* holder = topWindowOf<Window>(getRootFrame(), String("%1 Window").Arg(modeName));
-    auto* combo = holder ? dynamic_cast<LCCombobox*>(holder->findChild(String("%1 Synth Patch").Arg(modeName))) : nullptr;
+    auto* combo
+        = holder ? dynamic_cast<LCCombobox*>(holder->findChild(String("%1 Synth Patch").Arg(modeName))) : nullptr;
     if (!vocal || !combo)
         return;
     const checked_value<unsigned> selected = combo->getSelectedIndex();
@@ -190,8 +188,8 @@ void MainWindow::openHiddenWaveWindow()
     auto* window = new HiddenWaveWindow(root, nullptr, HiddenWaveWindow::kName, set->getSpectrum());
     const Size size(kHiddenWaveSize, kHiddenWaveSize);
     window->setRect(0, 0, size.width, size.height);
-    std::unique_ptr<Native::HostWindowBase> host =
-        createChildHostWindow(root, HiddenWaveWindow::kHostName, getPluginConfigFile(), window);
+    std::unique_ptr<Native::HostWindowBase> host
+        = createChildHostWindow(root, HiddenWaveWindow::kHostName, getPluginConfigFile(), window);
     if (!host) {
         delete window;
         return;
@@ -205,12 +203,12 @@ void MainWindow::openHiddenWaveWindow()
     options[8] = 0; // full-screen primary
     options[9] = 0; // heads-up panel
     // Beside the editor like the other popups: at the screen's corner its title bar lay off the screen.
-    openPopupHostWindow(root, hiddenWaveHostWindow.get(), HiddenWaveWindow::kHostName,
-                        popupContentBesideEditor(size, false), options);
+    openPopupHostWindow(
+        root, hiddenWaveHostWindow.get(), HiddenWaveWindow::kHostName, popupContentBesideEditor(size, false), options);
 }
 
-std::unique_ptr<Native::HostWindowBase> MainWindow::createChildHostWindow(Frame* frame, const String& name,
-                                                                          Util::ConfigFile* config, Window* window)
+std::unique_ptr<Native::HostWindowBase> MainWindow::createChildHostWindow(
+    Frame* frame, const String& name, Util::ConfigFile* config, Window* window)
 {
     std::unique_ptr<Native::HostWindowBase> host(dynamic_cast<Native::HostWindowBase*>(
         Native::getPlatformSupport().createHostWindow(canvas, name, nullptr, config)));
@@ -268,7 +266,7 @@ bool MainWindow::bringForwardIfCovered(Native::HostWindowBase& host)
 }
 
 void MainWindow::openPopupHostWindow(Frame* frame, Native::HostWindowBase* host, const String& name,
-                                     const Rect& content, const Native::HostWindow::PopupOptions& options)
+    const Rect& content, const Native::HostWindow::PopupOptions& options)
 {
     if (!host)
         return;

@@ -52,8 +52,8 @@ void OptionBase::init()
     connectClick(resetButton_, this, &OptionBase::resetCurrentTab);
     connectClick(helpButton_, this, &OptionBase::requestHelp);
 
-    versionText_ = new Text(frame, this, String("Version Text"), getVersionText(false), {}, DynamicLayout::Internal,
-                            {}, {}, {}, true);
+    versionText_ = new Text(
+        frame, this, String("Version Text"), getVersionText(false), {}, DynamicLayout::Internal, {}, {}, {}, true);
     versionText_->setDynamicLayout(DynamicLayout::Full);
     versionText_->setEnabled(true);
 
@@ -102,7 +102,8 @@ void OptionBase::addTab(OptionTab::Base* page, checked_value<Size> size, bool sk
     const Size pageSize = size.m_bValid ? size.m_val : Size(kDefaultPageWidth, kDefaultPageHeight);
     page->setSize(pageSize.width, pageSize.height);
 
-    Window* button = createTabButton(getFrame(), tabParent_, String("%1 Tab").Arg(page->getTabName()), page->getTabName());
+    Window* button
+        = createTabButton(getFrame(), tabParent_, String("%1 Tab").Arg(page->getTabName()), page->getTabName());
     if (!skipButtonLayout) {
         layoutTabButton(button, page->getTabName());
         const int x = tabButtons_.empty() ? 0 : tabButtons_.back()->getRect().right - (kTabOverlap - 1);

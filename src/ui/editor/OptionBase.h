@@ -90,9 +90,9 @@ public:
     void resized() override;
 
     // ---- what the derived dialog supplies -------------------------------------------------------
-    virtual void initComplete() {}
-    virtual void onTabsCreated() {}
-    virtual void createTabs() {}
+    virtual void initComplete() { }
+    virtual void onTabsCreated() { }
+    virtual void createTabs() { }
     virtual Window* createButton(Frame* frame, Window* parent, const String& name, const String& label) = 0;
     virtual Window* createTabButton(Frame* frame, Window* parent, const String& name, const String& label) = 0;
     virtual String getVersionText(bool multiLine) = 0;

@@ -9,13 +9,12 @@ namespace UI::Dialog::OptionTab {
 namespace {
 
 /// The value type a managed setting is stored as in a snapshot.
-template <class P>
-using ValueOf = typename std::remove_pointer_t<P>::ValueType;
+template <class P> using ValueOf = typename std::remove_pointer_t<P>::ValueType;
 
 } // namespace
 
 Base::Base(Frame* frame, Window* parent, const String& name, unsigned helpId, unsigned pushButtonCount,
-           unsigned firstFurtherCount, unsigned checkBoxCount, unsigned secondFurtherCount, unsigned thirdFurtherCount)
+    unsigned firstFurtherCount, unsigned checkBoxCount, unsigned secondFurtherCount, unsigned thirdFurtherCount)
     : Window(frame, parent, String("Option Tab %1").Arg(name))
     , pushButtons_(pushButtonCount, nullptr)
     , firstFurther_(firstFurtherCount, nullptr)

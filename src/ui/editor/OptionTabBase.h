@@ -32,7 +32,7 @@ public:
 
     /// The window is named "Option Tab <name>"; the lists get the given sizes, filled with nulls.
     Base(Frame* frame, Window* parent, const String& name, unsigned helpId, unsigned pushButtonCount,
-         unsigned firstFurtherCount, unsigned checkBoxCount, unsigned secondFurtherCount, unsigned thirdFurtherCount);
+        unsigned firstFurtherCount, unsigned checkBoxCount, unsigned secondFurtherCount, unsigned thirdFurtherCount);
     ~Base() override;
 
     const String& getTabName() const { return tabName_; }
@@ -54,13 +54,13 @@ public:
     virtual void appendTabOrder(std::vector<Window*>& order) = 0;
     virtual std::vector<ManagedParam> getManagedParams() = 0;
     /// Extra windows that fade with the dialog.
-    virtual void addTransitionWindows(std::vector<Window*>& windows) {}
-    virtual void saveExtraState(Util::ByteStream& snapshot) {}
-    virtual void restoreExtraState(Util::ByteStream& snapshot) {}
-    virtual void onReset() {}
-    virtual void onDialogShowing(checked_value<unsigned> tag, unsigned durationMs, checked_value<unsigned> after) {}
-    virtual void onDialogHiding(checked_value<unsigned> tag, unsigned durationMs, checked_value<unsigned> after) {}
-    virtual void onDialogHidden(checked_value<unsigned> tag, unsigned durationMs, checked_value<unsigned> after) {}
+    virtual void addTransitionWindows(std::vector<Window*>& windows) { }
+    virtual void saveExtraState(Util::ByteStream& snapshot) { }
+    virtual void restoreExtraState(Util::ByteStream& snapshot) { }
+    virtual void onReset() { }
+    virtual void onDialogShowing(checked_value<unsigned> tag, unsigned durationMs, checked_value<unsigned> after) { }
+    virtual void onDialogHiding(checked_value<unsigned> tag, unsigned durationMs, checked_value<unsigned> after) { }
+    virtual void onDialogHidden(checked_value<unsigned> tag, unsigned durationMs, checked_value<unsigned> after) { }
 
 protected:
     Controls pushButtons_;

@@ -29,8 +29,7 @@ constexpr const char* kNoUpdatesMessage = "Update checks reach no server in this
                                           "itself, and no update program is installed.";
 constexpr unsigned kNoUpdatesStyle = 0; // informational
 
-template <class P>
-P* exactParam(const std::any& value)
+template <class P> P* exactParam(const std::any& value)
 {
     const auto* found = std::any_cast<P*>(&value);
     return found ? *found : nullptr;
@@ -47,8 +46,8 @@ Options::Options(Frame* frame, Window* parent, const String& name, Plugin* plugi
     AddStyledProperty<DefaultFont>(kFontProperty, EnumPropertyType<DefaultFont>::typeName, DefaultFont::Normal);
     ObtainSignal(GetPropertySignal(kFontProperty)).connect(this, [this] { onFontChanged(); });
 
-    auto* runUpdater = new LCPushButton(frame, this, String("Run Updater Button"), String("Check now"),
-                                        LCPushButton::None);
+    auto* runUpdater
+        = new LCPushButton(frame, this, String("Run Updater Button"), String("Check now"), LCPushButton::None);
     runUpdater->clickedSignal().connect(this, [] {
         // The button is pressed to learn something: where no update program runs, that is said.
         if (!Updater::launchUpdater(false))
@@ -57,7 +56,7 @@ Options::Options(Frame* frame, Window* parent, const String& name, Plugin* plugi
     pushButtons_[0] = runUpdater;
 
     checkForUpdatesText_ = new Text(frame, this, String("Check For Updates Text"), String(), {}, DynamicLayout::Full,
-                                    {}, checked_value<unsigned>(kCheckForUpdatesColour), {}, true);
+        {}, checked_value<unsigned>(kCheckForUpdatesColour), {}, true);
 
     Util::ConfigFile* productSettings = plugin_ ? &plugin_->getSettings() : nullptr;
     // A settings object of its own on the instance's domain, brought up to date at once, so that a choice stored
@@ -74,22 +73,22 @@ Options::Options(Frame* frame, Window* parent, const String& name, Plugin* plugi
 
     checkBoxes_[0] = new LCCheckbox(frame, this, String("True Bypass"), String());
 
-    automaticUpdatesParam_ = std::make_unique<Controller::BoolParamConfigFile>(true, productSettings,
-                                                                                kAutomaticUpdatesKey, true);
-    checkBoxes_[2] = new LCCheckbox(frame, this, String("Update Interval Checkbox"), String(),
-                                    automaticUpdatesParam_.get());
+    automaticUpdatesParam_
+        = std::make_unique<Controller::BoolParamConfigFile>(true, productSettings, kAutomaticUpdatesKey, true);
+    checkBoxes_[2]
+        = new LCCheckbox(frame, this, String("Update Interval Checkbox"), String(), automaticUpdatesParam_.get());
     // The updater's own setting decides what the box shows; this write must not reach the updater again.
     Controller::SetWithGesture<bool>(*automaticUpdatesParam_, Updater::getUpdateInterval() == kCheckedInterval);
     automaticUpdatesParam_->ValueChangedSignal().connect(this, [this](bool on) { onAutomaticUpdatesChanged(on); });
 
-    lowLatencyTalkboxParam_ = std::make_unique<Controller::BoolParamConfigFile>(true, productSettings,
-                                                                                 kLowLatencyTalkboxKey, true);
-    checkBoxes_[3] = new LCCheckbox(frame, this, String("Talkbox Latency Checkbox"), String(),
-                                    lowLatencyTalkboxParam_.get());
+    lowLatencyTalkboxParam_
+        = std::make_unique<Controller::BoolParamConfigFile>(true, productSettings, kLowLatencyTalkboxKey, true);
+    checkBoxes_[3]
+        = new LCCheckbox(frame, this, String("Talkbox Latency Checkbox"), String(), lowLatencyTalkboxParam_.get());
     if (Controller::EnumParam* latency = findTalkboxLatency()) {
         Controller::SetWithGesture<bool>(*lowLatencyTalkboxParam_, latency->Get() != 0);
-        lowLatencyTalkboxParam_->ValueChangedSignal().connect(this,
-                                                              [this](bool low) { onLowLatencyTalkboxChanged(low); });
+        lowLatencyTalkboxParam_->ValueChangedSignal().connect(
+            this, [this](bool low) { onLowLatencyTalkboxChanged(low); });
     }
     // The page takes its layout even without the talkbox parameter: its other settings still work.
     setDynamicLayout(DynamicLayout::Full);
@@ -137,10 +136,7 @@ void Options::onAnalyticsChanged(bool enabled)
     }
 }
 
-void Options::onAutomaticUpdatesChanged(bool enabled)
-{
-    Updater::setUpdateInterval(enabled ? kCheckedInterval : 0);
-}
+void Options::onAutomaticUpdatesChanged(bool enabled) { Updater::setUpdateInterval(enabled ? kCheckedInterval : 0); }
 
 void Options::onLowLatencyTalkboxChanged(bool lowLatency)
 {

@@ -52,16 +52,19 @@ constexpr int kCentredText = 1;
 
 MultiText* makeText(Frame* frame, Window* parent, const String& name, const String& text)
 {
-    return new MultiText(frame, parent, name, text, {}, true, Justification::Left, Window::DynamicLayout::Internal,
-                         {}, false);
+    return new MultiText(
+        frame, parent, name, text, {}, true, Justification::Left, Window::DynamicLayout::Internal, {}, false);
 }
 
 String typeName(const DSP::ElementParamHandle& handle)
 {
     switch (handle.index()) {
-    case 0: return String("Float");
-    case 1: return String("Bool");
-    default: return String("Enum");
+    case 0:
+        return String("Float");
+    case 1:
+        return String("Bool");
+    default:
+        return String("Enum");
     }
 }
 
@@ -75,10 +78,7 @@ const Preset::PresetMetadataBase* metadataOf(DSP::DSPSetImpl* set)
 
 // ---- names and paths ------------------------------------------------------------------------------------
 
-String ParamPanel::kindName(int kind)
-{
-    return String(kKindNames[(kind >= 0 && kind < kKindCount) ? kind : None]);
-}
+String ParamPanel::kindName(int kind) { return String(kKindNames[(kind >= 0 && kind < kKindCount) ? kind : None]); }
 
 int ParamPanel::kindOf(const String& caption)
 {
@@ -99,8 +99,8 @@ String ParamPanel::withExtension(const String& chosen)
 
 // ---- construction ---------------------------------------------------------------------------------------
 
-ParamPanel::ParamPanel(Frame* frame, Window* parent, DSP::DSPSetImpl* dspSet, DSP::ParamSetBase* paramSet,
-                       Util::ConfigFile* configFile)
+ParamPanel::ParamPanel(
+    Frame* frame, Window* parent, DSP::DSPSetImpl* dspSet, DSP::ParamSetBase* paramSet, Util::ConfigFile* configFile)
     : Window(frame, parent, String("Param Panel"))
     , dspSet_(dspSet)
     , paramSet_(paramSet)
@@ -111,17 +111,18 @@ ParamPanel::ParamPanel(Frame* frame, Window* parent, DSP::DSPSetImpl* dspSet, DS
         emptyCategory_ = static_cast<unsigned>(metadata->getCategories().size());
 
     scrollView_ = new ScrollView(frame, this, String("ParamPanel ScrollView"), ScrollView::VerticalStack,
-                                 ScrollView::WhenNeeded, ScrollView::WhenNeeded, nullptr, nullptr, {});
-    automatableList_ = new ListBox(frame, this, String("Automatable Params ListBox"), {}, {}, {}, {}, nullptr, nullptr,
-                                   {}, {}, {});
+        ScrollView::WhenNeeded, ScrollView::WhenNeeded, nullptr, nullptr, {});
+    automatableList_
+        = new ListBox(frame, this, String("Automatable Params ListBox"), {}, {}, {}, {}, nullptr, nullptr, {}, {}, {});
     automatableList_->scrollOnly = true;
-    resetButton_ = new SimplePushButton(frame, this, String("Reset PushButton"), checked_value<String>(String("Reset")));
+    resetButton_
+        = new SimplePushButton(frame, this, String("Reset PushButton"), checked_value<String>(String("Reset")));
     resetButton_->clickedSignal().connect(this, [this] { reset(); });
-    exportButton_ = new SimplePushButton(frame, this, String("Export File PushButton"),
-                                         checked_value<String>(String("Export to File...")));
+    exportButton_ = new SimplePushButton(
+        frame, this, String("Export File PushButton"), checked_value<String>(String("Export to File...")));
     exportButton_->clickedSignal().connect(this, [this] { exportToFile(); });
     differenceText_ = new Text(frame, this, String("Difference Count Text"), String(), {}, DynamicLayout::Internal, {},
-                               checked_value<unsigned>(kChangedColour), {}, true);
+        checked_value<unsigned>(kChangedColour), {}, true);
 
     if (metadata) {
         // The metadata keeps its categories in byte order already.
@@ -152,7 +153,7 @@ ParamPanel::~ParamPanel() = default;
 SimpleComboBox* ParamPanel::makeCategoryBox(Window* rowWindow, unsigned index)
 {
     auto* box = new SimpleComboBox(getFrame(), rowWindow, String("Param %1 Preset Category ComboBox").Arg(int(index)),
-                                   String(), ComboBox::PopupCreation::Caller);
+        String(), ComboBox::PopupCreation::Caller);
     if (auto* host = box->getPopupHostWindow())
         box->setPopup(new SimpleComboBoxPopup(host, box));
     for (const String& category : categories_)
@@ -175,7 +176,8 @@ void ParamPanel::addParamRow(const String& elementName, const String& paramName,
     row.paramIdText->moveTo(kParamIdX, 0);
     row.typeText = makeText(frame, rowWindow, String("Param %1 Type Text").Arg(n), String());
     row.typeText->moveTo(kTypeX, 0);
-    row.serializationButton = new SimplePushButton(frame, rowWindow, String("Param %1 Serialization Type Button").Arg(n));
+    row.serializationButton
+        = new SimplePushButton(frame, rowWindow, String("Param %1 Serialization Type Button").Arg(n));
     row.serializationButton->setRightClickEnabled(true);
     row.serializationButton->setRect(kSerializationX, 0, 60, 20);
     row.orderText = makeText(frame, rowWindow, String("Param %1 Automation Order Text").Arg(n), String());
@@ -258,8 +260,8 @@ void ParamPanel::connectRow(unsigned index)
     if (row.isExtraBytes)
         return;
     row.serializationButton->clickedSignal().connect(this, [this, index] { onSerializationClicked(index, true); });
-    row.serializationButton->secondaryClickedSignal().connect(this,
-                                                             [this, index] { onSerializationClicked(index, false); });
+    row.serializationButton->secondaryClickedSignal().connect(
+        this, [this, index] { onSerializationClicked(index, false); });
     row.orderText->doubleClickSignal().connect(this, [this, index] { onOrderDoubleClicked(index); });
     row.automationNameText->doubleClickSignal().connect(this, [this, index] { onAutomationNameDoubleClicked(index); });
 }
@@ -291,8 +293,8 @@ bool ParamPanel::isAutomatable(unsigned row) const
     if (row >= rows_.size())
         return false;
     const Row& r = rows_[row];
-    return !r.isExtraBytes && r.serializationButton->getCaptionText() == kKindNames[Session] &&
-           !r.automationNameText->getText().IsEmpty();
+    return !r.isExtraBytes && r.serializationButton->getCaptionText() == kKindNames[Session]
+        && !r.automationNameText->getText().IsEmpty();
 }
 
 void ParamPanel::reset()
@@ -301,8 +303,9 @@ void ParamPanel::reset()
         Row& row = rows_[i];
         if (!row.isExtraBytes) {
             row.serializationButton->setCaptionText(kindName(row.openingKind));
-            setOrderText(i, row.openingAutomatable ? checked_value<unsigned>(static_cast<unsigned>(row.openingOrder))
-                                                   : checked_value<unsigned>());
+            setOrderText(i,
+                row.openingAutomatable ? checked_value<unsigned>(static_cast<unsigned>(row.openingOrder))
+                                       : checked_value<unsigned>());
             row.automationNameText->setText(row.openingAutomationName);
         }
         row.categoryComboBox->setSelectedIndex(row.openingCategory);
@@ -318,8 +321,8 @@ void ParamPanel::updateRow(unsigned row)
 {
     Row& r = rows_[row];
     const checked_value<unsigned> selected = r.categoryComboBox->getSelectedIndex();
-    const bool categoryUnchanged = selected.m_bValid == r.openingCategory.m_bValid &&
-                                   (!selected.m_bValid || selected.m_val == r.openingCategory.m_val);
+    const bool categoryUnchanged = selected.m_bValid == r.openingCategory.m_bValid
+        && (!selected.m_bValid || selected.m_val == r.openingCategory.m_val);
     r.categoryComboBox->SetValue<unsigned>(
         kColorProperty, (selected.m_bValid && selected.m_val != emptyCategory_) ? kCategoryColour : kNoCategoryColour);
     r.categoryComboBox->setBorderColor(categoryUnchanged ? kUnchangedBorderColour : kChangedColour);
@@ -335,8 +338,8 @@ void ParamPanel::updateRow(unsigned row)
     const checked_value<unsigned> order = name.IsEmpty() ? checked_value<unsigned>() : rowOrder(row);
     const bool kindUnchanged = kind == r.openingKind;
     const bool nameUnchanged = name == r.openingAutomationName;
-    const bool orderUnchanged = order.m_bValid == r.openingAutomatable &&
-                                (!order.m_bValid || static_cast<int>(order.m_val) == r.openingOrder);
+    const bool orderUnchanged = order.m_bValid == r.openingAutomatable
+        && (!order.m_bValid || static_cast<int>(order.m_val) == r.openingOrder);
 
     const std::uint32_t buttonColour = kindUnchanged ? kUnchangedButtonColour : kChangedColour;
     r.serializationButton->SetValue<unsigned>(kColorProperty, buttonColour);
@@ -347,8 +350,8 @@ void ParamPanel::updateRow(unsigned row)
     r.orderText->SetValue<unsigned>(kColorProperty, orderUnchanged ? kUnchangedTextColour : kChangedColour);
 
     if (kind != Session) {
-        for (Window* window : std::initializer_list<Window*>{r.automationNameText, r.orderText, r.notAutomatableText,
-                                                             r.categoryComboBox})
+        for (Window* window :
+            std::initializer_list<Window*>{r.automationNameText, r.orderText, r.notAutomatableText, r.categoryComboBox})
             window->hide();
         r.differences = kindUnchanged ? 0 : 1;
     } else {
@@ -356,8 +359,8 @@ void ParamPanel::updateRow(unsigned row)
         r.orderText->show();
         r.notAutomatableText->setVisible(name.IsEmpty());
         r.categoryComboBox->show();
-        r.differences = (kindUnchanged ? 0 : 1) + (nameUnchanged ? 0 : 1) + (orderUnchanged ? 0 : 1) +
-                        (categoryUnchanged ? 0 : 1);
+        r.differences = (kindUnchanged ? 0 : 1) + (nameUnchanged ? 0 : 1) + (orderUnchanged ? 0 : 1)
+            + (categoryUnchanged ? 0 : 1);
     }
     updateDifferenceCount();
 }
@@ -367,8 +370,8 @@ void ParamPanel::updateDifferenceCount()
     int sum = 0;
     for (const Row& row : rows_)
         sum += row.differences;
-    differenceText_->setText(sum == 0 ? String()
-                                      : String("%1 difference%2").Arg(sum).Arg(sum == 1 ? String() : String("s")));
+    differenceText_->setText(
+        sum == 0 ? String() : String("%1 difference%2").Arg(sum).Arg(sum == 1 ? String() : String("s")));
 }
 
 void ParamPanel::updateAutomatableList()
@@ -404,7 +407,7 @@ bool ParamPanel::editInPlace(MultiText* text, int width, String& typed)
 {
     // Centred on the text, in the panel's coordinates.
     const Point at(text->getAbsolutePosition().x - getAbsolutePosition().x + text->getWidth() / 2,
-                   text->getAbsolutePosition().y - getAbsolutePosition().y + text->getHeight() / 2);
+        text->getAbsolutePosition().y - getAbsolutePosition().y + text->getHeight() / 2);
     typed = text->getText();
     return Native::runInlineEditorForWindow(getFrame(), at, typed, checked_value<int>(width), {}, false, kCentredText);
 }
@@ -573,8 +576,8 @@ void ParamPanel::exportToFile()
     const String pattern = String("*%1").Arg(kExtension);
     Frame* frame = getFrame();
     void* owner = frame ? frame->getNativeView() : nullptr;
-    const String chosen = Native::saveFileDialog(folder, String(), pattern, pattern, 0, String("Select an output file"),
-                                                 owner, nullptr, nullptr, nullptr);
+    const String chosen = Native::saveFileDialog(
+        folder, String(), pattern, pattern, 0, String("Select an output file"), owner, nullptr, nullptr, nullptr);
     if (chosen.IsEmpty())
         return;
     const String path = withExtension(chosen);
@@ -596,18 +599,17 @@ void ParamPanel::draw(DrawContext& context)
     context.drawRect(Rect(0, w - 1, 0, h - 1), 1, kBackgroundColour, 255);
     if (Canvas* canvas = getCanvas()) {
         if (Font* font = canvas->getFont({})) {
-            const std::pair<int, const char*> titles[] = {
-                {kMargin, "Element ID"},       {kParamIdX + kMargin, "Param ID"},
-                {kTypeX + kMargin, "Type"},    {kSerializationX + kMargin, "Serialization"},
-                {kOrderX + kMargin, "Order"},  {kNameX + kMargin, "Automation Name"},
-                {kCategoryX + kMargin, "Preset Category"}, {kListX, "Automatable Params"}};
+            const std::pair<int, const char*> titles[] = {{kMargin, "Element ID"}, {kParamIdX + kMargin, "Param ID"},
+                {kTypeX + kMargin, "Type"}, {kSerializationX + kMargin, "Serialization"}, {kOrderX + kMargin, "Order"},
+                {kNameX + kMargin, "Automation Name"}, {kCategoryX + kMargin, "Preset Category"},
+                {kListX, "Automatable Params"}};
             for (const auto& [x, title] : titles)
                 context.drawText(*font, Point(x, kTitleY), String(title), kLineColour, 255);
         }
     }
     context.drawLine(Point(0, kHeaderLineY), Point(w, kHeaderLineY), kLineColour, false, 255);
-    context.drawLine(Point(kSerializationX, kHeaderLineY + 1), Point(kSerializationX, h - kFooterHeight), kLineColour,
-                     false, 255);
+    context.drawLine(
+        Point(kSerializationX, kHeaderLineY + 1), Point(kSerializationX, h - kFooterHeight), kLineColour, false, 255);
     context.drawLine(Point(0, h - kFooterHeight), Point(w, h - kFooterHeight), kLineColour, false, 255);
     Window::draw(context);
 }
@@ -622,11 +624,11 @@ void ParamPanel::resized()
     // Narrower than the list's column, the list keeps a sliver rather than a negative width.
     automatableList_->setRect(kListX, kContentTop, std::max(1, w - kListX), h - 70);
     resetButton_->setRect(kButtonMargin, h - resetButton_->getHeight() - kButtonMargin, resetButton_->getWidth(),
-                          resetButton_->getHeight());
-    exportButton_->setRect(kButtonMargin + resetButton_->getWidth() + 20, h - exportButton_->getHeight() - kButtonMargin,
-                           exportButton_->getWidth(), exportButton_->getHeight());
+        resetButton_->getHeight());
+    exportButton_->setRect(kButtonMargin + resetButton_->getWidth() + 20,
+        h - exportButton_->getHeight() - kButtonMargin, exportButton_->getWidth(), exportButton_->getHeight());
     differenceText_->setRect(exportButton_->getRect().right + 31, h - differenceText_->getHeight() - 15,
-                             differenceText_->getWidth(), differenceText_->getHeight());
+        differenceText_->getWidth(), differenceText_->getHeight());
 }
 
 } // namespace UI

@@ -54,7 +54,7 @@ public:
 
     /// The three collaborators are read, never written, and must outlive the panel.
     ParamPanel(Frame* frame, Window* parent, DSP::DSPSetImpl* dspSet, DSP::ParamSetBase* paramSet,
-               Util::ConfigFile* configFile);
+        Util::ConfigFile* configFile);
     ~ParamPanel() override;
 
     /// One displayed row: its widgets hold the current values, the record the opening ones.

@@ -9,9 +9,8 @@
 namespace UI {
 
 std::unique_ptr<ParamPanelHostWindow> ParamPanelHostWindow::create(Canvas* canvas, void* ownerView,
-                                                                   const ConsoleCommand::ParamPanelStyle& style,
-                                                                   DSP::DSPSetImpl& set, DSP::ParamSetBase& params,
-                                                                   Util::ConfigFile& config)
+    const ConsoleCommand::ParamPanelStyle& style, DSP::DSPSetImpl& set, DSP::ParamSetBase& params,
+    Util::ConfigFile& config)
 {
     std::unique_ptr<Native::HostWindowBase> host(dynamic_cast<Native::HostWindowBase*>(
         Native::getPlatformSupport().createHostWindow(canvas, kHostWindowName, nullptr, &config)));
@@ -25,8 +24,8 @@ std::unique_ptr<ParamPanelHostWindow> ParamPanelHostWindow::create(Canvas* canva
     return window;
 }
 
-ParamPanelHostWindow::ParamPanelHostWindow(std::unique_ptr<Native::HostWindowBase> host, void* ownerView,
-                                           const ConsoleCommand::ParamPanelStyle& style)
+ParamPanelHostWindow::ParamPanelHostWindow(
+    std::unique_ptr<Native::HostWindowBase> host, void* ownerView, const ConsoleCommand::ParamPanelStyle& style)
     : host_(std::move(host))
     , ownerView_(ownerView)
     , style_(style)
@@ -58,7 +57,7 @@ void ParamPanelHostWindow::open(const OpenRequest& request)
         options[static_cast<std::size_t>(flag)] = style_.flags[flag] ? 1 : 0;
     const Rect rect(request.left, request.right, request.top, request.bottom);
     host_->open(ownerView_, nullptr, request.title, rect, request.maximised, request.showNow,
-                Native::HostWindowStyle::fromOptions(options), !request.restoreGeometry, true);
+        Native::HostWindowStyle::fromOptions(options), !request.restoreGeometry, true);
 }
 
 void ParamPanelHostWindow::close() { host_->hide(); }

@@ -21,9 +21,8 @@ public:
 
     /// Null when no host window can be made (no window system).
     static std::unique_ptr<ParamPanelHostWindow> create(Canvas* canvas, void* ownerView,
-                                                        const ConsoleCommand::ParamPanelStyle& style,
-                                                        DSP::DSPSetImpl& set, DSP::ParamSetBase& params,
-                                                        Util::ConfigFile& config);
+        const ConsoleCommand::ParamPanelStyle& style, DSP::DSPSetImpl& set, DSP::ParamSetBase& params,
+        Util::ConfigFile& config);
     ~ParamPanelHostWindow() override;
 
     bool isOpen() const override;
@@ -34,8 +33,8 @@ public:
     Native::HostWindowBase* getHostWindow() const { return host_.get(); }
 
 private:
-    ParamPanelHostWindow(std::unique_ptr<Native::HostWindowBase> host, void* ownerView,
-                         const ConsoleCommand::ParamPanelStyle& style);
+    ParamPanelHostWindow(
+        std::unique_ptr<Native::HostWindowBase> host, void* ownerView, const ConsoleCommand::ParamPanelStyle& style);
 
     std::unique_ptr<Native::HostWindowBase> host_;
     void* ownerView_ = nullptr;

@@ -3,9 +3,9 @@
 #include "controller/Param.h"
 #include "ui/core/Canvas.h"
 #include "ui/core/EnumPropertyTypes.h"
-#include "ui/widgets/Box.h"
 #include "ui/product/LCButton.h"
 #include "ui/product/LCButtonGroupParamView.h"
+#include "ui/widgets/Box.h"
 
 #include <any>
 #include <string>
@@ -50,10 +50,7 @@ CustomScaleKeyboard::CustomScaleKeyboard(Frame* frame, PitchWindow* parent, Stri
 
 CustomScaleKeyboard::~CustomScaleKeyboard() = default;
 
-String CustomScaleKeyboard::noteName(unsigned note)
-{
-    return note < kNoteCount ? String(kNoteNames[note]) : String();
-}
+String CustomScaleKeyboard::noteName(unsigned note) { return note < kNoteCount ? String(kNoteNames[note]) : String(); }
 
 Controller::BoolParam* CustomScaleKeyboard::findNoteParam(unsigned note) const
 {
@@ -109,8 +106,10 @@ void PitchWindow::layoutLoaded()
                 control->setEnabled((type == kMajor || type == kMinor) && correction->Get());
         };
         rootRule();
-        layoutConnections_.emplace_back(scaleType->ValueChangedSignal().connect(this, [rootRule](unsigned) { rootRule(); }));
-        layoutConnections_.emplace_back(correction->ValueChangedSignal().connect(this, [rootRule](bool) { rootRule(); }));
+        layoutConnections_.emplace_back(
+            scaleType->ValueChangedSignal().connect(this, [rootRule](unsigned) { rootRule(); }));
+        layoutConnections_.emplace_back(
+            correction->ValueChangedSignal().connect(this, [rootRule](bool) { rootRule(); }));
     }
 
     auto* useCustom = findParam<Controller::BoolParam>("Use Custom Scale");

@@ -13,7 +13,6 @@
 #include "ui/core/Frame.h"
 #include "ui/core/WindowFactoryRegistration.h"
 #include "ui/design/DesignAid.h"
-#include "ui/design/DesignAid.h"
 #include "ui/design/PaletteEditor.h"
 #include "ui/draw/HotDraw.h"
 #include "ui/editor/AnalyticsCommands.h"
@@ -39,8 +38,7 @@ const String kCanvasName{"Tessaly"};
 
 /// The product knob with a fixed number of decimals in its readout: whole numbers for percentages, hertz and
 /// milliseconds, one decimal for decibels and semitones, so the readout fits inside the circle.
-template <int Decimals>
-class LCKnobWithDecimals final : public LCKnob {
+template <int Decimals> class LCKnobWithDecimals final : public LCKnob {
 public:
     static constexpr int kStyle = 2;
     LCKnobWithDecimals(Frame* frame, Window* parent, const String& name)
@@ -56,12 +54,18 @@ constexpr unsigned kCriticalAlertStyle = 1;
 
 void registerProductKnobKinds(WindowFactory& factory)
 {
-    factory.registerType(String("LCKnob (Whole)"), [](Frame* frame, Window* parent, const String& name) -> Window* {
-        return new LCKnobWithDecimals<0>(frame, parent, name);
-    }, typeid(LCKnobWithDecimals<0>));
-    factory.registerType(String("LCKnob (Tenths)"), [](Frame* frame, Window* parent, const String& name) -> Window* {
-        return new LCKnobWithDecimals<1>(frame, parent, name);
-    }, typeid(LCKnobWithDecimals<1>));
+    factory.registerType(
+        String("LCKnob (Whole)"),
+        [](Frame* frame, Window* parent, const String& name) -> Window* {
+            return new LCKnobWithDecimals<0>(frame, parent, name);
+        },
+        typeid(LCKnobWithDecimals<0>));
+    factory.registerType(
+        String("LCKnob (Tenths)"),
+        [](Frame* frame, Window* parent, const String& name) -> Window* {
+            return new LCKnobWithDecimals<1>(frame, parent, name);
+        },
+        typeid(LCKnobWithDecimals<1>));
 }
 
 void prepareProductCanvas(Canvas& canvas)
@@ -89,8 +93,8 @@ std::unique_ptr<ProductEditor> ProductEditor::open(Plugin& plugin, const Placeme
         Canvas::WidthCacheOption widthCache;
         widthCache.use = true;
         widthCache.folder = Util::Path::Normalize(HostEnvironment::productDataFolderPath(definition));
-        state->canvas = std::make_unique<Canvas>(kCanvasName, kCanvasValue1, 0, String(), kLayoutFolder,
-                                                 std::move(widthCache));
+        state->canvas
+            = std::make_unique<Canvas>(kCanvasName, kCanvasValue1, 0, String(), kLayoutFolder, std::move(widthCache));
         state->canvas->setUICodeToken(plugin.getUICodeToken());
         state->canvas->activateOnClick = placement.activateOnClick;
         // Once per canvas: a rebuild keeps the canvas and its commands. The statistics outlive the canvas.
@@ -100,8 +104,8 @@ std::unique_ptr<ProductEditor> ProductEditor::open(Plugin& plugin, const Placeme
 
     std::unique_ptr<ProductEditor> editor(new ProductEditor());
     editor->placement_ = placement;
-    editor->window_ = std::make_unique<MainWindow>(canvas, placement.parentView, Point(placement.x, placement.y),
-                                                   &plugin, state);
+    editor->window_
+        = std::make_unique<MainWindow>(canvas, placement.parentView, Point(placement.x, placement.y), &plugin, state);
     state.reset();
     if (!editor->window_->getHostWindow())
         return nullptr;
@@ -146,8 +150,8 @@ void ProductEditor::postEvent(std::int32_t code, std::uint32_t value)
     // The window's handler reads the code from the word's low half and the value from above it.
     const std::uintptr_t word = static_cast<std::uint32_t>(code) | static_cast<std::uintptr_t>(value) << 32;
     if (host && host->getNativeView())
-        Native::postCustomEvent(host->getNativeView(), host, 0, MainPluginWindow::kEditorEventId,
-                                reinterpret_cast<void*>(word));
+        Native::postCustomEvent(
+            host->getNativeView(), host, 0, MainPluginWindow::kEditorEventId, reinterpret_cast<void*>(word));
 }
 
 void ProductEditor::showMessage(const String& title, const String& message)
@@ -164,7 +168,10 @@ void ProductEditor::invalidate()
 void ProductEditor::onEditorCommand2() { window_->onEditorCommand2(); }
 void ProductEditor::onEditorCommand3() { window_->onEditorCommand3(); }
 void ProductEditor::setViewOffset(std::int32_t x, std::int32_t y) { window_->setViewOffset(Point(x, y)); }
-void ProductEditor::setWindowRect(std::int32_t width, std::int32_t height) { window_->setWindowRect(Size(width, height)); }
+void ProductEditor::setWindowRect(std::int32_t width, std::int32_t height)
+{
+    window_->setWindowRect(Size(width, height));
+}
 
 std::uint32_t ProductEditor::countTopWindows()
 {

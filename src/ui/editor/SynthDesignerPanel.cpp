@@ -25,10 +25,7 @@ namespace {
 constexpr const char* kModeNames[] = {"Harmonizer", "Vocoder", "Talkbox", "CompuSpeak"};
 
 /// The product's element set, or null without one.
-DSP::DSPSet* productSet(Plugin* plugin)
-{
-    return plugin ? dynamic_cast<DSP::DSPSet*>(plugin->getDSPSet()) : nullptr;
-}
+DSP::DSPSet* productSet(Plugin* plugin) { return plugin ? dynamic_cast<DSP::DSPSet*>(plugin->getDSPSet()) : nullptr; }
 
 /// Selects the first row that reads `name` exactly, else row 0; an empty list keeps no selection.
 void selectTable(ComboBox& box, const String& name)
@@ -97,8 +94,8 @@ void SynthDesignerPanel::layoutLoaded()
         layoutConnections_.emplace_back(rescan->clickedSignal().connect(this, [this] { refreshWavetableLists(); }));
     for (unsigned i = 0; i < kOscillatorCount; ++i)
         if (ComboBox* box = children_->oscillator(i))
-            layoutConnections_.emplace_back(box->userSelectedIndexSignal().connect(
-                this, [this, i](unsigned row) { pickOscillatorTable(i, row); }));
+            layoutConnections_.emplace_back(
+                box->userSelectedIndexSignal().connect(this, [this, i](unsigned row) { pickOscillatorTable(i, row); }));
     if (ComboBox* box = children_->lfo())
         layoutConnections_.emplace_back(
             box->userSelectedIndexSignal().connect(this, [this](unsigned row) { pickLFOTable(row); }));

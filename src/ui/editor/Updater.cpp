@@ -64,10 +64,17 @@ bool isUpdateCheckDue(std::int64_t nowSeconds)
     const Util::ConfigFile settings(kSettingsDomain);
     float threshold = 0.0f;
     switch (settings.GetUInt(kIntervalKey, 0)) {
-    case 1: threshold = kDaySeconds; break;
-    case 2: threshold = kWeekSeconds; break;
-    case 3: threshold = kMonthSeconds; break;
-    default: return false;
+    case 1:
+        threshold = kDaySeconds;
+        break;
+    case 2:
+        threshold = kWeekSeconds;
+        break;
+    case 3:
+        threshold = kMonthSeconds;
+        break;
+    default:
+        return false;
     }
     // The programs store the time as a 32-bit number: a negative one stands for a time after 2038.
     const std::uint32_t last = static_cast<std::uint32_t>(settings.GetInt(kLastCheckKey, 0));
@@ -75,10 +82,7 @@ bool isUpdateCheckDue(std::int64_t nowSeconds)
     return elapsed > threshold;
 }
 
-bool isUpdateCheckDue()
-{
-    return isUpdateCheckDue(static_cast<std::int64_t>(std::time(nullptr)));
-}
+bool isUpdateCheckDue() { return isUpdateCheckDue(static_cast<std::int64_t>(std::time(nullptr))); }
 
 bool launchUpdater(bool silent)
 {

@@ -4,9 +4,9 @@
 #include "controller/EnumToFloat.h"
 #include "controller/Param.h"
 #include "ui/core/Frame.h"
-#include "ui/widgets/Box.h"
 #include "ui/product/LCCombobox.h"
 #include "ui/product/LCXYPad.h"
+#include "ui/widgets/Box.h"
 
 #include <any>
 
@@ -130,8 +130,8 @@ void XYPadWindow::layoutLoaded()
         layoutConnections_.emplace_back(
             combo->userSelectedIndexSignal().connect(this, [this, axis](unsigned row) { onPicked(axis, row); }));
         if (Controller::EnumParam* param = combo->getController())
-            layoutConnections_.emplace_back(param->ValueChangedSignal().connect(
-                this, [this, axis](unsigned index) { setTarget(axis, index); }));
+            layoutConnections_.emplace_back(
+                param->ValueChangedSignal().connect(this, [this, axis](unsigned index) { setTarget(axis, index); }));
     }
     for (Axis axis : {Axis::X, Axis::Y})
         if (LCCombobox* combo = box(axis); combo != nullptr && combo->getController() != nullptr) {

@@ -19,10 +19,7 @@ void FramePacer::frameDrawn(double processorSeconds)
     measured_ = true;
 }
 
-double FramePacer::intervalSeconds() const
-{
-    return std::clamp(meanCost_ / kShare, kShortestSeconds, kLongestSeconds);
-}
+double FramePacer::intervalSeconds() const { return std::clamp(meanCost_ / kShare, kShortestSeconds, kLongestSeconds); }
 
 bool FramePacer::isFrameDue(double nowSeconds)
 {

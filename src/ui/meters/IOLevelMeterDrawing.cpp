@@ -58,8 +58,9 @@ void IOLevelMeter::layoutColumns()
 
 void IOLevelMeter::placeClipTexts()
 {
-    const bool hasBorder
-        = GetValue<checked_value<unsigned>>(propertyKey(kSignalBorderColour)).ValueOr(checked_value<unsigned>()).m_bValid;
+    const bool hasBorder = GetValue<checked_value<unsigned>>(propertyKey(kSignalBorderColour))
+                               .ValueOr(checked_value<unsigned>())
+                               .m_bValid;
     const int rows = std::min(kClipTextRows, clipLightHeight_);
     const int top = std::max(0, (clipLightHeight_ - rows) / 2);
     for (unsigned j = 0; j < clipTexts_.size(); ++j) {

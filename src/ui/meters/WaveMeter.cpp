@@ -134,8 +134,8 @@ WaveMeter::WaveMeter(Frame* frame, Window* parent, String name, Spectrum* elemen
     paddedSpectrum_.assign(static_cast<std::size_t>(2 * interpolatorSize_ + kBins), 0.0f);
 
     Canvas* canvas = getCanvas();
-    timer_ = std::make_unique<SimpleTimer>([this] { timerStep(); }, kTimerMs, SimpleTimer::LockMode::Wait,
-                                           canvas ? canvas->getUICodeToken() : nullptr);
+    timer_ = std::make_unique<SimpleTimer>(
+        [this] { timerStep(); }, kTimerMs, SimpleTimer::LockMode::Wait, canvas ? canvas->getUICodeToken() : nullptr);
     setEnabled(true);
 }
 
@@ -209,8 +209,8 @@ void WaveMeter::buildGeometry()
         } else if (i > s - 1 - edges) {
             x = look_.edgeX;
         } else {
-            const double f = s == 1 ? double(kLowestHz)
-                                    : double(kLowestHz) + double(kHighestHz - kLowestHz) * i / double(s - 1);
+            const double f
+                = s == 1 ? double(kLowestHz) : double(kLowestHz) + double(kHighestHz - kLowestHz) * i / double(s - 1);
             const double point = freqScale_->freqToPosition(f);
             x = static_cast<float>(look_.halfWidth * 2.0 * (point + 0.5) / double(kAxisPoints + 1) - look_.halfWidth);
         }
@@ -419,8 +419,8 @@ void WaveMeter::drawGL(const Rect&)
         glTranslatef(0.0f, kShadowDrop, kShadowBehind);
         glColor4f(clear[0], clear[1], clear[2], kShadowAlpha);
         glVertexPointer(3, GL_FLOAT, 0, positions.vertices().data());
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(shadowIndices_.size()), GL_UNSIGNED_INT,
-                       shadowIndices_.data());
+        glDrawElements(
+            GL_TRIANGLES, static_cast<GLsizei>(shadowIndices_.size()), GL_UNSIGNED_INT, shadowIndices_.data());
 
         if (k == layers - 1)
             traces_[k].setAlpha(1.0f - phase_);

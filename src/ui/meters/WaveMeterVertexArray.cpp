@@ -81,8 +81,7 @@ void WaveMeterVertexArray::setXPositions(const std::vector<float>& positions)
 
 void WaveMeterVertexArray::copyFrontFrom(const WaveMeterVertexArray& other)
 {
-    const std::size_t front
-        = static_cast<std::size_t>(std::min(vertexCount_, other.vertexCount_)) * kFloatsPerVertex;
+    const std::size_t front = static_cast<std::size_t>(std::min(vertexCount_, other.vertexCount_)) * kFloatsPerVertex;
     std::copy(other.vertices_.begin(), other.vertices_.begin() + static_cast<std::ptrdiff_t>(front), vertices_.begin());
 }
 

@@ -26,7 +26,7 @@ Platform::WindowSystem* alertSystem()
 
 /// The button picked; -1 when the box was cancelled without a button.
 int pickButton(Platform::WindowSystem& system, const String& title, const String& message, unsigned style,
-               const std::vector<std::string>& buttons)
+    const std::vector<std::string>& buttons)
 {
     Platform::ModalRequest request;
     request.kind = Platform::ModalRequest::Kind::Alert;
@@ -50,9 +50,12 @@ AlertStyle alertStyleFor(unsigned styleIndex)
     switch (styleIndex) {
     case 0:
     case 3:
-    case 4: return AlertStyle::Informational;
-    case 1: return AlertStyle::Critical;
-    default: return AlertStyle::Warning;
+    case 4:
+        return AlertStyle::Informational;
+    case 1:
+        return AlertStyle::Critical;
+    default:
+        return AlertStyle::Warning;
     }
 }
 
@@ -76,14 +79,14 @@ std::vector<std::string> alertButtons(bool okCancel, bool yesNo, bool positiveFi
     return buttons;
 }
 
-bool runAlert(const String& message, unsigned style, bool okCancel, bool yesNo, bool positiveFirst,
-              bool* cancelledOut, bool retry)
+bool runAlert(const String& message, unsigned style, bool okCancel, bool yesNo, bool positiveFirst, bool* cancelledOut,
+    bool retry)
 {
     return runAlert(String(), message, style, okCancel, yesNo, positiveFirst, cancelledOut, retry);
 }
 
-bool runAlert(const String& title, const String& message, unsigned style, bool okCancel, bool yesNo,
-              bool positiveFirst, bool* cancelledOut, bool retry)
+bool runAlert(const String& title, const String& message, unsigned style, bool okCancel, bool yesNo, bool positiveFirst,
+    bool* cancelledOut, bool retry)
 {
     Platform::WindowSystem* system = alertSystem();
     if (!system) {
@@ -91,7 +94,8 @@ bool runAlert(const String& title, const String& message, unsigned style, bool o
             *cancelledOut = false;
         return false;
     }
-    const std::vector<std::string> buttons = alertButtons(okCancel, yesNo, positiveFirst, cancelledOut != nullptr, retry);
+    const std::vector<std::string> buttons
+        = alertButtons(okCancel, yesNo, positiveFirst, cancelledOut != nullptr, retry);
     const int picked = pickButton(*system, title, message, style, buttons);
     if (cancelledOut) {
         *cancelledOut = picked != 0 && picked != 2;

@@ -19,21 +19,20 @@ AlertStyle alertStyleFor(unsigned styleIndex);
 /// One "OK" button. The owner and flags are not used here; the title goes only to test automation.
 void showMessageBox(void* owner, const String& title, const String& message, unsigned flags, unsigned style);
 /// True for "OK"; with `negativeDefault` "Cancel" is the default button.
-bool askOkCancel(void* owner, const String& title, const String& message, bool negativeDefault, unsigned unused,
-                 unsigned style);
+bool askOkCancel(
+    void* owner, const String& title, const String& message, bool negativeDefault, unsigned unused, unsigned style);
 /// True for "Yes"; with `negativeDefault` "No" is the default button.
-bool askYesNo(void* owner, const String& title, const String& message, bool negativeDefault, unsigned unused,
-              unsigned style);
+bool askYesNo(
+    void* owner, const String& title, const String& message, bool negativeDefault, unsigned unused, unsigned style);
 
 /// The buttons of a box in the order added; the first is the default and sits at the right.
-std::vector<std::string> alertButtons(bool okCancel, bool yesNo, bool positiveFirst, bool withCancelledOut,
-                                      bool retry);
+std::vector<std::string> alertButtons(bool okCancel, bool yesNo, bool positiveFirst, bool withCancelledOut, bool retry);
 /// The common body. `cancelledOut`, when given, tells "Cancel" from "No" of a yes/no question.
-bool runAlert(const String& message, unsigned style, bool okCancel, bool yesNo, bool positiveFirst,
-              bool* cancelledOut, bool retry);
+bool runAlert(const String& message, unsigned style, bool okCancel, bool yesNo, bool positiveFirst, bool* cancelledOut,
+    bool retry);
 /// The same with the title that test automation and a scripted window system are told.
-bool runAlert(const String& title, const String& message, unsigned style, bool okCancel, bool yesNo,
-              bool positiveFirst, bool* cancelledOut, bool retry);
+bool runAlert(const String& title, const String& message, unsigned style, bool okCancel, bool yesNo, bool positiveFirst,
+    bool* cancelledOut, bool retry);
 
 /// The opacity a window gets for a fade value: 0.2 below 51, else alpha / 255.
 float windowOpacityFor(unsigned char alpha);

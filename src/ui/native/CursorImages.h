@@ -17,8 +17,8 @@ using Planes = std::array<std::uint8_t, 2 * kPlaneBytes>;
 
 /// Builds a bitmap's planes from the rows that hold its art, one 32-bit word a row with the leftmost
 /// pixel in the top bit; the rows below the art are transparent, and white rows left out are black.
-constexpr Planes planesFromRows(std::initializer_list<std::uint32_t> transparentRows,
-                                std::initializer_list<std::uint32_t> whiteRows)
+constexpr Planes planesFromRows(
+    std::initializer_list<std::uint32_t> transparentRows, std::initializer_list<std::uint32_t> whiteRows)
 {
     constexpr std::size_t kRowBytes = kBitmapSize / 8;
     Planes planes{};

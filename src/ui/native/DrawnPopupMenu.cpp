@@ -9,8 +9,7 @@ namespace UI::Native {
 DrawnPopupMenu::~DrawnPopupMenu() = default;
 
 Signal<>* DrawnPopupMenu::addItem(bool separator, const String& text, bool checked, unsigned modifiers, int key,
-                                  std::shared_ptr<PopupMenu> submenu, checked_value<unsigned> tag,
-                                  checked_value<int> id)
+    std::shared_ptr<PopupMenu> submenu, checked_value<unsigned> tag, checked_value<int> id)
 {
     Signal<>* result = nullptr;
     if (separator) {
@@ -63,8 +62,8 @@ void DrawnPopupMenu::setItemChecked(unsigned index, bool checked)
         shown_[index].checked = checked;
 }
 
-void DrawnPopupMenu::setShortcut(unsigned index, bool control, bool shift, bool option, bool command,
-                                 unsigned short virtualKey, const String& text)
+void DrawnPopupMenu::setShortcut(
+    unsigned index, bool control, bool shift, bool option, bool command, unsigned short virtualKey, const String& text)
 {
     if (index >= items.size())
         return;
@@ -94,9 +93,9 @@ void DrawnPopupMenu::clearShortcut(unsigned index)
 void DrawnPopupMenu::applyShortcut(unsigned index)
 {
     const ItemInfo& item = items[index];
-    shown_[index].key = item.shortcutValid ? KeyEquivalent::fromShortcut(item.control, item.shift, item.option,
-                                                                         item.command, item.shortcutKey)
-                                           : KeyEquivalent{};
+    shown_[index].key = item.shortcutValid
+        ? KeyEquivalent::fromShortcut(item.control, item.shift, item.option, item.command, item.shortcutKey)
+        : KeyEquivalent{};
 }
 
 void DrawnPopupMenu::clear()
@@ -133,8 +132,8 @@ void DrawnPopupMenu::collectLeaves(std::vector<Leaf>& out, const String& prefix)
     for (unsigned i = 0; i < items.size(); ++i) {
         if (items[i].separator)
             continue;
-        const String path = prefix.IsEmpty() ? items[i].text
-                                             : String(prefix.ToStdString() + " > " + items[i].text.ToStdString());
+        const String path
+            = prefix.IsEmpty() ? items[i].text : String(prefix.ToStdString() + " > " + items[i].text.ToStdString());
         if (auto* sub = dynamic_cast<DrawnPopupMenu*>(items[i].submenu.get()))
             sub->collectLeaves(out, path);
         else

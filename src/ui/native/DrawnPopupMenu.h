@@ -16,12 +16,12 @@ public:
     void setItemEnabled(unsigned index, bool enabled) override;
     void setItemChecked(unsigned index, bool checked) override;
     void setShortcut(unsigned index, bool control, bool shift, bool option, bool command, unsigned short virtualKey,
-                     const String& text) override;
+        const String& text) override;
     void clearShortcut(unsigned index) override;
     void clear() override;
     checked_value<unsigned> popUp(void* view, Point screenPoint) override;
     Signal<>* addItem(bool separator, const String& text, bool checked, unsigned modifiers, int key,
-                      std::shared_ptr<PopupMenu> submenu, checked_value<unsigned> tag, checked_value<int> id) override;
+        std::shared_ptr<PopupMenu> submenu, checked_value<unsigned> tag, checked_value<int> id) override;
 
     bool isChecked(unsigned index) const { return index < shown_.size() && shown_[index].checked; }
     /// The shortcut the item shows and answers to.

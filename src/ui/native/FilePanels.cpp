@@ -139,8 +139,8 @@ String runSavePanel(const SavePanelOptions& options)
 }
 
 String saveFileDialog(const String& folder, const String& fileName, const String& filterDescription,
-                      const String& filter, unsigned initialFormat, const String& title, void* parent,
-                      unsigned* selectedIndex, void (*optionsCallback)(void*, void*), void* optionsInstance)
+    const String& filter, unsigned initialFormat, const String& title, void* parent, unsigned* selectedIndex,
+    void (*optionsCallback)(void*, void*), void* optionsInstance)
 {
     SavePanelOptions options;
     options.folder = folder;
@@ -199,7 +199,7 @@ String chooseFolderDialog(const String& startFolder, const String& prompt, void*
 }
 
 bool runInlineEditorForWindow(Frame* frame, Point centre, String& text, checked_value<int> width,
-                              const std::vector<char>& rejectedCharacters, bool multiLine, int alignment)
+    const std::vector<char>& rejectedCharacters, bool multiLine, int alignment)
 {
     return runInlineEditor(frame, centre, text, width, rejectedCharacters, multiLine, alignment);
 }

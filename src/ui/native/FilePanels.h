@@ -31,7 +31,7 @@ struct CheckboxWidget {
 };
 
 struct OutputFileTypeChoice {
-    String name;    ///< as the chooser shows it, such as "WAVE"
+    String name; ///< as the chooser shows it, such as "WAVE"
     String pattern; ///< such as "*.wav"; the text after its last '.' is the extension enforced
 };
 
@@ -44,7 +44,7 @@ struct OutputOptionsWidget {
     /// Called after the user picked another format; may be null.
     void (*typeChangedCallback)(void* instance, unsigned index) = nullptr;
     std::vector<FileDialog::OutputFileTypeChoice> choices; ///< empty: no format row
-    unsigned* selectedIndexOut = nullptr;                  ///< the caller's; receives the chosen index
+    unsigned* selectedIndexOut = nullptr; ///< the caller's; receives the chosen index
     unsigned selectedIndex = 0;
 };
 
@@ -52,10 +52,10 @@ struct SavePanelOptions {
     SavePanelOptions();
     ~SavePanelOptions();
 
-    String folder;            ///< where to start (normalised first)
-    String fileName;          ///< the suggested name
+    String folder; ///< where to start (normalised first)
+    String fileName; ///< the suggested name
     String filterDescription; ///< kept for the caller; not shown
-    String filter;            ///< accepted patterns without a format chooser: "*.png", "*.a;*.b"
+    String filter; ///< accepted patterns without a format chooser: "*.png", "*.a;*.b"
     String nameFieldLabel;
     bool hasNameFieldLabel = false;
     String message;
@@ -88,8 +88,8 @@ String runSavePanel(const SavePanelOptions& options);
 /// A save panel from loose arguments; with `optionsCallback` it offers the formats WAVE (*.wav) and AIFF
 /// (*.aif), otherwise `filter` applies. `selectedIndex` receives the chosen format.
 String saveFileDialog(const String& folder, const String& fileName, const String& filterDescription,
-                      const String& filter, unsigned initialFormat, const String& title, void* parent,
-                      unsigned* selectedIndex, void (*optionsCallback)(void*, void*), void* optionsInstance);
+    const String& filter, unsigned initialFormat, const String& title, void* parent, unsigned* selectedIndex,
+    void (*optionsCallback)(void*, void*), void* optionsInstance);
 String openFileDialog(const OpenPanelOptions& options);
 /// A folder path ending in "/"; the prompt and parent are optional.
 String chooseFolderDialog(const String& startFolder, const String& prompt = String(), void* parent = nullptr);
@@ -104,16 +104,16 @@ String extensionOfPattern(const String& pattern);
 bool hasAllowedType(const String& name, const std::vector<String>& types);
 
 bool runInlineEditorForWindow(Frame* frame, Point centre, String& text, checked_value<int> width,
-                              const std::vector<char>& rejectedCharacters, bool multiLine, int alignment);
+    const std::vector<char>& rejectedCharacters, bool multiLine, int alignment);
 
 } // namespace UI::Native
 
 namespace Util {
 /// The pieces between separators, empty ones kept; an empty text gives none.
 std::vector<String> splitString(char separator, const String& text);
-}
+} // namespace Util
 
 namespace Util::Path {
 /// `MakeAbsolute` of a NUL-terminated UTF-8 path; the flag is not used here.
 String FromCString(const char* path, bool flag);
-}
+} // namespace Util::Path

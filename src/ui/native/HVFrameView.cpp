@@ -46,14 +46,16 @@ int buttonNumber(std::uint8_t button)
 // ---- HeldFrame -----------------------------------------------------------------------------------
 
 HeldFrame::HeldFrame(Frame* f, std::shared_ptr<CanvasUICodeToken> t)
-    : frame(f), token(std::move(t))
+    : frame(f)
+    , token(std::move(t))
 {
 }
 
 HeldFrame::~HeldFrame() { release(); }
 
 HeldFrame::HeldFrame(HeldFrame&& other) noexcept
-    : frame(std::exchange(other.frame, nullptr)), token(std::move(other.token))
+    : frame(std::exchange(other.frame, nullptr))
+    , token(std::move(other.token))
 {
 }
 
@@ -217,10 +219,10 @@ void HVFrameView::drawRect(const Rect& dirty)
         return;
     const float scale = window_->getScaleFactor();
     const Rect device = Rect::scaled(area, scale);
-    const std::vector<std::uint32_t> fill(static_cast<std::size_t>(device.width()) * device.height(),
-                                          backgroundColor());
+    const std::vector<std::uint32_t> fill(
+        static_cast<std::size_t>(device.width()) * device.height(), backgroundColor());
     window_->showPixels({fill.data(), device.width(), device.width(), device.height()}, 0, 0, device.width(),
-                        device.height(), device.left, device.top);
+        device.height(), device.left, device.top);
 }
 
 void HVFrameView::setFrameSize(double width, double height)
@@ -236,12 +238,11 @@ void HVFrameView::setFrameSize(double width, double height)
             const float fw = static_cast<float>(width);
             const float fh = static_cast<float>(height);
             const float w1 = std::max(host->minWidth ? static_cast<float>(host->minWidth.m_val) : std::trunc(fw), fw);
-            const float wFinal =
-                std::min(host->maxWidth ? static_cast<float>(host->maxWidth.m_val) : std::trunc(w1), w1);
-            const float h1 =
-                std::max(host->minHeight ? static_cast<float>(host->minHeight.m_val) : std::trunc(fh), fh);
-            const float hFinal =
-                std::min(host->maxHeight ? static_cast<float>(host->maxHeight.m_val) : std::trunc(h1), h1);
+            const float wFinal
+                = std::min(host->maxWidth ? static_cast<float>(host->maxWidth.m_val) : std::trunc(w1), w1);
+            const float h1 = std::max(host->minHeight ? static_cast<float>(host->minHeight.m_val) : std::trunc(fh), fh);
+            const float hFinal
+                = std::min(host->maxHeight ? static_cast<float>(host->maxHeight.m_val) : std::trunc(h1), h1);
             w = wFinal;
             h = hFinal;
         }
@@ -437,8 +438,7 @@ void HVFrameView::rightMouseDown(const WindowEvent& event)
 {
     const bool even = event.clickCount > 0 && event.clickCount % 2 == 0;
     heldButton_ = event.button;
-    dispatchMouse(even ? Frame::RightDoubleClick : Frame::RightDown, event, flagsFor(event.modifiers, event.button),
-                  0);
+    dispatchMouse(even ? Frame::RightDoubleClick : Frame::RightDown, event, flagsFor(event.modifiers, event.button), 0);
 }
 
 void HVFrameView::rightMouseUp(const WindowEvent& event)
@@ -450,8 +450,8 @@ void HVFrameView::rightMouseUp(const WindowEvent& event)
 void HVFrameView::mouseMoved(const WindowEvent& event)
 {
     // A drag with the right button carries its bit; a left drag or a plain move carries none.
-    const std::uint8_t button =
-        heldButton_ == WindowEvent::RightButton ? heldButton_ : static_cast<std::uint8_t>(WindowEvent::NoButton);
+    const std::uint8_t button
+        = heldButton_ == WindowEvent::RightButton ? heldButton_ : static_cast<std::uint8_t>(WindowEvent::NoButton);
     dispatchMouse(Frame::MouseMove, event, flagsFor(event.modifiers, button), 0);
 }
 
@@ -497,13 +497,13 @@ void HVFrameView::keyEvent(const WindowEvent& event, int keyState)
         HeldFrame held = getFrame();
         HostWindowBase* host = delegate_ ? delegate_->getHostWindow() : nullptr;
         if (host && host->preKeyHandler)
-            result = host->preKeyHandler->handleKeyboardMessage(0, keyState, virtualKey, character, flags, repeat,
-                                                               &handled);
+            result = host->preKeyHandler->handleKeyboardMessage(
+                0, keyState, virtualKey, character, flags, repeat, &handled);
         if (held.frame && !result && !handled)
             result = held.frame->dispatchKeyEvent(keyState, virtualKey, character, flags, repeat);
         if (host && host->postKeyHandler && !result && !handled)
-            result = host->postKeyHandler->handleKeyboardMessage(1, keyState, virtualKey, character, flags, repeat,
-                                                                &handled);
+            result = host->postKeyHandler->handleKeyboardMessage(
+                1, keyState, virtualKey, character, flags, repeat, &handled);
     }
     // The token is left first: the host handles its own shortcuts without our lock.
     if (!result)

@@ -37,11 +37,11 @@ public:
     // What the window itself reports; only a window of our own has these.
     /// The user asked to close: true lets the close go ahead (then `windowWillClose` follows).
     virtual bool windowShouldClose() { return false; }
-    virtual void windowWillClose() {}
-    virtual void windowDidResize() {}
-    virtual void windowDidMove() {}
-    virtual void windowDidBecomeKey() {}
-    virtual void windowDidResignKey() {}
+    virtual void windowWillClose() { }
+    virtual void windowDidResize() { }
+    virtual void windowDidMove() { }
+    virtual void windowDidBecomeKey() { }
+    virtual void windowDidResignKey() { }
     /// First look at a key: true when it was handed to another window.
     virtual bool forwardKeyEvent(const Platform::WindowEvent& key) { return false; }
 };
@@ -169,7 +169,7 @@ private:
     bool convertCtrlClick_ = false;
     std::uint8_t heldButton_ = Platform::WindowEvent::NoButton;
     bool hidden_ = false;
-    bool ownsKeyboard_ = false;    ///< our own window has the keyboard
+    bool ownsKeyboard_ = false; ///< our own window has the keyboard
     bool hostHasKeyboard_ = false; ///< the host's top-level we live in has it
     bool drawPending_ = false;
     Rect pendingRect_;

@@ -16,8 +16,7 @@ HVDelegateBase::HVDelegateBase(SystemHostWindow* hostWindow)
         token_ = hostWindow_->getCodeToken();
 }
 
-template <class Work>
-void HVDelegateBase::inTokenScope(Work&& work)
+template <class Work> void HVDelegateBase::inTokenScope(Work&& work)
 {
     // A copy of the token, so that it outlives a teardown that happens inside the work.
     const std::shared_ptr<CanvasUICodeToken> token = token_;

@@ -21,8 +21,7 @@ public:
 
 protected:
     /// Runs `work` with the token entered, leaving it however `work` ends.
-    template <class Work>
-    void inTokenScope(Work&& work);
+    template <class Work> void inTokenScope(Work&& work);
     /// The window or view went away underneath: the host window closes and takes the rest of the editor's
     /// window down, under the token like every other entry.
     void destroyHostWindow();
@@ -46,7 +45,7 @@ class HVWindowDelegate final : public HVDelegateBase {
 public:
     using HVDelegateBase::HVDelegateBase;
     /// The window, not the view, ends such a host window.
-    void hvFrameViewWillDeallocate(HVFrameView&) override {}
+    void hvFrameViewWillDeallocate(HVFrameView&) override { }
     /// The close handshake: close-requested handlers may veto by setting `closeVetoed`.
     bool windowShouldClose() override;
     void windowWillClose() override;

@@ -20,7 +20,9 @@ const String kSettingsKeyTemplate("%1/%2.%3");
 } // namespace
 
 HostWindowBase::HostWindowBase(Canvas* canvas, const String& name, Frame* frame, Util::ConfigFile* settings)
-    : Object(name), canvas_(canvas), settings_(settings)
+    : Object(name)
+    , canvas_(canvas)
+    , settings_(settings)
 {
     if (!settings_ && applicationCanvas)
         settings_ = applicationCanvas->configFile.get();
@@ -77,8 +79,8 @@ void HostWindowBase::setCustomEventHandler(CustomEventHandler handler, std::vect
     customEventIds_ = std::move(eventIds);
 }
 
-void HostWindowBase::setCustomEventCallback(CustomEventCallback callback, void* userData,
-                                            std::vector<unsigned> eventIds)
+void HostWindowBase::setCustomEventCallback(
+    CustomEventCallback callback, void* userData, std::vector<unsigned> eventIds)
 {
     customEventCallback_ = callback;
     customEventUserData_ = userData;
@@ -144,9 +146,8 @@ bool HostWindowBase::applyLimits(Rect& c) const
     return c != before;
 }
 
-void HostWindowBase::open(void* ownerView, void* parentView, const String& title, const Rect& rect,
-                          bool defaultZoomed, bool showNow, const HostWindowStyle& style, bool positionOnly,
-                          bool constrainToScreen)
+void HostWindowBase::open(void* ownerView, void* parentView, const String& title, const Rect& rect, bool defaultZoomed,
+    bool showNow, const HostWindowStyle& style, bool positionOnly, bool constrainToScreen)
 {
     if (!frame_ || !settings_ || view_)
         return;
@@ -181,8 +182,8 @@ void HostWindowBase::open(void* ownerView, void* parentView, const String& title
         show(true);
 }
 
-void HostWindowBase::createPopup(void* ownerView, void* parentView, const String& title, const Rect& rect,
-                                 bool zoomed, bool showNow, const HostWindowStyle& style, bool constrainToScreen)
+void HostWindowBase::createPopup(void* ownerView, void* parentView, const String& title, const Rect& rect, bool zoomed,
+    bool showNow, const HostWindowStyle& style, bool constrainToScreen)
 {
     if (!frame_ || view_)
         return;
@@ -205,7 +206,11 @@ void HostWindowBase::applyMinimumSize()
         return;
     struct Guard {
         bool& flag;
-        explicit Guard(bool& f) : flag(f) { flag = true; }
+        explicit Guard(bool& f)
+            : flag(f)
+        {
+            flag = true;
+        }
         ~Guard() { flag = false; }
     } guard(applyingMinimumSize_);
     if (!anyLimit())
@@ -230,8 +235,8 @@ void HostWindowBase::startTimer()
 {
     if (!timerInterval_)
         return;
-    timer_ = std::make_unique<SimpleTimer>([this] { onTimer(); }, static_cast<int>(timerInterval_.m_val),
-                                           SimpleTimer::LockMode::Wait, codeToken_);
+    timer_ = std::make_unique<SimpleTimer>(
+        [this] { onTimer(); }, static_cast<int>(timerInterval_.m_val), SimpleTimer::LockMode::Wait, codeToken_);
 }
 
 void HostWindowBase::onTimer()

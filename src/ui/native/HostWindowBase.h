@@ -62,8 +62,8 @@ public:
     float getBackingScaleFactor() const override { return static_cast<float>(backingScaleFactor()); }
     /// The view under the pointer is this window's.
     bool isMouseInside() const override;
-    void update() override {}
-    void invalidateRect(const Rect&) override {}
+    void update() override { }
+    void invalidateRect(const Rect&) override { }
     void registerDragTypes(const std::set<String>& typeNames) override { setDragTypes(typeNames); }
     bool isKeyWindow() const override;
     void bringToFront() override { bringToFront(true, true); }
@@ -79,12 +79,12 @@ public:
     virtual double backingScaleFactor() const = 0;
     /// Closes on a later turn of the run loop, once.
     virtual void closeLater() = 0;
-    virtual void viewAttached() {}
+    virtual void viewAttached() { }
     virtual String getTitle() const = 0;
     virtual void setTitle(const String& title, bool documentEdited) = 0;
-    virtual void setRepresentedFile(const String& path) {}
+    virtual void setRepresentedFile(const String& path) { }
     /// Keeps this window above the parent view's window.
-    virtual void setParentWindow(void* parentView) {}
+    virtual void setParentWindow(void* parentView) { }
     virtual void setResizable(bool resizable, bool force) = 0;
     /// Sets the smallest content size and, on a window that is already open, tells the window manager:
     /// writing `minWidth` and `minHeight` alone only counts for the next opening.
@@ -104,7 +104,7 @@ public:
     virtual void setZoomed(bool zoomed) = 0;
     virtual void miniaturize() = 0;
     virtual void deminiaturize() = 0;
-    virtual void toggleFullScreen() {}
+    virtual void toggleFullScreen() { }
     virtual bool isFullScreen() const { return false; }
     void show(bool activate) override = 0;
     void hide() override = 0;
@@ -116,9 +116,9 @@ public:
     virtual void acceptFileDrops() { acceptsFileDrops_ = true; }
     /// Drags the file out with `image` (may be null) under the pointer, `offset` being the pointer's place
     /// in it from its top-left corner; `dragStart` is the screen point the drag began at.
-    virtual void dragFile(const String& path, Point dragStart, const DIBSection* image, Point offset) {}
-    virtual void setDragTypes(const std::set<String>& typeNames) {}
-    virtual void startDrag(::DragSource& source) {}
+    virtual void dragFile(const String& path, Point dragStart, const DIBSection* image, Point offset) { }
+    virtual void setDragTypes(const std::set<String>& typeNames) { }
+    virtual void startDrag(::DragSource& source) { }
     virtual bool isAccessible() const { return accessible_; }
     virtual bool reservedFlag() const { return false; }
     /// Makes the native window or the view embedded in `parentView`, and the draw context.
@@ -129,7 +129,7 @@ public:
     virtual void updateGeometry() = 0;
     /// Computes the content rectangle and gives the frame and the native window its size.
     virtual void applyContentSize() = 0;
-    virtual void destroyHook() {}
+    virtual void destroyHook() { }
 
     // ---- the shared part -----------------------------------------------------------------------
     /// Deletes the current frame and takes `frame` (null allowed).
@@ -139,10 +139,10 @@ public:
     /// Opens with the geometry saved under the window's name: `rect` is the outer rectangle wanted.
     /// Does nothing without a frame or settings, or when already open.
     void open(void* ownerView, void* parentView, const String& title, const Rect& rect, bool defaultZoomed,
-              bool showNow, const HostWindowStyle& style, bool positionOnly, bool constrainToScreen);
+        bool showNow, const HostWindowStyle& style, bool positionOnly, bool constrainToScreen);
     /// Opens at `rect` without reading or writing settings (popups, tool tips, the embedded editor).
     void createPopup(void* ownerView, void* parentView, const String& title, const Rect& rect, bool zoomed,
-                     bool showNow, const HostWindowStyle& style, bool constrainToScreen);
+        bool showNow, const HostWindowStyle& style, bool constrainToScreen);
     /// Grows or shrinks the content to the size limits, keeping the top-left corner.
     void applyMinimumSize();
     /// Starts the timer with the first interval given; later calls do not change a running timer.

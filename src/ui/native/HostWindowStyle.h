@@ -22,9 +22,9 @@ struct HostWindowStyle {
     static HostWindowStyle fromOptions(const HostWindow::PopupOptions& options)
     {
         HostWindowStyle style;
-        bool* fields[] = {&style.borderless,    &style.panel,    &style.resizable,         &style.minimizable,
-                          &style.zoomable,      &style.closable, &style.reserved,          &style.hideButtonBar,
-                          &style.fullScreenPrimary, &style.hud,  &style.hideDisabledButtons};
+        bool* fields[] = {&style.borderless, &style.panel, &style.resizable, &style.minimizable, &style.zoomable,
+            &style.closable, &style.reserved, &style.hideButtonBar, &style.fullScreenPrimary, &style.hud,
+            &style.hideDisabledButtons};
         for (std::size_t index = 0; index < options.size(); ++index)
             *fields[index] = options[index] != 0;
         return style;

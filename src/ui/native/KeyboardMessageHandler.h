@@ -10,8 +10,9 @@ namespace UI {
 class KeyboardMessageHandler {
 public:
     virtual ~KeyboardMessageHandler() = default;
-    virtual bool handleKeyboardMessage(int phase, int keyState, unsigned virtualKey, int character,
-                                       unsigned flags, bool repeat, bool* handled) = 0;
+    virtual bool handleKeyboardMessage(
+        int phase, int keyState, unsigned virtualKey, int character, unsigned flags, bool repeat, bool* handled)
+        = 0;
 };
 
 } // namespace UI

@@ -23,8 +23,8 @@ bool raiseItem(PopupMenu& popup, unsigned id)
 
 bool Menu::invoke(unsigned id)
 {
-    TestAutomation::EventScope scope(String("MenuInvoke"), String("Invoking"), String("Handled"),
-                                     static_cast<std::int32_t>(id));
+    TestAutomation::EventScope scope(
+        String("MenuInvoke"), String("Invoking"), String("Handled"), static_cast<std::int32_t>(id));
     if (auto found = commands.find(id); found != commands.end()) {
         if (found->second)
             (*found->second)();

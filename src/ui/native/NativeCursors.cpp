@@ -13,7 +13,10 @@
 namespace UI {
 
 CustomCursorResource::CustomCursorResource(std::vector<std::uint32_t> argb, int width, int height, Point hotSpot)
-    : pixels_(std::move(argb)), width_(width), height_(height), hotSpot_(hotSpot)
+    : pixels_(std::move(argb))
+    , width_(width)
+    , height_(height)
+    , hotSpot_(hotSpot)
 {
 }
 
@@ -48,11 +51,26 @@ struct VariantSource {
 };
 
 constexpr std::array<VariantSource, kCustomCursorVariants> kVariants{{
-    {"Empty"},          {"IBeamVertical"},  {"ZoomIn"},        {"ZoomOut"},       {"TextInsert", nullptr, 0},
-    {"TextInsert", nullptr, 1}, {"TextInsert", nullptr, 2}, {"SpanBar", nullptr, 0}, {"SpanBar", nullptr, 1},
-    {"SpanBar", nullptr, 2},    {"ThinCross", nullptr, 0},  {"ThinCross", nullptr, 1}, {"ThinCross", nullptr, 2},
-    {"OpenHand"},       {nullptr, "Lasso", 0}, {nullptr, "Lasso", 1}, {nullptr, "Lasso", 2}, {nullptr, "Pencil", 0},
-    {nullptr, "Pencil", 1}, {nullptr, "Pencil", 2},
+    {"Empty"},
+    {"IBeamVertical"},
+    {"ZoomIn"},
+    {"ZoomOut"},
+    {"TextInsert", nullptr, 0},
+    {"TextInsert", nullptr, 1},
+    {"TextInsert", nullptr, 2},
+    {"SpanBar", nullptr, 0},
+    {"SpanBar", nullptr, 1},
+    {"SpanBar", nullptr, 2},
+    {"ThinCross", nullptr, 0},
+    {"ThinCross", nullptr, 1},
+    {"ThinCross", nullptr, 2},
+    {"OpenHand"},
+    {nullptr, "Lasso", 0},
+    {nullptr, "Lasso", 1},
+    {nullptr, "Lasso", 2},
+    {nullptr, "Pencil", 0},
+    {nullptr, "Pencil", 1},
+    {nullptr, "Pencil", 2},
 }};
 
 std::array<std::shared_ptr<CustomCursorResource>, kCustomCursorVariants>& resources()
@@ -77,9 +95,10 @@ void setBit(std::uint8_t* plane, int row, int column, bool on)
 
 std::shared_ptr<CustomCursorResource> makeBitmapResource(const CursorImages::Bitmap& bitmap, std::int32_t mode)
 {
-    std::vector<std::uint32_t> pixels = bitmapCursorPixels(bitmap.planes, mode, Point(bitmap.overlayX, bitmap.overlayY));
-    return std::make_shared<CustomCursorResource>(std::move(pixels), kBitmapSize, kBitmapSize,
-                                                  Point(bitmap.hotX, bitmap.hotY));
+    std::vector<std::uint32_t> pixels
+        = bitmapCursorPixels(bitmap.planes, mode, Point(bitmap.overlayX, bitmap.overlayY));
+    return std::make_shared<CustomCursorResource>(
+        std::move(pixels), kBitmapSize, kBitmapSize, Point(bitmap.hotX, bitmap.hotY));
 }
 
 std::shared_ptr<CustomCursorResource> makePictureResource(const CursorImages::Picture& picture)
@@ -93,8 +112,8 @@ std::shared_ptr<CustomCursorResource> makePictureResource(const CursorImages::Pi
         const std::uint32_t* row = decoded->row(y);
         pixels.insert(pixels.end(), row, row + decoded->width);
     }
-    return std::make_shared<CustomCursorResource>(std::move(pixels), decoded->width, decoded->height,
-                                                  Point(picture.hotX, picture.hotY));
+    return std::make_shared<CustomCursorResource>(
+        std::move(pixels), decoded->width, decoded->height, Point(picture.hotX, picture.hotY));
 }
 
 // The view the pointer was last over: cursors are set on its window.
@@ -152,7 +171,7 @@ std::shared_ptr<Platform::CursorImage> standardCursor(Platform::WindowSystem& sy
 }
 
 bool resolveCursor(std::int32_t typeCode, std::int32_t mode, Cursor::StandardShape& standard,
-                   std::shared_ptr<CustomCursorResource>& resource)
+    std::shared_ptr<CustomCursorResource>& resource)
 {
     Platform::WindowSystem* system = Platform::WindowSystem::get();
     if (standard != Cursor::StandardShape::None) {
@@ -171,7 +190,8 @@ void applyCursor(const Cursor& cursor)
     if (!system || !cursorView || !cursorView->getNativeWindow())
         return;
     std::shared_ptr<Platform::CursorImage> image;
-    if (const auto& resource = cursor.getResource(); resource && cursor.getStandardShape() == Cursor::StandardShape::None)
+    if (const auto& resource = cursor.getResource();
+        resource && cursor.getStandardShape() == Cursor::StandardShape::None)
         image = resource->getImage(*system);
     else if (cursor.getStandardShape() != Cursor::StandardShape::Arrow)
         image = standardCursor(*system, cursor.getStandardShape());
@@ -260,7 +280,8 @@ std::vector<std::uint32_t> bitmapCursorPixels(const std::uint8_t* planes, std::i
     for (int r = 0; r < kBitmapSize; ++r)
         for (int c = 0; c < kBitmapSize; ++c)
             if (!bit(transparent.data(), r, c))
-                pixels[static_cast<std::size_t>(r) * kBitmapSize + c] = bit(white.data(), r, c) ? kOpaqueWhite : kOpaqueBlack;
+                pixels[static_cast<std::size_t>(r) * kBitmapSize + c]
+                    = bit(white.data(), r, c) ? kOpaqueWhite : kOpaqueBlack;
     return pixels;
 }
 

@@ -10,8 +10,7 @@ constexpr unsigned kQuestionStyle = 2;
 }
 
 String NativeScreenshotDialogs::chooseSavePath(void* nativeView, const String& title, const String& folder,
-                                               const String& fileName, const String& typeDescription,
-                                               const String& typePattern)
+    const String& fileName, const String& typeDescription, const String& typePattern)
 {
     SavePanelOptions options;
     options.folder = folder;

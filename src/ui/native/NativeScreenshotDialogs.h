@@ -9,7 +9,7 @@ namespace UI::Native {
 class NativeScreenshotDialogs final : public ScreenshotDialogs {
 public:
     String chooseSavePath(void* nativeView, const String& title, const String& folder, const String& fileName,
-                          const String& typeDescription, const String& typePattern) override;
+        const String& typeDescription, const String& typePattern) override;
     bool askYesNo(void* nativeView, const String& title, const String& message) override;
 };
 

@@ -2,20 +2,20 @@
 
 #include "platform/RunLoop.h"
 #include "platform/WindowSystem.h"
+#include "ui/core/Canvas.h"
 #include "ui/core/Frame.h"
 #include "ui/native/DrawnPopupMenu.h"
 #include "ui/native/HVFrameView.h"
 #include "ui/native/Keyboard.h"
 #include "ui/native/Menu.h"
 #include "ui/native/NativeCursors.h"
-#include "ui/native/accessibility/AccessibilityServer.h"
-#include "ui/native/accessibility/AccessibleWindowKind.h"
 #include "ui/native/SystemClipboard.h"
 #include "ui/native/SystemHostWindow.h"
 #include "ui/native/WindowKinds.h"
+#include "ui/native/accessibility/AccessibilityServer.h"
+#include "ui/native/accessibility/AccessibleWindowKind.h"
 #include "ui/native/modal/InlineEditorSession.h"
 #include "ui/native/modal/KeyWaitSession.h"
-#include "ui/core/Canvas.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -127,8 +127,8 @@ void noteCurrentEventModifiers(std::uint32_t modifiers)
 
 // ---- WindowSystemPlatformSupport -------------------------------------------------------------------
 
-HostWindow* WindowSystemPlatformSupport::createHostWindow(Canvas* canvas, const String& name, Frame* frame,
-                                                          Util::ConfigFile* settings)
+HostWindow* WindowSystemPlatformSupport::createHostWindow(
+    Canvas* canvas, const String& name, Frame* frame, Util::ConfigFile* settings)
 {
     return new SystemHostWindow(canvas, name, frame, settings);
 }
@@ -141,15 +141,15 @@ void WindowSystemPlatformSupport::makePopupWindow(HostWindow* window)
         view->setPopup(true);
 }
 
-Rect WindowSystemPlatformSupport::frameRectForContentRect(const Rect& content, bool, const HostWindowStyle& style,
-                                                          const String&)
+Rect WindowSystemPlatformSupport::frameRectForContentRect(
+    const Rect& content, bool, const HostWindowStyle& style, const String&)
 {
     const Platform::FrameExtents e = extentsFor(style);
     return Rect(content.left - e.left, content.right + e.right, content.top - e.top, content.bottom + e.bottom);
 }
 
-Rect WindowSystemPlatformSupport::contentRectForFrameRect(const Rect& frame, bool, const HostWindowStyle& style,
-                                                          const String&)
+Rect WindowSystemPlatformSupport::contentRectForFrameRect(
+    const Rect& frame, bool, const HostWindowStyle& style, const String&)
 {
     const Platform::FrameExtents e = extentsFor(style);
     return Rect(frame.left + e.left, frame.right - e.right, frame.top + e.top, frame.bottom - e.bottom);
@@ -194,7 +194,7 @@ PopupMenu* WindowSystemPlatformSupport::createPopupMenu() { return new DrawnPopu
 void WindowSystemPlatformSupport::deleteMenu(Menu* menu) { delete menu; }
 
 bool WindowSystemPlatformSupport::runInlineEditor(Frame* frame, Point centre, String& text, checked_value<int> width,
-                                                  const std::vector<char>& rejectedCharacters, bool, int alignment)
+    const std::vector<char>& rejectedCharacters, bool, int alignment)
 {
     Platform::WindowSystem* system = Platform::WindowSystem::get();
     if (!system || !frame)
@@ -212,8 +212,7 @@ bool WindowSystemPlatformSupport::runInlineEditor(Frame* frame, Point centre, St
     Canvas* canvas = frame->getCanvas();
     Font* font = canvas ? canvas->getFont(checked_value<unsigned>()) : nullptr;
     InlineEditorSession editor(*system, frame->getNativeView(), centre, text.ToStdString(),
-                               width.IsValid() ? width.Value() : InlineEditorSession::kDefaultWidthPx,
-                               rejectedCharacters, alignment, font);
+        width.IsValid() ? width.Value() : InlineEditorSession::kDefaultWidthPx, rejectedCharacters, alignment, font);
     String purpose = InlineEditorPurpose::current();
     if (purpose.IsEmpty() && frame->getFocusWindow())
         purpose = getAccessibleTitle(frame->getFocusWindow());
@@ -224,8 +223,8 @@ bool WindowSystemPlatformSupport::runInlineEditor(Frame* frame, Point centre, St
     return true;
 }
 
-bool WindowSystemPlatformSupport::waitForKeyPress(Frame* frame, void*, bool* control, bool* shift, bool* alt,
-                                                  bool* command, int* virtualKey)
+bool WindowSystemPlatformSupport::waitForKeyPress(
+    Frame* frame, void*, bool* control, bool* shift, bool* alt, bool* command, int* virtualKey)
 {
     Platform::WindowSystem* system = Platform::WindowSystem::get();
     if (!system)
@@ -394,7 +393,8 @@ String& inlineEditorPurpose()
 }
 } // namespace
 
-InlineEditorPurpose::InlineEditorPurpose(String purpose) : previous_(inlineEditorPurpose())
+InlineEditorPurpose::InlineEditorPurpose(String purpose)
+    : previous_(inlineEditorPurpose())
 {
     inlineEditorPurpose() = std::move(purpose);
 }
@@ -404,7 +404,7 @@ InlineEditorPurpose::~InlineEditorPurpose() { inlineEditorPurpose() = previous_;
 String InlineEditorPurpose::current() { return inlineEditorPurpose(); }
 
 bool runInlineEditor(Frame* frame, Point centre, String& text, checked_value<int> width,
-                     const std::vector<char>& rejectedCharacters, bool multiLine, int alignment)
+    const std::vector<char>& rejectedCharacters, bool multiLine, int alignment)
 {
     return getPlatformSupport().runInlineEditor(frame, centre, text, width, rejectedCharacters, multiLine, alignment);
 }

@@ -33,14 +33,16 @@ public:
     virtual ~PlatformSupportFactoryImpl() = default;
 
     /// The caller owns the result; no native window exists until it is opened.
-    virtual HostWindow* createHostWindow(Canvas* canvas, const String& name, Frame* frame,
-                                         Util::ConfigFile* settings) = 0;
+    virtual HostWindow* createHostWindow(Canvas* canvas, const String& name, Frame* frame, Util::ConfigFile* settings)
+        = 0;
     virtual void makePopupWindow(HostWindow* window) = 0;
     /// A window's outer rectangle for a content rectangle, and back; screen coordinates, y downwards.
-    virtual Rect frameRectForContentRect(const Rect& content, bool hasMenu, const HostWindowStyle& style,
-                                         const String& title) = 0;
-    virtual Rect contentRectForFrameRect(const Rect& frame, bool hasMenu, const HostWindowStyle& style,
-                                         const String& title) = 0;
+    virtual Rect frameRectForContentRect(
+        const Rect& content, bool hasMenu, const HostWindowStyle& style, const String& title)
+        = 0;
+    virtual Rect contentRectForFrameRect(
+        const Rect& frame, bool hasMenu, const HostWindowStyle& style, const String& title)
+        = 0;
     virtual bool isKeyWindow(void* view) = 0;
     virtual void bringToFront(void* view) = 0;
     /// The pointer in the frame's view, y from the top.
@@ -54,14 +56,15 @@ public:
     virtual void deleteMenu(Menu* menu) = 0;
     /// Lets the user type a value over a widget; true when the text was accepted (and written back).
     virtual bool runInlineEditor(Frame* frame, Point centre, String& text, checked_value<int> width,
-                                 const std::vector<char>& rejectedCharacters, bool multiLine, int alignment) = 0;
+        const std::vector<char>& rejectedCharacters, bool multiLine, int alignment)
+        = 0;
     /// Waits for one key; false when a click came first.
-    virtual bool waitForKeyPress(Frame* frame, void* unused, bool* control, bool* shift, bool* alt, bool* command,
-                                 int* virtualKey) = 0;
+    virtual bool waitForKeyPress(
+        Frame* frame, void* unused, bool* control, bool* shift, bool* alt, bool* command, int* virtualKey)
+        = 0;
     /// Delivers (id, data) to the view's host window on a later turn of the main run loop; any thread.
     /// Dropped when the view has gone by then. The class is not used.
-    virtual void postCustomEvent(void* view, HostWindow* window, unsigned eventClass, unsigned eventId,
-                                 void* data) = 0;
+    virtual void postCustomEvent(void* view, HostWindow* window, unsigned eventClass, unsigned eventId, void* data) = 0;
     /// The same, waiting for the handler's answer; on the main thread the handler runs at once.
     virtual void* sendCustomEventAndWait(void* view, void* unused, unsigned eventId, void* data) = 0;
     /// The view's rectangle on the screen.
@@ -82,13 +85,12 @@ public:
 /// The implementation on `Platform::WindowSystem`: the installed window system at the time of each call.
 class WindowSystemPlatformSupport final : public PlatformSupportFactoryImpl {
 public:
-    HostWindow* createHostWindow(Canvas* canvas, const String& name, Frame* frame,
-                                 Util::ConfigFile* settings) override;
+    HostWindow* createHostWindow(Canvas* canvas, const String& name, Frame* frame, Util::ConfigFile* settings) override;
     void makePopupWindow(HostWindow* window) override;
-    Rect frameRectForContentRect(const Rect& content, bool hasMenu, const HostWindowStyle& style,
-                                 const String& title) override;
-    Rect contentRectForFrameRect(const Rect& frame, bool hasMenu, const HostWindowStyle& style,
-                                 const String& title) override;
+    Rect frameRectForContentRect(
+        const Rect& content, bool hasMenu, const HostWindowStyle& style, const String& title) override;
+    Rect contentRectForFrameRect(
+        const Rect& frame, bool hasMenu, const HostWindowStyle& style, const String& title) override;
     bool isKeyWindow(void* view) override;
     void bringToFront(void* view) override;
     Point mousePositionInView(Frame* frame) override;
@@ -97,9 +99,9 @@ public:
     PopupMenu* createPopupMenu() override;
     void deleteMenu(Menu* menu) override;
     bool runInlineEditor(Frame* frame, Point centre, String& text, checked_value<int> width,
-                         const std::vector<char>& rejectedCharacters, bool multiLine, int alignment) override;
-    bool waitForKeyPress(Frame* frame, void* unused, bool* control, bool* shift, bool* alt, bool* command,
-                         int* virtualKey) override;
+        const std::vector<char>& rejectedCharacters, bool multiLine, int alignment) override;
+    bool waitForKeyPress(
+        Frame* frame, void* unused, bool* control, bool* shift, bool* alt, bool* command, int* virtualKey) override;
     void postCustomEvent(void* view, HostWindow* window, unsigned eventClass, unsigned eventId, void* data) override;
     void* sendCustomEventAndWait(void* view, void* unused, unsigned eventId, void* data) override;
     Rect viewRectToScreen(void* view) override;
@@ -129,7 +131,7 @@ Point viewOriginOnScreen(Frame* frame);
 Menu* createMenu();
 PopupMenu* createPopupMenu();
 bool runInlineEditor(Frame* frame, Point centre, String& text, checked_value<int> width,
-                     const std::vector<char>& rejectedCharacters, bool multiLine, int alignment);
+    const std::vector<char>& rejectedCharacters, bool multiLine, int alignment);
 
 /// Says, while it lives, what the in-place editors opened on this thread are for ("Rename Talkbox"), so
 /// that a screen reader can say so. Without one, an editor is called after the window that has the keyboard.

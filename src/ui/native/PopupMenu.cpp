@@ -43,21 +43,36 @@ String keyName(char16_t c)
     if (c >= F1 && c < F1 + 24)
         return String("F%1").Arg(static_cast<int>(c - F1 + 1));
     switch (c) {
-    case Up: return String("Up");
-    case Down: return String("Down");
-    case Left: return String("Left");
-    case Right: return String("Right");
-    case Home: return String("Home");
-    case End: return String("End");
-    case PageUp: return String("Page Up");
-    case PageDown: return String("Page Down");
-    case Delete: return String("Delete");
-    case Insert: return String("Insert");
-    case Tab: return String("Tab");
-    case Return: return String("Return");
-    case Escape: return String("Esc");
-    case ' ': return String("Space");
-    default: break;
+    case Up:
+        return String("Up");
+    case Down:
+        return String("Down");
+    case Left:
+        return String("Left");
+    case Right:
+        return String("Right");
+    case Home:
+        return String("Home");
+    case End:
+        return String("End");
+    case PageUp:
+        return String("Page Up");
+    case PageDown:
+        return String("Page Down");
+    case Delete:
+        return String("Delete");
+    case Insert:
+        return String("Insert");
+    case Tab:
+        return String("Tab");
+    case Return:
+        return String("Return");
+    case Escape:
+        return String("Esc");
+    case ' ':
+        return String("Space");
+    default:
+        break;
     }
     if (c < 128) {
         const char text[2] = {static_cast<char>(std::toupper(c)), 0};
@@ -100,16 +115,16 @@ KeyEquivalent KeyEquivalent::fromInsertion(int virtualKey, unsigned toolkitModif
     return result;
 }
 
-KeyEquivalent KeyEquivalent::fromShortcut(bool control, bool shift, bool option, bool command,
-                                          unsigned short virtualKey)
+KeyEquivalent KeyEquivalent::fromShortcut(
+    bool control, bool shift, bool option, bool command, unsigned short virtualKey)
 {
     KeyEquivalent result;
     const std::uint16_t character = Keyboard::virtualKeyToCharacter(virtualKey);
     if (character == 0)
         return result;
     result.characters = std::u16string(1, lowerCase(character));
-    result.mask = (control ? kControlMask : 0u) | (shift ? kShiftMask : 0u) | (option ? kOptionMask : 0u) |
-                  (command ? kCommandMask : 0u);
+    result.mask = (control ? kControlMask : 0u) | (shift ? kShiftMask : 0u) | (option ? kOptionMask : 0u)
+        | (command ? kCommandMask : 0u);
     return result;
 }
 

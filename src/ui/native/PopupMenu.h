@@ -29,10 +29,10 @@ public:
     struct ItemInfo {
         bool separator = false;
         unsigned id = 0; ///< 0 for separators
-        String text;     ///< without accelerator marks
+        String text; ///< without accelerator marks
         std::shared_ptr<Signal<>> signal;
         unsigned modifiers = 0; ///< toolkit flags of the shortcut given at insertion
-        int key = 0;            ///< virtual key of that shortcut; 0 for none
+        int key = 0; ///< virtual key of that shortcut; 0 for none
         std::shared_ptr<PopupMenu> submenu;
         bool enabled = true;
         checked_value<unsigned> tag;
@@ -56,7 +56,8 @@ public:
     virtual void setItemEnabled(unsigned index, bool enabled) = 0;
     virtual void setItemChecked(unsigned index, bool checked) = 0;
     virtual void setShortcut(unsigned index, bool control, bool shift, bool option, bool command,
-                             unsigned short virtualKey, const String& text) = 0;
+        unsigned short virtualKey, const String& text)
+        = 0;
     virtual void clearShortcut(unsigned index) = 0;
     virtual void clear() = 0;
     /// Shows the menu at a screen point until it closes; the chosen item's id minus 1 (its position when
@@ -66,8 +67,8 @@ public:
     /// Appends an item; its signal (connect to it), null for a separator. An unset id gives the item its
     /// position plus 1.
     virtual Signal<>* addItem(bool separator, const String& text, bool checked, unsigned modifiers, int key,
-                              std::shared_ptr<PopupMenu> submenu, checked_value<unsigned> tag,
-                              checked_value<int> id) = 0;
+        std::shared_ptr<PopupMenu> submenu, checked_value<unsigned> tag, checked_value<int> id)
+        = 0;
 
     const std::vector<ItemInfo>& getItems() const { return items; }
     std::vector<ItemInfo>& getItems() { return items; }
@@ -76,7 +77,7 @@ public:
 
     std::vector<ItemInfo> items;
     bool inMenuBar = true;
-    Menu* ownerMenu = nullptr;     ///< not owned
+    Menu* ownerMenu = nullptr; ///< not owned
     PopupMenu* parentPopup = nullptr; ///< the menu this one is a submenu of; not owned
     /// The index of the item chosen during the last `popUp`.
     checked_value<unsigned> chosen;

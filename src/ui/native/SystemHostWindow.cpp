@@ -159,7 +159,7 @@ void SystemHostWindow::setResizable(bool resizable, bool force)
         return;
     if (resizable) {
         window->setSizeLimits(minWidth ? minWidth.m_val : 0, minHeight ? minHeight.m_val : 0,
-                              maxWidth ? maxWidth.m_val : 0, maxHeight ? maxHeight.m_val : 0);
+            maxWidth ? maxWidth.m_val : 0, maxHeight ? maxHeight.m_val : 0);
     } else {
         const Platform::WindowRect now = window->getRect();
         window->setSizeLimits(now.width, now.height, now.width, now.height);
@@ -185,8 +185,8 @@ bool SystemHostWindow::isCovered() const
     constexpr int kSteps = 4;
     for (int row = 1; row < kSteps; ++row)
         for (int column = 1; column < kSteps; ++column) {
-            const Platform::WindowPoint point{origin.x + rect.width * column / kSteps,
-                                              origin.y + rect.height * row / kSteps};
+            const Platform::WindowPoint point{
+                origin.x + rect.width * column / kSteps, origin.y + rect.height * row / kSteps};
             if (system->windowAt(point) != window)
                 return true;
         }
@@ -209,8 +209,8 @@ checked_value<float> SystemHostWindow::refreshRate() const
 void SystemHostWindow::setFrameRect(int left, int top, int width, int height)
 {
     Platform::NativeWindow* window = getNativeWindow();
-    if (!window || width < 1 || height < 1 || !ownsWindow_ ||
-        rect_ == Rect(left, left + width - 1, top, top + height - 1))
+    if (!window || width < 1 || height < 1 || !ownsWindow_
+        || rect_ == Rect(left, left + width - 1, top, top + height - 1))
         return;
     if (const Platform::WindowSystem* system = Platform::WindowSystem::get()) {
         const Platform::WindowRect work = system->getScreens().front().workArea;
@@ -373,8 +373,8 @@ void SystemHostWindow::create(void*, void* parentView, const String& title)
         options.kind = Platform::NativeWindow::Kind::Child;
         options.rect = toWindowRect(rect_);
         HVFrameView* parent = HVFrameView::fromNativeView(parentView);
-        options.parentHandle =
-            parent ? parent->getNativeWindow()->getHandle() : reinterpret_cast<std::uintptr_t>(parentView);
+        options.parentHandle
+            = parent ? parent->getNativeWindow()->getHandle() : reinterpret_cast<std::uintptr_t>(parentView);
         ownsWindow_ = false;
         delegate = std::make_unique<HVFrameDelegate>(this);
     } else {
@@ -395,7 +395,7 @@ void SystemHostWindow::create(void*, void* parentView, const String& title)
     Platform::NativeWindow* window = view->getNativeWindow();
     if (ownsWindow_ && style_.resizable)
         window->setSizeLimits(minWidth ? minWidth.m_val : 0, minHeight ? minHeight.m_val : 0,
-                              maxWidth ? maxWidth.m_val : 0, maxHeight ? maxHeight.m_val : 0);
+            maxWidth ? maxWidth.m_val : 0, maxHeight ? maxHeight.m_val : 0);
     if (!ownsWindow_)
         window->setVisible(true, false); // a view added to the host's view shows at once
 
@@ -535,8 +535,8 @@ void SystemHostWindow::startDrag(::DragSource& source)
     feedback.slideBack = true;
     const Platform::WindowPoint start = system->getPointerPosition();
     source.dragBegan.emit(Point(start.x, start.y));
-    const std::uint32_t performed = system->runDrag(
-        *native, std::move(entries), platformDragOperations(source.getOperations()), feedback);
+    const std::uint32_t performed
+        = system->runDrag(*native, std::move(entries), platformDragOperations(source.getOperations()), feedback);
     const Platform::WindowPoint end = system->getPointerPosition();
     source.dragEnded.emit(Point(end.x, end.y), toolkitDragOperations(performed));
 }

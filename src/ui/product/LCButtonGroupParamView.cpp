@@ -12,8 +12,8 @@ LCButtonGroupParamView::LCButtonGroupParamView(Frame* frame, Window* parent, Str
     createButtons();
 }
 
-LCButtonGroupParamView::LCButtonGroupParamView(Frame* frame, Window* parent, String name, Controller::BoolParam* param,
-    String trueLabel, String falseLabel)
+LCButtonGroupParamView::LCButtonGroupParamView(
+    Frame* frame, Window* parent, String name, Controller::BoolParam* param, String trueLabel, String falseLabel)
     : ButtonGroupParamView(frame, parent, std::move(name), param, std::move(trueLabel), std::move(falseLabel))
 {
     createButtons();

@@ -9,8 +9,8 @@ namespace UI {
 class LCButtonGroupParamView : public ButtonGroupParamView {
 public:
     LCButtonGroupParamView(Frame* frame, Window* parent, String name, Controller::EnumParam* param);
-    LCButtonGroupParamView(Frame* frame, Window* parent, String name, Controller::BoolParam* param, String trueLabel,
-        String falseLabel);
+    LCButtonGroupParamView(
+        Frame* frame, Window* parent, String name, Controller::BoolParam* param, String trueLabel, String falseLabel);
     ~LCButtonGroupParamView() override;
 
     Button* createButton(Frame* frame, Window* parent, const String& name, const String& text) override;

@@ -53,7 +53,8 @@ void LCCheckbox::setLabelFont(DefaultFont font)
 void LCCheckbox::draw(DrawContext& context)
 {
     const bool checked = isChecked();
-    const int index = isEnabled() ? (checked ? kChecked : kUnchecked) : (checked ? kCheckedDisabled : kUncheckedDisabled);
+    const int index
+        = isEnabled() ? (checked ? kChecked : kUnchecked) : (checked ? kCheckedDisabled : kUncheckedDisabled);
     if (const std::shared_ptr<Image>& image = images_[index])
         context.drawImagePart(image, image->getBounds(), Point(0, 0), getDrawAlpha());
     Window::draw(context);

@@ -16,8 +16,8 @@ class LCCheckbox : public CheckBox {
 public:
     static inline const String kFontProperty{"Font"};
 
-    LCCheckbox(Frame* frame, Window* parent, String name, const String& label,
-        Controller::BoolParam* parameter = nullptr);
+    LCCheckbox(
+        Frame* frame, Window* parent, String name, const String& label, Controller::BoolParam* parameter = nullptr);
     ~LCCheckbox() override;
 
     /// Only a check box with a label has anything to change.

@@ -34,7 +34,10 @@ constexpr int kHighlightAlphaBoost = 100;
 constexpr int kSeparatorRise = 3;
 constexpr std::uint32_t kSwatchOutline = 0xFF000000u;
 
-unsigned valueOr(const checked_value<unsigned>& value, unsigned fallback) { return value.m_bValid ? value.m_val : fallback; }
+unsigned valueOr(const checked_value<unsigned>& value, unsigned fallback)
+{
+    return value.m_bValid ? value.m_val : fallback;
+}
 
 } // namespace
 
@@ -64,7 +67,8 @@ void LCComboboxPopup::draw(DrawContext& context)
     }
     const std::vector<String>& items = owner_->getItems();
     Canvas* canvas = getCanvas();
-    Font* font = canvas ? canvas->getFont(checked_value<unsigned>(static_cast<unsigned>(DefaultFont::Normal))) : nullptr;
+    Font* font
+        = canvas ? canvas->getFont(checked_value<unsigned>(static_cast<unsigned>(DefaultFont::Normal))) : nullptr;
     if (items.empty() || font == nullptr)
         return;
     const std::vector<unsigned>& swatches = owner_->getItemColors();
@@ -83,8 +87,8 @@ void LCComboboxPopup::draw(DrawContext& context)
         const std::uint32_t colour = owner_->isItemEnabled(i) ? textColor : disabledTextColor;
         context.drawText(*font, Point(x, textTop), items[i], colour, alpha);
         if (owner_->hasSeparatorAfter(i))
-            context.drawLine(Point(0, textTop + rowHeight - kSeparatorRise), Point(width, textTop + rowHeight - kSeparatorRise),
-                LCCombobox::kSeparatorColour, false, 255);
+            context.drawLine(Point(0, textTop + rowHeight - kSeparatorRise),
+                Point(width, textTop + rowHeight - kSeparatorRise), LCCombobox::kSeparatorColour, false, 255);
     }
 }
 
@@ -185,10 +189,7 @@ void LCCombobox::setItemEnabled(unsigned index, bool on)
 }
 
 // Without a flag of its own an item counts as enabled, so a list filled before any binding reads well.
-bool LCCombobox::isItemEnabled(unsigned index) const
-{
-    return index >= itemEnabled_.size() || itemEnabled_[index];
-}
+bool LCCombobox::isItemEnabled(unsigned index) const { return index >= itemEnabled_.size() || itemEnabled_[index]; }
 
 void LCCombobox::setSeparatorAfter(unsigned index, bool on)
 {

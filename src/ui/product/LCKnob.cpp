@@ -134,8 +134,8 @@ void LCKnob::resized()
         static_cast<int>(2.0f * r + kTopMargin + static_cast<float>(labelYOffset_)), label_->getWidth(),
         label_->getHeight());
     readout_->setRect(w / 2 - readout_->getWidth() / 2 + readoutXOffset_,
-        static_cast<int>(static_cast<float>(readoutYOffset_) + r + kTopMargin -
-                         static_cast<float>(readout_->getHeight() / 2)),
+        static_cast<int>(
+            static_cast<float>(readoutYOffset_) + r + kTopMargin - static_cast<float>(readout_->getHeight() / 2)),
         readout_->getWidth(), readout_->getHeight());
 }
 
@@ -172,15 +172,28 @@ bool LCKnob::keyDown(std::uint32_t key, std::uint32_t flags, bool)
         keyStartPosition_ = position_;
     const float value = getController()->Get();
     switch (key) {
-    case VirtualKey::PageUp: setParamValue(value + step * coarseFactor_); break;
-    case VirtualKey::PageDown: setParamValue(value - step * coarseFactor_); break;
+    case VirtualKey::PageUp:
+        setParamValue(value + step * coarseFactor_);
+        break;
+    case VirtualKey::PageDown:
+        setParamValue(value - step * coarseFactor_);
+        break;
     case VirtualKey::Left:
-    case VirtualKey::Down: setParamValue(value - step); break;
+    case VirtualKey::Down:
+        setParamValue(value - step);
+        break;
     case VirtualKey::Up:
-    case VirtualKey::Right: setParamValue(value + step); break;
-    case VirtualKey::End: setPosition(minPosition_); break;
-    case VirtualKey::Home: setPosition(maxPosition_); break;
-    default: return false;
+    case VirtualKey::Right:
+        setParamValue(value + step);
+        break;
+    case VirtualKey::End:
+        setPosition(minPosition_);
+        break;
+    case VirtualKey::Home:
+        setPosition(maxPosition_);
+        break;
+    default:
+        return false;
     }
     if (!keyGestureActive_) {
         grabParam();

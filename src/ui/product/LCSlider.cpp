@@ -56,10 +56,7 @@ LCSlider::LCSlider(Frame* frame, Window* parent, String name, Orientation orient
 
 LCSlider::~LCSlider() = default;
 
-int LCSlider::intProperty(const String& name) const
-{
-    return const_cast<LCSlider*>(this)->GetValue<int>(name).m_val;
-}
+int LCSlider::intProperty(const String& name) const { return const_cast<LCSlider*>(this)->GetValue<int>(name).m_val; }
 
 void LCSlider::registerSkinProperties()
 {
@@ -135,7 +132,8 @@ void LCSlider::updateRange()
         return;
     const Rect track = getTrackRect();
     if (!isVertical()) {
-        if (track.width() >= kHorizontalHandleSpanPx && getHeight() >= kMinimumCrossPx && track.width() >= handleWidth())
+        if (track.width() >= kHorizontalHandleSpanPx && getHeight() >= kMinimumCrossPx
+            && track.width() >= handleWidth())
             positionRange_ = static_cast<unsigned>(track.width() - handleWidth());
         return;
     }
@@ -144,9 +142,10 @@ void LCSlider::updateRange()
     const unsigned newRange = static_cast<unsigned>(track.height() - kVerticalHandleSpanPx);
     if (newRange == positionRange_)
         return;
-    position_ = positionRange_ == 0 ? 0u
-                                    : static_cast<unsigned>(std::lround(static_cast<double>(position_) / positionRange_
-                                          * static_cast<double>(newRange)));
+    position_ = positionRange_ == 0
+        ? 0u
+        : static_cast<unsigned>(
+            std::lround(static_cast<double>(position_) / positionRange_ * static_cast<double>(newRange)));
     positionRange_ = newRange;
 }
 
@@ -205,8 +204,9 @@ void LCSlider::placeReadoutVertical()
     const int x = self.x + getWidth() / 2 - base.x;
     const int y = self.y + getHeight() - 2 - base.y;
     const int width = readoutAreaWidth_.m_bValid ? static_cast<int>(readoutAreaWidth_.m_val)
-                                                  : static_cast<int>(kVerticalReadoutWidth);
-    readout_->setRect(x + readoutOffsetX_ - readout_->getWidth() / 2, y + readoutOffsetY_, width, readout_->getHeight());
+                                                 : static_cast<int>(kVerticalReadoutWidth);
+    readout_->setRect(
+        x + readoutOffsetX_ - readout_->getWidth() / 2, y + readoutOffsetY_, width, readout_->getHeight());
 }
 
 void LCSlider::resized()
@@ -224,11 +224,11 @@ void LCSlider::layoutLoaded()
     const checked_value<unsigned> height = GetValue<unsigned>(kTextReadoutHeightProperty);
     const checked_value<unsigned> width = GetValue<unsigned>(kTextReadoutWidthProperty);
     if (height.m_bValid)
-        readout_->setRect(readout_->getRect().left, readout_->getRect().top, readout_->getWidth(),
-            static_cast<int>(height.m_val));
+        readout_->setRect(
+            readout_->getRect().left, readout_->getRect().top, readout_->getWidth(), static_cast<int>(height.m_val));
     if (width.m_bValid)
-        readout_->setRect(readout_->getRect().left, readout_->getRect().top, static_cast<int>(width.m_val),
-            readout_->getHeight());
+        readout_->setRect(
+            readout_->getRect().left, readout_->getRect().top, static_cast<int>(width.m_val), readout_->getHeight());
 }
 
 // ---- drawing and state ----------------------------------------------------------------------------

@@ -36,7 +36,7 @@ public:
     bool isPressed() const { return pressed_; }
     const std::shared_ptr<Image>& getHandleImage() const { return handleImage_; }
 
-    virtual void skinExtension() {}
+    virtual void skinExtension() { }
     /// A press on the readout text: the slider handles it where the pointer is.
     void onReadoutPressed();
     /// A double click on the readout text (or the group's label): Option resets, else the editor opens.

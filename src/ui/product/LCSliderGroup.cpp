@@ -24,7 +24,7 @@ std::uint64_t elapsedSince(const checked_value<std::uint64_t>& start)
 } // namespace
 
 LCSliderGroup::LCSliderGroup(Frame* frame, Window* parent, String name, String labelText, Orientation orientation,
-                             Controller::FloatParam* controller, bool withoutSlider)
+    Controller::FloatParam* controller, bool withoutSlider)
     : SliderGroup(frame, parent, std::move(name), labelText, orientation, controller)
 {
     init(labelText, orientation, withoutSlider);
@@ -39,8 +39,8 @@ LCSliderGroup::~LCSliderGroup()
 
 Text* LCSliderGroup::makeText(const char* suffix)
 {
-    return new Text(getFrame(), getParent(), getName() + String(suffix), String(), {}, DynamicLayout::Internal, {}, {},
-                    {}, true);
+    return new Text(
+        getFrame(), getParent(), getName() + String(suffix), String(), {}, DynamicLayout::Internal, {}, {}, {}, true);
 }
 
 void LCSliderGroup::init(const String& labelText, Orientation orientation, bool withoutSlider)
@@ -137,15 +137,15 @@ void LCSliderGroup::resized()
     if (slider->isVertical()) {
         if (label)
             label->setRect(r.left + r.width() / 2 + labelOffsetX_ - label->getWidth() / 2, r.top + labelOffsetY_,
-                           label->getWidth(), label->getHeight());
+                label->getWidth(), label->getHeight());
     } else {
         if (label)
             label->setRect(r.left + labelOffsetX_ + 2, r.top + r.height() / 2 + labelOffsetY_ - label->getHeight() / 2,
-                           label->getWidth(), label->getHeight());
+                label->getWidth(), label->getHeight());
         if (Text* units = getUnitsText())
             units->setRect(r.right + unitLabelOffsetX_ + 1,
-                           r.top + r.height() / 2 + unitLabelOffsetY_ - units->getHeight() / 2, units->getWidth(),
-                           units->getHeight());
+                r.top + r.height() / 2 + unitLabelOffsetY_ - units->getHeight() / 2, units->getWidth(),
+                units->getHeight());
     }
     updateSliderPosition();
     updateSliderMarker();
@@ -183,7 +183,7 @@ std::unique_ptr<SimpleTimer> LCSliderGroup::startTimer(int periodMs, void (LCSli
 {
     Canvas* canvas = getCanvas();
     return std::make_unique<SimpleTimer>([this, tick] { (this->*tick)(); }, periodMs, SimpleTimer::LockMode::Wait,
-                                         canvas ? canvas->getUICodeToken() : nullptr);
+        canvas ? canvas->getUICodeToken() : nullptr);
 }
 
 void LCSliderGroup::mouseEnter()

@@ -28,7 +28,7 @@ public:
     static constexpr int kLeaveDelayMs = 50;
 
     LCSliderGroup(Frame* frame, Window* parent, String name, String labelText, Orientation orientation,
-                  Controller::FloatParam* controller, bool withoutSlider);
+        Controller::FloatParam* controller, bool withoutSlider);
     ~LCSliderGroup() override;
 
     Signal<>& readoutPressedSignal() { return readoutPressed_; }

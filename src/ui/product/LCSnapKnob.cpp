@@ -11,7 +11,6 @@ namespace UI {
 
 namespace {
 
-
 } // namespace
 
 LCSnapKnob::LCSnapKnob(Frame* frame, Window* parent, const String& name, String label)
@@ -127,8 +126,9 @@ void LCSnapKnob::syncChildFromIndex(unsigned int index)
     const value_range<float> range = child->GetRange();
     float v = range.min;
     if (choices.min != choices.max)
-        v = range.min + (range.max - range.min) * static_cast<float>(index - choices.min) /
-                            static_cast<float>(choices.max - choices.min);
+        v = range.min
+            + (range.max - range.min) * static_cast<float>(index - choices.min)
+                / static_cast<float>(choices.max - choices.min);
     if (!invertParams_)
         v = range.max - v;
     const bool wasMoving = movingChild_;
@@ -166,8 +166,8 @@ void LCSnapKnob::onChildValueChanged(float value)
     const value_range<float> range = childKnob_->getController()->GetRange();
     float x = static_cast<float>(choices.min);
     if (range.min != range.max)
-        x = static_cast<float>(choices.min) + static_cast<float>(choices.max - choices.min) * (value - range.min) /
-                                                   (range.max - range.min);
+        x = static_cast<float>(choices.min)
+            + static_cast<float>(choices.max - choices.min) * (value - range.min) / (range.max - range.min);
     if (!invertParams_)
         x = static_cast<float>(choices.max) - x;
     const int index = roundHalfAway(x);

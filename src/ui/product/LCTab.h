@@ -13,7 +13,7 @@ public:
 
     LCTab(Frame* frame, Window* parent, String name, const String& caption);
 
-    void updateCaptionColor() override {}
+    void updateCaptionColor() override { }
 };
 
 } // namespace UI

@@ -38,7 +38,8 @@ void LCToggleKnob::init()
     hostSyncToggle_->moveAbove(nullptr);
     // Every change of the toggle's state switches the knobs, so automation and presets that move host
     // sync show the right knob too, not only clicks.
-    hostSyncToggle_->stateChangedSignal().connect(this, [this](MouseOverPixmapButton::State) { updateSyncVisibility(); });
+    hostSyncToggle_->stateChangedSignal().connect(
+        this, [this](MouseOverPixmapButton::State) { updateSyncVisibility(); });
     hostSyncToggle_->clickedSignal().connect(this, [this] { updateSyncVisibility(); });
 }
 
@@ -66,10 +67,10 @@ void LCToggleKnob::layoutLoaded()
              Names::kNotPressedMouseOverImage})
         toggle.SetValue<String>(names[index], kSyncIcon);
     toggle.SetValue<bool>(names[Names::kUseOverlays], true);
-    for (auto [index, colour] : {std::pair{Names::kPressedOverlay, kSyncOnOverlay},
-             std::pair{Names::kPressedMouseOverOverlay, kSyncOnOverlay},
-             std::pair{Names::kNotPressedOverlay, kSyncOffOverlay},
-             std::pair{Names::kNotPressedMouseOverOverlay, kSyncOffOverlay}})
+    for (auto [index, colour] :
+        {std::pair{Names::kPressedOverlay, kSyncOnOverlay}, std::pair{Names::kPressedMouseOverOverlay, kSyncOnOverlay},
+            std::pair{Names::kNotPressedOverlay, kSyncOffOverlay},
+            std::pair{Names::kNotPressedMouseOverOverlay, kSyncOffOverlay}})
         toggle.SetValue<checked_value<unsigned>>(names[index], checked_value<unsigned>(colour));
     shadow_->moveBelow(nullptr);
     syncRing_->moveBelow(nullptr);
@@ -79,8 +80,8 @@ void LCToggleKnob::layoutLoaded()
 
 void LCToggleKnob::enabledChanged(bool enabled)
 {
-    for (Window* child : std::initializer_list<Window*>{hostSyncRateKnob_, rateKnob_, syncRing_, nonSyncRing_,
-             hostSyncToggle_})
+    for (Window* child :
+        std::initializer_list<Window*>{hostSyncRateKnob_, rateKnob_, syncRing_, nonSyncRing_, hostSyncToggle_})
         if (child != nullptr)
             child->setEnabled(enabled);
 }

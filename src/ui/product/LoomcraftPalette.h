@@ -26,13 +26,13 @@ public:
     static inline const String kAccentComputerVoiceColor{"AccentComputerVoiceColor"};
 
     // The colours themselves, shared with the artwork generator's palette (resources/tools/artwork/make_skin.py).
-    static constexpr std::uint32_t kBackground = 0xFF1B1E23;     ///< dialogs and panels
-    static constexpr std::uint32_t kSurface = 0xFF262A31;        ///< menu rows, fields
-    static constexpr std::uint32_t kOutline = 0xFF3B414B;        ///< frames and separators
-    static constexpr std::uint32_t kTextDim = 0xFFB4BAC4;        ///< unselected text
-    static constexpr std::uint32_t kHighlight = 0xFF2F6FB8;      ///< selected row
-    static constexpr std::uint32_t kTextBright = 0xFFF3F5F8;     ///< selected text
-    static constexpr std::uint32_t kAccentLead = 0xFF4FB3E8;     ///< pitch-corrected lead voice
+    static constexpr std::uint32_t kBackground = 0xFF1B1E23; ///< dialogs and panels
+    static constexpr std::uint32_t kSurface = 0xFF262A31; ///< menu rows, fields
+    static constexpr std::uint32_t kOutline = 0xFF3B414B; ///< frames and separators
+    static constexpr std::uint32_t kTextDim = 0xFFB4BAC4; ///< unselected text
+    static constexpr std::uint32_t kHighlight = 0xFF2F6FB8; ///< selected row
+    static constexpr std::uint32_t kTextBright = 0xFFF3F5F8; ///< selected text
+    static constexpr std::uint32_t kAccentLead = 0xFF4FB3E8; ///< pitch-corrected lead voice
     static constexpr std::uint32_t kAccentVocoder = 0xFF3CC9A9;
     static constexpr std::uint32_t kAccentTalkbox = 0xFFE9A23B;
     static constexpr std::uint32_t kAccentComputerVoice = 0xFFA88BF0;

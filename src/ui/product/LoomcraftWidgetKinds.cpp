@@ -25,8 +25,7 @@ struct ProductKind {
 };
 
 /// The product slider group as layouts name it: one orientation, no label text, bound later by key path.
-template <Orientation orientation>
-class LCSliderGroupFixedOrientation final : public LCSliderGroup {
+template <Orientation orientation> class LCSliderGroupFixedOrientation final : public LCSliderGroup {
 public:
     LCSliderGroupFixedOrientation(Frame* frame, Window* parent, const String& name)
         : LCSliderGroup(frame, parent, name, String(), orientation, nullptr, false)
@@ -42,58 +41,60 @@ void registerLoomcraftWidgetKinds(WindowFactory& factory)
     const ProductKind kinds[] = {
         // A plain filled box: blended, not outlined.
         {"Box",
-         [](Frame* frame, Window* parent, const String& name) -> Window* {
-             return new Box(frame, parent, name, false, Window::DynamicLayout::Internal);
-         },
-         &typeid(Box)},
+            [](Frame* frame, Window* parent, const String& name) -> Window* {
+                return new Box(frame, parent, name, false, Window::DynamicLayout::Internal);
+            },
+            &typeid(Box)},
         {"PixmapKnob",
-         [](Frame* frame, Window* parent, const String& name) -> Window* {
-             return new PixmapKnob(frame, parent, name);
-         },
-         &typeid(PixmapKnob)},
+            [](Frame* frame, Window* parent, const String& name) -> Window* {
+                return new PixmapKnob(frame, parent, name);
+            },
+            &typeid(PixmapKnob)},
         {"LCButton",
-         [](Frame* frame, Window* parent, const String& name) -> Window* { return new LCButton(frame, parent, name); },
-         &typeid(LCButton)},
+            [](Frame* frame, Window* parent, const String& name) -> Window* {
+                return new LCButton(frame, parent, name);
+            },
+            &typeid(LCButton)},
         {"LCCheckbox",
-         [](Frame* frame, Window* parent, const String& name) -> Window* {
-             return new LCCheckbox(frame, parent, name, String());
-         },
-         &typeid(LCCheckbox)},
+            [](Frame* frame, Window* parent, const String& name) -> Window* {
+                return new LCCheckbox(frame, parent, name, String());
+            },
+            &typeid(LCCheckbox)},
         {"LCCombobox",
-         [](Frame* frame, Window* parent, const String& name) -> Window* {
-             return new LCCombobox(frame, parent, name, String(), nullptr);
-         },
-         &typeid(LCCombobox)},
+            [](Frame* frame, Window* parent, const String& name) -> Window* {
+                return new LCCombobox(frame, parent, name, String(), nullptr);
+            },
+            &typeid(LCCombobox)},
         {"LCPushButton",
-         [](Frame* frame, Window* parent, const String& name) -> Window* {
-             return new LCPushButton(frame, parent, name, String(), LCPushButton::None);
-         },
-         &typeid(LCPushButton)},
+            [](Frame* frame, Window* parent, const String& name) -> Window* {
+                return new LCPushButton(frame, parent, name, String(), LCPushButton::None);
+            },
+            &typeid(LCPushButton)},
         {"LCKnob",
-         [](Frame* frame, Window* parent, const String& name) -> Window* {
-             return new LCKnob(frame, parent, name, String(), 2, 2);
-         },
-         &typeid(LCKnob)},
+            [](Frame* frame, Window* parent, const String& name) -> Window* {
+                return new LCKnob(frame, parent, name, String(), 2, 2);
+            },
+            &typeid(LCKnob)},
         {"LCSlider (Horizontal)",
-         [](Frame* frame, Window* parent, const String& name) -> Window* {
-             return new LCSliderGroupFixedOrientation<Orientation::Horizontal>(frame, parent, name);
-         },
-         &typeid(LCSliderGroupFixedOrientation<Orientation::Horizontal>)},
+            [](Frame* frame, Window* parent, const String& name) -> Window* {
+                return new LCSliderGroupFixedOrientation<Orientation::Horizontal>(frame, parent, name);
+            },
+            &typeid(LCSliderGroupFixedOrientation<Orientation::Horizontal>)},
         {"LCSlider (Vertical)",
-         [](Frame* frame, Window* parent, const String& name) -> Window* {
-             return new LCSliderGroupFixedOrientation<Orientation::Vertical>(frame, parent, name);
-         },
-         &typeid(LCSliderGroupFixedOrientation<Orientation::Vertical>)},
+            [](Frame* frame, Window* parent, const String& name) -> Window* {
+                return new LCSliderGroupFixedOrientation<Orientation::Vertical>(frame, parent, name);
+            },
+            &typeid(LCSliderGroupFixedOrientation<Orientation::Vertical>)},
         {"LCSnapKnob",
-         [](Frame* frame, Window* parent, const String& name) -> Window* {
-             return new LCSnapKnob(frame, parent, name, String());
-         },
-         &typeid(LCSnapKnob)},
+            [](Frame* frame, Window* parent, const String& name) -> Window* {
+                return new LCSnapKnob(frame, parent, name, String());
+            },
+            &typeid(LCSnapKnob)},
         {"LCToggleKnob",
-         [](Frame* frame, Window* parent, const String& name) -> Window* {
-             return new LCToggleKnob(frame, parent, name);
-         },
-         &typeid(LCToggleKnob)},
+            [](Frame* frame, Window* parent, const String& name) -> Window* {
+                return new LCToggleKnob(frame, parent, name);
+            },
+            &typeid(LCToggleKnob)},
     };
     for (const ProductKind& kind : kinds) {
         const String name(kind.typeName);

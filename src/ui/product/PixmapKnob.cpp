@@ -54,7 +54,6 @@ std::uint32_t elapsedSince(const checked_value<std::uint32_t>& since)
     return t - (since.m_bValid ? since.m_val : t);
 }
 
-
 } // namespace
 
 PixmapKnob::PixmapKnob(Frame* frame, Window* parent, const String& name)
@@ -220,8 +219,8 @@ int PixmapKnob::frameIndexFor(int position)
 {
     float step = 0.0f;
     if (maxPosition_ != minPosition_)
-        step = static_cast<float>(roundHalfAway(kLastStep * static_cast<float>(position - minPosition_) /
-                                                        static_cast<float>(maxPosition_ - minPosition_)));
+        step = static_cast<float>(roundHalfAway(
+            kLastStep * static_cast<float>(position - minPosition_) / static_cast<float>(maxPosition_ - minPosition_)));
     step = std::max(0.0f, std::min(kLastStep, step));
 
     if (frameRangeFirst_ > frameRangeLast_) {
@@ -248,12 +247,13 @@ void PixmapKnob::draw(DrawContext& context)
     const bool useDisabled = !isEnabled() && disabledStripSet_;
     const std::shared_ptr<Image>& image = useDisabled ? disabledStripImage_ : stripImage_;
     const std::uint8_t alpha = useDisabled ? 255 : getDrawAlpha();
-    const unsigned frames =
-        useDisabled && image && frameHeight_ > 0 ? static_cast<unsigned>(image->getHeight() / frameHeight_) : frameCount_;
+    const unsigned frames = useDisabled && image && frameHeight_ > 0
+        ? static_cast<unsigned>(image->getHeight() / frameHeight_)
+        : frameCount_;
     if (image && lastFrameIndex_ >= 0 && static_cast<unsigned>(lastFrameIndex_) < frames) {
         const int top = frameHeight_ * lastFrameIndex_;
-        context.drawImagePart(*image, Rect(0, image->getWidth() - 1, top, top + frameHeight_ - 1), Point(xPadding_, 0),
-            alpha);
+        context.drawImagePart(
+            *image, Rect(0, image->getWidth() - 1, top, top + frameHeight_ - 1), Point(xPadding_, 0), alpha);
     }
     Window::draw(context);
 }
@@ -444,8 +444,8 @@ bool PixmapKnob::mouseMove(Point position, std::uint32_t flags)
         return true;
     if (!readoutShown_)
         showReadoutMode();
-    float delta = static_cast<float>(lastMousePoint_.y - position.y) * kDragFractionPerPixel *
-                  static_cast<float>(positionCount()) * sensitivity_;
+    float delta = static_cast<float>(lastMousePoint_.y - position.y) * kDragFractionPerPixel
+        * static_cast<float>(positionCount()) * sensitivity_;
     if (Keyboard::isPrimaryModifierDown())
         delta *= kFineDragFactor;
     if (invertDrag_)
@@ -478,8 +478,8 @@ bool PixmapKnob::mouseDoubleClick(Point position, std::uint32_t flags)
         doubleClickedSignal_.emit();
         return true;
     }
-    if (position.x >= 0 && position.x <= getWidth() - 1 && position.y >= frameHeight_ &&
-        position.y <= getHeight() - 1) {
+    if (position.x >= 0 && position.x <= getWidth() - 1 && position.y >= frameHeight_
+        && position.y <= getHeight() - 1) {
         if (label_)
             label_->hide();
         std::weak_ptr<bool> alive = aliveToken_;
@@ -500,8 +500,8 @@ bool PixmapKnob::rightMouseDown(Point, std::uint32_t)
 
 bool PixmapKnob::mouseWheel(Point, int delta, std::uint32_t flags)
 {
-    float step = static_cast<float>(positionCount()) * kWheelFraction * wheelFactor_ * static_cast<float>(delta) /
-                 static_cast<float>(kWheelNotch) * sensitivity_;
+    float step = static_cast<float>(positionCount()) * kWheelFraction * wheelFactor_ * static_cast<float>(delta)
+        / static_cast<float>(kWheelNotch) * sensitivity_;
     if ((flags & Frame::ShiftFlag) != 0)
         step *= coarseFactor_;
     if ((flags & Frame::CommandFlag) != 0)

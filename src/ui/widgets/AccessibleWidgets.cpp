@@ -1,5 +1,6 @@
 #include "ui/widgets/AccessibleWidgets.h"
 
+#include "controller/Param.h"
 #include "ui/native/accessibility/AccessibleButtons.h"
 #include "ui/native/accessibility/AccessibleComboBoxes.h"
 #include "ui/native/accessibility/AccessibleGroup.h"
@@ -11,14 +12,13 @@
 #include "ui/widgets/ComboBox.h"
 #include "ui/widgets/ComboBoxPopup.h"
 #include "ui/widgets/Edit.h"
-#include "controller/Param.h"
 #include "ui/widgets/buttons/ButtonGroup.h"
 #include "ui/widgets/buttons/CheckBox.h"
 #include "ui/widgets/buttons/PushButton.h"
 #include "ui/widgets/buttons/RadioButton.h"
 #include "ui/widgets/controls/Knob.h"
-#include "ui/widgets/controls/SliderGroup.h"
 #include "ui/widgets/controls/Slider.h"
+#include "ui/widgets/controls/SliderGroup.h"
 #include "ui/widgets/display/ListBox.h"
 #include "ui/widgets/display/ListBoxItem.h"
 #include "ui/widgets/display/Tab.h"
@@ -57,14 +57,17 @@ const ButtonGroup* exclusiveGroupOf(Button& button)
 
 class ButtonView final : public AccessibleButtonControl {
 public:
-    explicit ButtonView(Button& button) : button_(button) {}
+    explicit ButtonView(Button& button)
+        : button_(button)
+    {
+    }
     bool isPressed() override { return button_.isPressed(); }
     void click() override { button_.click(); }
     bool latches() override
     {
         const ButtonMode mode = button_.getMode();
-        return mode == ButtonMode::Sticky || mode == ButtonMode::ToggleOnMousePress ||
-               mode == ButtonMode::ToggleOnMouseRelease;
+        return mode == ButtonMode::Sticky || mode == ButtonMode::ToggleOnMousePress
+            || mode == ButtonMode::ToggleOnMouseRelease;
     }
     std::vector<Window*> choiceGroup() override
     {
@@ -80,7 +83,10 @@ private:
 
 class RadioButtonView final : public AccessibleCheckControl {
 public:
-    explicit RadioButtonView(RadioButton& button) : button_(button) {}
+    explicit RadioButtonView(RadioButton& button)
+        : button_(button)
+    {
+    }
     bool isPressed() override { return button_.isPressed(); }
     void click() override { button_.click(); }
     bool isChecked() override { return button_.isSelected(); }
@@ -91,7 +97,10 @@ private:
 
 class CheckBoxView final : public AccessibleCheckControl {
 public:
-    explicit CheckBoxView(CheckBox& box) : box_(box) {}
+    explicit CheckBoxView(CheckBox& box)
+        : box_(box)
+    {
+    }
     bool isPressed() override { return box_.isPressed(); }
     void click() override { box_.click(); }
     bool isChecked() override { return box_.isChecked(); }
@@ -102,7 +111,10 @@ private:
 
 class TabView final : public AccessibleTabControl {
 public:
-    explicit TabView(Tab& tab) : tab_(tab) {}
+    explicit TabView(Tab& tab)
+        : tab_(tab)
+    {
+    }
     String caption() override { return tab_.getCaption(); }
     bool isSelected() override { return tab_.isSelected(); }
     void click() override { tab_.click(); }
@@ -113,7 +125,10 @@ private:
 
 class SliderView final : public AccessibleSliderControl {
 public:
-    explicit SliderView(Slider& slider) : slider_(slider) {}
+    explicit SliderView(Slider& slider)
+        : slider_(slider)
+    {
+    }
     bool isVertical() override { return slider_.getOrientation() != Orientation::Horizontal; }
     unsigned position() override { return slider_.getPosition(); }
     unsigned maxPosition() override { return slider_.getPositionRange(); }
@@ -130,7 +145,10 @@ private:
 /// Reads and writes the group's parameter directly; without one the group reads as an empty range at 0.
 class SliderGroupView final : public AccessibleSliderGroupControl {
 public:
-    explicit SliderGroupView(SliderGroupBase& group) : group_(group) {}
+    explicit SliderGroupView(SliderGroupBase& group)
+        : group_(group)
+    {
+    }
     float minValue() override { return param() ? param()->GetRange().min : 0.0f; }
     float maxValue() override { return param() ? param()->GetRange().max : 0.0f; }
     float value() override { return param() ? param()->Get() : 0.0f; }
@@ -147,7 +165,10 @@ private:
 
 class KnobView final : public AccessibleKnobControl {
 public:
-    explicit KnobView(Knob& knob) : knob_(knob) {}
+    explicit KnobView(Knob& knob)
+        : knob_(knob)
+    {
+    }
     int position() override { return knob_.getPosition(); }
     int minPosition() override { return knob_.getMinPosition(); }
     int maxPosition() override { return knob_.getMaxPosition(); }
@@ -173,7 +194,10 @@ private:
 
 class EditView final : public AccessibleEditControl {
 public:
-    explicit EditView(Edit& edit) : edit_(edit) {}
+    explicit EditView(Edit& edit)
+        : edit_(edit)
+    {
+    }
     String text() override { return edit_.getText(); }
     bool isInlineEditing() override { return edit_.isInlineEditing(); }
     void runInlineEdit() override { edit_.runInlineEdit(); }
@@ -185,7 +209,10 @@ private:
 
 class TextView final : public AccessibleTextControl {
 public:
-    explicit TextView(Text& text) : text_(text) {}
+    explicit TextView(Text& text)
+        : text_(text)
+    {
+    }
     String text() override { return text_.getText(); }
 
 private:
@@ -194,7 +221,10 @@ private:
 
 class ListBoxView final : public AccessibleListControl {
 public:
-    explicit ListBoxView(ListBox& list) : list_(list) {}
+    explicit ListBoxView(ListBox& list)
+        : list_(list)
+    {
+    }
     unsigned itemCount() override { return static_cast<unsigned>(list_.getItemCount()); }
     Window* item(unsigned index) override { return list_.getItem(index); }
     void selectItem(unsigned index) override { list_.setCurrentIndex(index, true); }
@@ -206,7 +236,10 @@ private:
 
 class ListBoxItemView final : public AccessibleListItemControl {
 public:
-    explicit ListBoxItemView(ListBoxItem& item) : item_(item) {}
+    explicit ListBoxItemView(ListBoxItem& item)
+        : item_(item)
+    {
+    }
     bool isSelected() override { return item_.selected; }
     String text() override { return item_.getItemText(); }
 
@@ -216,7 +249,10 @@ private:
 
 class ComboBoxView final : public AccessibleComboControl {
 public:
-    explicit ComboBoxView(ComboBox& box) : box_(box) {}
+    explicit ComboBoxView(ComboBox& box)
+        : box_(box)
+    {
+    }
     unsigned itemCount() override { return static_cast<unsigned>(box_.getItems().size()); }
     String itemText(unsigned index) override
     {
@@ -240,7 +276,10 @@ private:
 
 class ComboBoxPopupView final : public AccessiblePopupControl {
 public:
-    explicit ComboBoxPopupView(ComboBoxPopup& popup) : popup_(popup) {}
+    explicit ComboBoxPopupView(ComboBoxPopup& popup)
+        : popup_(popup)
+    {
+    }
     AccessibleComboControl* combo() override
     {
         ComboBox* box = popup_.getComboBox();
@@ -361,8 +400,8 @@ public:
             SliderGroupView view(*group);
             if (const checked_value<float> value = text.ToFloat(); value.m_bValid && !std::isnan(value.m_val))
                 view.setValue(view.maxValue() >= view.minValue()
-                                  ? std::clamp(value.m_val, view.minValue(), view.maxValue())
-                                  : value.m_val);
+                        ? std::clamp(value.m_val, view.minValue(), view.maxValue())
+                        : value.m_val);
             return true;
         }
         if (auto* slider = dynamic_cast<Slider*>(w)) {

@@ -103,7 +103,8 @@ void registerBasicWidgets()
     if (!creators.pushButtonCreator())
         creators.setPushButtonCreator([](Frame* frame, Window* parent, const String& name, const String& caption,
                                           const String& label) -> PushButton* {
-            return new SimplePushButton(frame, parent, name, checked_value<String>(caption), checked_value<String>(label));
+            return new SimplePushButton(
+                frame, parent, name, checked_value<String>(caption), checked_value<String>(label));
         });
     if (!creators.checkBoxCreator())
         creators.setCheckBoxCreator(
@@ -129,10 +130,10 @@ void registerBasicWidgets()
         creators.setComboBoxPopupCreator(
             [](Native::HostWindow* host, ComboBox* owner) -> ComboBoxPopup* { return new ComboBoxPopup(host, owner); });
     if (!creators.splitterCreator())
-        creators.setSplitterCreator([](Frame* frame, Window* parent, const String& name, Orientation orientation,
-                                        bool live) -> Splitter* {
-            return new SimpleSplitter(frame, parent, name, orientation, live);
-        });
+        creators.setSplitterCreator(
+            [](Frame* frame, Window* parent, const String& name, Orientation orientation, bool live) -> Splitter* {
+                return new SimpleSplitter(frame, parent, name, orientation, live);
+            });
     // The tip has no parent window: it lives in a host window of its own.
     if (!creators.toolTipCreator())
         creators.setToolTipCreator([](Frame* frame, Window*) -> ToolTip* { return new SimpleToolTip(frame); });

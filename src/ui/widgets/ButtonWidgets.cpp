@@ -25,9 +25,7 @@ constexpr int kMouseOverPixmapButtonOrder = 16;
 void registerButtonWidgets()
 {
     addStandardWindowKind({kPushButtonOrder, String("PushButton"),
-        [](Frame* frame, Window* parent, const String& name) -> Window* {
-            return new PushButton(frame, parent, name);
-        },
+        [](Frame* frame, Window* parent, const String& name) -> Window* { return new PushButton(frame, parent, name); },
         &typeid(PushButton)});
     addStandardWindowKind({kRadioButtonOrder, String("RadioButton"),
         [](Frame* frame, Window* parent, const String& name) -> Window* {

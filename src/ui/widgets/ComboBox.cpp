@@ -331,7 +331,8 @@ void ComboBox::postUndoText()
 {
     if (!selectedIndex_.m_bValid || selectedIndex_.m_val >= items_.size())
         return;
-    announceEditUndoStep(*this, [this] { return items_[selectedIndex_.m_val]; }, UndoUnits::Left);
+    announceEditUndoStep(
+        *this, [this] { return items_[selectedIndex_.m_val]; }, UndoUnits::Left);
 }
 
 void ComboBox::resetToDefault()

@@ -29,8 +29,8 @@ void registerDisplayWidgets()
         &typeid(Text)});
     addStandardWindowKind({kMultiTextOrder, String("MultiText"),
         [](Frame* frame, Window* parent, const String& name) -> Window* {
-            return new MultiText(frame, parent, name, String(), {}, false, Justification::Left,
-                                 Window::DynamicLayout::Full, {}, false);
+            return new MultiText(
+                frame, parent, name, String(), {}, false, Justification::Left, Window::DynamicLayout::Full, {}, false);
         },
         &typeid(MultiText)});
 }

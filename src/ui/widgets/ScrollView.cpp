@@ -81,7 +81,8 @@ Size ScrollView::getViewportSize() const
 {
     const bool vertical = verticalBar_ && verticalBar_->isVisible();
     const bool horizontal = horizontalBar_ && horizontalBar_->isVisible();
-    return Size(getWidth() - (vertical ? verticalBarWidth() : 0), getHeight() - (horizontal ? horizontalBarHeight() : 0));
+    return Size(
+        getWidth() - (vertical ? verticalBarWidth() : 0), getHeight() - (horizontal ? horizontalBarHeight() : 0));
 }
 
 void ScrollView::setBorder(const checked_value<unsigned>& colour)

@@ -7,8 +7,8 @@
 
 namespace UI {
 
-SimpleBannerBG::SimpleBannerBG(
-    Frame* frame, Window* parent, String name, const checked_value<unsigned>& colour, const checked_value<String>& image)
+SimpleBannerBG::SimpleBannerBG(Frame* frame, Window* parent, String name, const checked_value<unsigned>& colour,
+    const checked_value<String>& image)
     : Window(frame, parent, std::move(name))
 {
     setDynamicLayout(DynamicLayout::NamedChild);

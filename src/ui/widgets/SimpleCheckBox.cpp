@@ -21,7 +21,8 @@ void SimpleCheckBox::draw(DrawContext& context)
     const std::uint32_t colour = getColorProperty();
     context.drawRect(Rect(0, side, 0, side), 0, colour, static_cast<std::uint8_t>(b));
     if (isChecked())
-        context.drawRect(Rect(1, side - 1, 1, side - 1), 1, colour, static_cast<std::uint8_t>(std::min(255, b + kCheckAlphaBoost)));
+        context.drawRect(
+            Rect(1, side - 1, 1, side - 1), 1, colour, static_cast<std::uint8_t>(std::min(255, b + kCheckAlphaBoost)));
     Window::draw(context);
 }
 

@@ -20,7 +20,8 @@ constexpr int kPressedInsetPx = 2;
 SimplePushButton::SimplePushButton(Frame* frame, Window* parent, const String& name,
     const checked_value<String>& caption, const checked_value<String>& label)
     : PushButton(frame, parent, name, caption, label)
-    , border_(std::make_unique<Borders>(this, BorderStyle::RoundedRectShadowBottomRight, checked_value<unsigned>(kDefaultInk)))
+    , border_(std::make_unique<Borders>(
+          this, BorderStyle::RoundedRectShadowBottomRight, checked_value<unsigned>(kDefaultInk)))
 {
     AddStyledProperty<BorderStyle>(kBorderTypeProperty, PropertyType::kInt, BorderStyle::RoundedRectShadowBottomRight);
     ObtainSignal(GetPropertySignal(kBorderTypeProperty)).connect(this, [this] {
@@ -69,8 +70,8 @@ void SimplePushButton::draw(DrawContext& context)
         face = own.m_val;
         faceAlpha = a;
     }
-    context.drawRoundedRect(Rect(1, right - 3, 1, bottom - 3), kFaceCornerRadius, 1, face,
-        static_cast<std::uint8_t>(faceAlpha));
+    context.drawRoundedRect(
+        Rect(1, right - 3, 1, bottom - 3), kFaceCornerRadius, 1, face, static_cast<std::uint8_t>(faceAlpha));
 
     // The look owns the border's style: a "Border Type" set from outside lasts until the next draw.
     if (pressed) {

@@ -81,8 +81,8 @@ unsigned SimpleSlider::positionForValue(float value) const
 void SimpleSlider::onUserPosition(unsigned position)
 {
     const unsigned n = getPositionRange();
-    value_ = n == 0 ? minimum_
-                    : minimum_ + (maximum_ - minimum_) * static_cast<float>(position) / static_cast<float>(n);
+    value_
+        = n == 0 ? minimum_ : minimum_ + (maximum_ - minimum_) * static_cast<float>(position) / static_cast<float>(n);
     valueChanged_.emit(value_);
     if (showReadout_)
         updateValueReadout();
@@ -117,10 +117,10 @@ void SimpleSlider::resized()
     const Rect r = getRect();
     if (label_)
         label_->setRect(r.left - label_->getWidth() - kLabelGapPx, r.top + (r.height() - label_->getHeight()) / 2,
-                        label_->getWidth(), label_->getHeight());
+            label_->getWidth(), label_->getHeight());
     if (valueReadout_)
         valueReadout_->setRect(r.right + kReadoutGapPx, r.top + (r.height() - valueReadout_->getHeight()) / 2,
-                               valueReadout_->getWidth(), valueReadout_->getHeight());
+            valueReadout_->getWidth(), valueReadout_->getHeight());
     Slider::resized();
 }
 

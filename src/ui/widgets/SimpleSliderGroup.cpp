@@ -16,7 +16,7 @@ constexpr int kLabelGapPx = 2;
 } // namespace
 
 SimpleSliderGroup::SimpleSliderGroup(Frame* frame, Window* parent, String name, String labelText,
-                                     Orientation orientation, Controller::FloatParam* controller)
+    Orientation orientation, Controller::FloatParam* controller)
     : SliderGroup(frame, parent, name, String(), orientation, controller)
 {
     AddStyleClass(kSimpleSliderGroupStyleClass);
@@ -57,8 +57,8 @@ SimpleSliderGroup::~SimpleSliderGroup() = default;
 
 Text* SimpleSliderGroup::makeText(const char* suffix, const String& text)
 {
-    return new Text(getFrame(), getParent(), getName() + String(suffix), text, {}, DynamicLayout::Internal, {}, {}, {},
-                    true);
+    return new Text(
+        getFrame(), getParent(), getName() + String(suffix), text, {}, DynamicLayout::Internal, {}, {}, {}, true);
 }
 
 String SimpleSliderGroup::getLabelText()
@@ -105,19 +105,21 @@ void SimpleSliderGroup::resized()
 
     const Rect r = getRect();
     const int h = r.height();
-    const auto centred = [&r](const Window& w, int offset) { return r.left + r.width() / 2 + offset - w.getWidth() / 2; };
+    const auto centred
+        = [&r](const Window& w, int offset) { return r.left + r.width() / 2 + offset - w.getWidth() / 2; };
     Text* label = getLabelWindow();
     Text* second = getSecondLabel();
     Text* units = getUnitsText();
     if (getOrientation() == Orientation::Vertical) {
         if (label)
-            label->setRect(centred(*label, labelOffsetX_), r.top + labelOffsetY_, label->getWidth(), label->getHeight());
+            label->setRect(
+                centred(*label, labelOffsetX_), r.top + labelOffsetY_, label->getWidth(), label->getHeight());
         if (second && label)
-            second->setRect(centred(*second, labelOffsetX_), label->getRect().bottom - 2, second->getWidth(),
-                            second->getHeight());
+            second->setRect(
+                centred(*second, labelOffsetX_), label->getRect().bottom - 2, second->getWidth(), second->getHeight());
         if (units)
             units->setRect(centred(*units, unitLabelOffsetX_), r.bottom + unitLabelOffsetY_ + 1, units->getWidth(),
-                           units->getHeight());
+                units->getHeight());
     } else {
         if (label) {
             const int l = label->getHeight();
@@ -127,11 +129,11 @@ void SimpleSliderGroup::resized()
             label->setRect(r.left + labelOffsetX_, top, label->getWidth(), l);
             if (second)
                 second->setRect(label->getRect().left + label->getWidth() / 2 - second->getWidth() / 2,
-                                r.top + h / 2 + labelOffsetY_, second->getWidth(), second->getHeight());
+                    r.top + h / 2 + labelOffsetY_, second->getWidth(), second->getHeight());
         }
         if (units)
             units->setRect(r.right + unitLabelOffsetX_ + 1, r.top + h / 2 + unitLabelOffsetY_ - units->getHeight() / 2,
-                           units->getWidth(), units->getHeight());
+                units->getWidth(), units->getHeight());
     }
     updateSliderPosition();
     updateSliderMarker();

@@ -17,7 +17,7 @@ public:
     static constexpr Size kVerticalSize{41, 100};
 
     SimpleSliderGroup(Frame* frame, Window* parent, String name, String labelText, Orientation orientation,
-                      Controller::FloatParam* controller);
+        Controller::FloatParam* controller);
     ~SimpleSliderGroup() override;
 
     /// A click on the label; the slider takes the keyboard focus as well.

@@ -27,10 +27,7 @@ void Splitter::draw(DrawContext& context)
     context.drawRect(Rect(0, getWidth() - 1, 0, getHeight() - 1), 1, barColour(), getDrawAlpha());
 }
 
-int Splitter::along(Point position) const
-{
-    return orientation_ == Orientation::Vertical ? position.y : position.x;
-}
+int Splitter::along(Point position) const { return orientation_ == Orientation::Vertical ? position.y : position.x; }
 
 void Splitter::report(Point position)
 {

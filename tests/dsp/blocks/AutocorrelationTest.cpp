@@ -296,8 +296,8 @@ TEST(CosineTransform, RunGivesTheBitsOfThePlainFoldAndSum)
                             std::vector<float> in = x, fold(m), out(size_t{m} + 1, -7.0f);
                             float* folded = inPlace ? in.data() : fold.data();
                             DSP::CosineTransform::Run(in.data(), folded, inPlace ? in.data() : out.data(), m,
-                                                      sine.data(), mirrored ? nullptr : cosine.data(), fft,
-                                                      fftOut.data(), lastOut, flushTiny);
+                                sine.data(), mirrored ? nullptr : cosine.data(), fft, fftOut.data(), lastOut,
+                                flushTiny);
                             const float* got = inPlace ? in.data() : out.data();
                             const uint32_t written = std::min(lastOut, m) + 1;
                             EXPECT_EQ(std::memcmp(got, want.data(), written * sizeof(float)), 0)

@@ -21,8 +21,8 @@ void expectRecord(const BiquadCoefficients& c, const BiquadCoefficients& want, d
 TEST(BiquadDesign, HighPassMatchesSox)
 {
     // sox --plot octave -r 48000 -n -n highpass -2 1000 0.7071q
-    const BiquadCoefficients sox{9.115859293184210e-01, -1.823171858636842e+00, 9.115859293184210e-01,
-                                 1.0, -1.815339611662529e+00, 8.310041056111547e-01};
+    const BiquadCoefficients sox{9.115859293184210e-01, -1.823171858636842e+00, 9.115859293184210e-01, 1.0,
+        -1.815339611662529e+00, 8.310041056111547e-01};
     expectRecord(DSP::BiquadDesign::HighPass(48000, 1000, 0.7071), sox, 1e-9);
 }
 
@@ -92,12 +92,15 @@ TEST(BiquadDesign, ButterworthHighPassIsThreeDecibelsDownAtItsCornerAndStable)
 TEST(KWeighting, StaysWithinAFractionOfADecibelOfTheLoudnessStandard)
 {
     // The two stages of the loudness standard's pre-filter at 48 kHz.
-    const double shelf[] = {1.53512485958697, -2.69169618940638, 1.19839281085285, 1.0, -1.69065929318241, 0.73248077421585};
+    const double shelf[]
+        = {1.53512485958697, -2.69169618940638, 1.19839281085285, 1.0, -1.69065929318241, 0.73248077421585};
     const double highPass[] = {1.0, -2.0, 1.0, 1.0, -1.99004745483398, 0.99007225036621};
     const auto ourShelf = DSP::KWeighting::ShelfStage(48000);
     const auto ourHighPass = DSP::KWeighting::HighPassStage(48000);
     ForEachFrequency(20, 20000, 60, [&](double f) {
-        const double want = 20 * std::log10(FilterResponse::Magnitude(shelf, 2, f, 48000) * FilterResponse::Magnitude(highPass, 2, f, 48000));
+        const double want = 20
+            * std::log10(
+                FilterResponse::Magnitude(shelf, 2, f, 48000) * FilterResponse::Magnitude(highPass, 2, f, 48000));
         EXPECT_NEAR(MagnitudeDb(ourShelf, f, 48000) + MagnitudeDb(ourHighPass, f, 48000), want, 0.05) << f;
     });
     EXPECT_NEAR(MagnitudeDb(ourShelf, 100, 48000), 0.0, 0.05);

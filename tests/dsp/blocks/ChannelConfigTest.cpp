@@ -45,8 +45,8 @@ TEST(ChannelConfig, DiscreteLayoutsHaveCodeMinusEightPlainChannels)
 
 TEST(ChannelConfig, CountsMapToTheirLayoutCodes)
 {
-    const std::pair<uint32_t, DSP::ChannelConfig> cases[] = {
-        {0, 33}, {1, 0}, {2, 1}, {3, 3}, {7, 7}, {8, 9}, {9, 17}, {24, 32}, {25, 33}};
+    const std::pair<uint32_t, DSP::ChannelConfig> cases[]
+        = {{0, 33}, {1, 0}, {2, 1}, {3, 3}, {7, 7}, {8, 9}, {9, 17}, {24, 32}, {25, 33}};
     for (auto [channels, config] : cases) {
         EXPECT_EQ(DSP::ChannelConfigForCount(channels), config) << channels;
         if (config != 33) {

@@ -29,7 +29,8 @@ std::vector<float> sine(size_t n, double hz)
 }
 
 // Runs one channel through the crossover in blocks of the given sizes; returns band after band.
-std::vector<std::vector<float>> split(DSP::Crossover& crossover, const std::vector<float>& x, std::vector<uint32_t> blocks)
+std::vector<std::vector<float>> split(
+    DSP::Crossover& crossover, const std::vector<float>& x, std::vector<uint32_t> blocks)
 {
     const int32_t bands = crossover.GetBandCount();
     std::vector<std::vector<float>> out(size_t(bands), std::vector<float>(x.size()));
@@ -57,7 +58,8 @@ double rms(const std::vector<float>& x, size_t from)
     return std::sqrt(sum / double(x.size() - from));
 }
 
-void expectSumIsDelayedInput(const std::vector<std::vector<float>>& bands, const std::vector<float>& x, const char* what)
+void expectSumIsDelayedInput(
+    const std::vector<std::vector<float>>& bands, const std::vector<float>& x, const char* what)
 {
     for (size_t i = 0; i < x.size(); ++i) {
         float sum = 0;
@@ -117,7 +119,8 @@ TEST(Crossover, StackedLayoutInPlaceAndOneBand)
             float* channels[] = {buffer.data()};
             crossover.Process(channels, 512, nullptr);
             for (size_t b = 0; b < 3; ++b)
-                std::copy(buffer.begin() + long(b * 512), buffer.begin() + long(b * 512 + 512), bands[b].begin() + long(done));
+                std::copy(buffer.begin() + long(b * 512), buffer.begin() + long(b * 512 + 512),
+                    bands[b].begin() + long(done));
         }
         EXPECT_EQ(counter.allocations(), 0u);
     }
@@ -185,7 +188,8 @@ TEST(DataTail, CircularPushDiscardAndLengthChanges)
     EXPECT_EQ(std::vector<float>(circular.GetChannel(0), circular.GetChannel(0) + 4), (std::vector<float>{5, 6, 3, 4}));
     EXPECT_EQ(circular.GetPosition(), 2);
     circular.PushCircular(in, 10, 0);
-    EXPECT_EQ(std::vector<float>(circular.GetChannel(0), circular.GetChannel(0) + 4), (std::vector<float>{9, 10, 7, 8}));
+    EXPECT_EQ(
+        std::vector<float>(circular.GetChannel(0), circular.GetChannel(0) + 4), (std::vector<float>{9, 10, 7, 8}));
 
     DSP::DataTail tail(1, 10);
     tail.Push(in, 6, 0);

@@ -100,8 +100,7 @@ TEST(DynProgCached, SlidingWindowFollowsATrackAndReportsTheOldestFrame)
     for (int frame = 0; frame < 40; ++frame) {
         const float track = 100.0f + 0.5f * frame;
         const DP::DynProgCached::Candidate c[3] = {{track + 40.0f * (frame % 3), 0.6f, -1.0f},
-                                                   {track - 25.0f, 0.5f, -2.0f},
-                                                   {track, 0.0f, static_cast<float>(frame)}};
+            {track - 25.0f, 0.5f, -2.0f}, {track, 0.0f, static_cast<float>(frame)}};
         const auto& node = lattice.Push(c, kKnee, kSlope, 0);
         EXPECT_EQ(lattice.GetPath().size(), std::min(frame + 1, 5)) << frame;
         EXPECT_EQ(node.tag, static_cast<float>(std::max(0, frame - 4))) << frame;

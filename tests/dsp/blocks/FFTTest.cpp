@@ -133,8 +133,8 @@ TEST(RealFFT, InversesThatOverwriteTheirSpectrumGiveThePlainInversesBits)
                 std::vector<float> overwritten(n + 3), got(n + 1, 7.0f);
                 std::copy(spectrum.begin(), spectrum.end(), overwritten.begin() + spectrumShift);
                 TestSupport::AllocationCounter counter;
-                IPP::FFTInverseOverwritingFloat(overwritten.data() + spectrumShift, got.data() + signalShift, fft.state,
-                                                nullptr);
+                IPP::FFTInverseOverwritingFloat(
+                    overwritten.data() + spectrumShift, got.data() + signalShift, fft.state, nullptr);
                 EXPECT_EQ(counter.allocations(), 0u);
                 for (size_t i = 0; i < n; ++i)
                     ASSERT_EQ(std::bit_cast<uint32_t>(got[signalShift + i]), std::bit_cast<uint32_t>(plain[i]))
@@ -169,7 +169,7 @@ TEST(RealFFT, AnInverseAddedToARingRunsOnAtItsBeginning)
     std::vector<float> inverse(kSize);
     IPP::FFTInverseFloat(spectrum.data(), inverse.data(), fft.state, nullptr);
     for (auto [start, count] : {std::pair{0u, kSize}, {5u, 9u}, {kSize, kSize}, {kRing - 3, kSize}, {kRing - 1, 1u},
-                                {kRing - 8, kSize + 4}, {3u, 0u}}) {
+             {kRing - 8, kSize + 4}, {3u, 0u}}) {
         const std::vector<float> before = randomSignal(kRing, start + 31 * count);
         std::vector<float> want = before, got = before;
         for (uint32_t i = 0; i < std::min(count, kSize); ++i)
@@ -227,8 +227,8 @@ TEST(RealFFT, EachPairOfArraysGetsTheSpectrumOfAnAlignedCopy)
     // Offsets in floats from a 64-byte boundary of the signal and of the spectrum, in an order that pairs
     // each with the other's aligned and shifted arrays in turn. Moved by 2 floats, an array is off any
     // SIMD alignment but that of a float's pair; moved by 4, it is off all but 16 bytes.
-    const std::pair<size_t, size_t> pairs[] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}, {0, 0}, {1, 0}, {0, 1}, {0, 0},
-                                               {2, 2}, {0, 2}, {2, 0}, {4, 4}, {4, 0}, {0, 4}, {2, 4}, {0, 0}};
+    const std::pair<size_t, size_t> pairs[] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}, {0, 0}, {1, 0}, {0, 1}, {0, 0}, {2, 2},
+        {0, 2}, {2, 0}, {4, 4}, {4, 0}, {0, 4}, {2, 4}, {0, 0}};
     std::vector<float> signals(n + 32), spectra(n + 32);
     const auto aligned = [](std::vector<float>& v) {
         const auto misalignment = reinterpret_cast<uintptr_t>(v.data()) % 64;

@@ -27,7 +27,8 @@ inline double MagnitudeDb(const DSP::BiquadCoefficients& c, double frequencyHz, 
     return 20.0 * std::log10(Magnitude(c.data(), 2, frequencyHz, sampleRate));
 }
 
-inline double MagnitudeDb(const DSP::BiquadCoefficients* sections, unsigned count, double frequencyHz, double sampleRate)
+inline double MagnitudeDb(
+    const DSP::BiquadCoefficients* sections, unsigned count, double frequencyHz, double sampleRate)
 {
     double db = 0.0;
     for (unsigned i = 0; i < count; ++i)
@@ -36,8 +37,7 @@ inline double MagnitudeDb(const DSP::BiquadCoefficients* sections, unsigned coun
 }
 
 /// Geometric steps from lowHz to highHz, both included.
-template <typename F>
-void ForEachFrequency(double lowHz, double highHz, unsigned steps, F&& f)
+template <typename F> void ForEachFrequency(double lowHz, double highHz, unsigned steps, F&& f)
 {
     for (unsigned i = 0; i <= steps; ++i)
         f(lowHz * std::pow(highHz / lowHz, double(i) / steps));

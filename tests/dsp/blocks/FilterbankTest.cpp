@@ -21,8 +21,8 @@ using TestSignals::randomSignal;
 
 // Analysis straight into synthesis, in calls of `block` frames; returns the output and counts the
 // allocations made while processing.
-std::vector<float> roundTrip(DSP::OversampledFilterbank& bank, const std::vector<float>& x, uint32_t block,
-                             size_t* allocations = nullptr)
+std::vector<float> roundTrip(
+    DSP::OversampledFilterbank& bank, const std::vector<float>& x, uint32_t block, size_t* allocations = nullptr)
 {
     std::vector<float> y(x.size());
     std::vector<float> spectra((block / uint32_t(bank.GetHop()) + 1) * size_t(bank.GetFFTSize() + 2));
@@ -104,7 +104,8 @@ TEST(OversampledFilterbank, SynthesisThatConsumesItsSpectraGivesTheBitsOfThePlai
     const size_t frameFloats = 2050, spectrumFloats = block / 256 * frameFloats;
     const auto x = randomSignal(8192, 4);
     for (uint32_t done = 0; done + block <= x.size(); done += block) {
-        std::vector<float> spectra(channels * spectrumFloats), outPlain(channels * block), outConsuming(channels * block);
+        std::vector<float> spectra(channels * spectrumFloats), outPlain(channels * block),
+            outConsuming(channels * block);
         const float* in[] = {x.data() + done, x.data() + (x.size() - block - done)};
         float* frames[] = {spectra.data(), spectra.data() + spectrumFloats};
         plain.Analyze(in, block, frames, 0, 0);
@@ -120,7 +121,8 @@ TEST(OversampledFilterbank, SynthesisThatConsumesItsSpectraGivesTheBitsOfThePlai
         TestSupport::AllocationCounter counter;
         consuming.SynthesizeConsuming(outsConsuming, block, copies, 0, 0);
         EXPECT_EQ(counter.allocations(), 0u);
-        ASSERT_EQ(std::memcmp(outPlain.data(), outConsuming.data(), outPlain.size() * sizeof(float)), 0) << "at " << done;
+        ASSERT_EQ(std::memcmp(outPlain.data(), outConsuming.data(), outPlain.size() * sizeof(float)), 0)
+            << "at " << done;
     }
 }
 
@@ -177,7 +179,8 @@ TEST(OversampledFilterbank, ABankThatBorrowsAnothersFrameAndWindowsGivesTheBitsO
             const auto borrowed = run(borrower, z, 2, done);
             const auto lentTwin = run(lenderTwin, x, 1, done);
             const auto borrowedTwin = run(borrowerTwin, z, 2, done);
-            ASSERT_EQ(std::memcmp(lent.data(), lentTwin.data(), lent.size() * sizeof(float)), 0) << c.name << " at " << done;
+            ASSERT_EQ(std::memcmp(lent.data(), lentTwin.data(), lent.size() * sizeof(float)), 0)
+                << c.name << " at " << done;
             ASSERT_EQ(std::memcmp(borrowed.data(), borrowedTwin.data(), borrowed.size() * sizeof(float)), 0)
                 << c.name << " at " << done;
         }
@@ -284,7 +287,7 @@ TEST(HoldReleaseFollower, RestsAndResumesAsItsDefinitionSaysInCallsOfAnySize)
 {
     std::vector<float> x(240, 0.0f);
     for (auto [at, value] : {std::pair{3, 0.8f}, {9, 0.9f}, {30, -0.7f}, {31, 0.2f}, {90, 1.0f}, {150, -1.0f},
-                             {151, -0.2f}, {200, 0.0005f}, {230, 1.2f}})
+             {151, -0.2f}, {200, 0.0005f}, {230, 1.2f}})
         x[size_t(at)] = value;
     struct Case {
         uint32_t holdMs;
@@ -292,7 +295,7 @@ TEST(HoldReleaseFollower, RestsAndResumesAsItsDefinitionSaysInCallsOfAnySize)
         float rest;
     };
     for (auto c : {Case{5, false, false, 0.0f}, Case{5, true, false, 0.0f}, Case{0, false, true, 0.0f},
-                   Case{3, false, false, 1.0f}, Case{3, true, false, 1.0f}}) {
+             Case{3, false, false, 1.0f}, Case{3, true, false, 1.0f}}) {
         constexpr float kRate = 1000.0f, kThreshold = 0.001f;
         const float coefficient = float(1.0 - std::exp(-1.0 / (0.02 * kRate))); // a release of 20 ms
         auto signal = x;

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <complex>
 #include <vector>
 
@@ -93,7 +93,8 @@ TEST(Fir, MinimumPhaseDesignKeepsTheLinearPhaseMagnitude)
     for (double w : {0.0, 0.1, 0.3, 0.6, 1.0})
         EXPECT_NEAR(magnitudeAt(b, w), magnitudeAt(a, w), 2e-3) << w;
     // Its peak lies near the start instead of the centre.
-    const auto peak = std::max_element(minimum.begin(), minimum.end(), [](float x, float y) { return std::fabs(x) < std::fabs(y); });
+    const auto peak = std::max_element(
+        minimum.begin(), minimum.end(), [](float x, float y) { return std::fabs(x) < std::fabs(y); });
     EXPECT_LT(peak - minimum.begin(), 20);
 }
 

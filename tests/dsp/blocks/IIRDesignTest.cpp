@@ -1,6 +1,6 @@
+#include "dsp/blocks/IIRDesign.h"
 #include "dsp/blocks/BiquadDesign.h"
 #include "dsp/blocks/Fir.h"
-#include "dsp/blocks/IIRDesign.h"
 #include "dsp/blocks/IIRDesignSet.h"
 #include "dsp/blocks/LeastSquaresFilterFit.h"
 
@@ -40,7 +40,10 @@ void expectRecord(const BiquadCoefficients& c, const BiquadCoefficients& want, d
         EXPECT_NEAR(c.data()[i], want.data()[i], tolerance) << "coefficient " << i;
 }
 
-double poleRadius(const BiquadCoefficients& c) { return std::abs((std::sqrt(std::complex<double>(c.a1 * c.a1 - 4 * c.a2)) - c.a1) / 2.0); }
+double poleRadius(const BiquadCoefficients& c)
+{
+    return std::abs((std::sqrt(std::complex<double>(c.a1 * c.a1 - 4 * c.a2)) - c.a1) / 2.0);
+}
 
 TEST(IIRDesign, SecondOrderPassesFollowTheAnalogResponseWithoutWarping)
 {
@@ -50,8 +53,10 @@ TEST(IIRDesign, SecondOrderPassesFollowTheAnalogResponseWithoutWarping)
         design.LowPass(low, fc, 0.7071);
         design.HighPass(high, fc, 0.7071);
         ForEachFrequency(fc / 4, 2 * fc, 40, [&](double f) {
-            EXPECT_NEAR(MagnitudeDb(low, f, kRate), analogLowPassDb(f, fc, 0.7071), 0.1) << fc << " Hz low-pass at " << f;
-            EXPECT_NEAR(MagnitudeDb(high, f, kRate), analogHighPassDb(f, fc, 0.7071), 0.1) << fc << " Hz high-pass at " << f;
+            EXPECT_NEAR(MagnitudeDb(low, f, kRate), analogLowPassDb(f, fc, 0.7071), 0.1)
+                << fc << " Hz low-pass at " << f;
+            EXPECT_NEAR(MagnitudeDb(high, f, kRate), analogHighPassDb(f, fc, 0.7071), 0.1)
+                << fc << " Hz high-pass at " << f;
         });
     }
 }
@@ -116,9 +121,9 @@ TEST(IIRDesign, StabilizePolesReflectsAndLimitsThemKeepingTheMagnitude)
     const double pulled = 0.9999995;
     const Case cases[] = {
         {"complex pair at radius 1.2", {1, 0, 0, 1, -2 * r * std::cos(angle), r * r},
-         {1 / (r * r), 0, 0, 1, -2 * std::cos(angle) / r, 1 / (r * r)}},
+            {1 / (r * r), 0, 0, 1, -2 * std::cos(angle) / r, 1 / (r * r)}},
         {"complex pair just inside the limit", {1, 0, 0, 1, -2 * pulled * std::cos(angle), pulled * pulled},
-         {0.999999 / pulled, 0, 0, 1, -2 * 0.999999 * std::cos(angle), 0.999999 * 0.999999}},
+            {0.999999 / pulled, 0, 0, 1, -2 * 0.999999 * std::cos(angle), 0.999999 * 0.999999}},
         {"real pole at -1.5", {1, 0, 0, 1, 1.5, 0}, {-1 / 1.5, 0, 0, 1, 1 / 1.5, 0}},
         {"real poles inside", {1, 2, 3, 1, -0.5, 0.06}, {1, 2, 3, 1, -0.5, 0.06}},
     };
@@ -131,15 +136,16 @@ TEST(IIRDesign, StabilizePolesReflectsAndLimitsThemKeepingTheMagnitude)
     // Reflection away from the limit keeps the magnitude response.
     BiquadCoefficients outside = cases[0].in, fixed = outside;
     DSP::IIRDesign::StabilizePoles(fixed);
-    ForEachFrequency(10, 20000, 10, [&](double f) { EXPECT_NEAR(MagnitudeDb(fixed, f, kRate), MagnitudeDb(outside, f, kRate), 1e-9); });
+    ForEachFrequency(10, 20000, 10,
+        [&](double f) { EXPECT_NEAR(MagnitudeDb(fixed, f, kRate), MagnitudeDb(outside, f, kRate), 1e-9); });
 }
 
 TEST(IIRDesign, MinimumPhaseZerosReflectsZerosOutsideTheCircleOnly)
 {
     const BiquadCoefficients cases[] = {
         {1, -2 * 1.5 * std::cos(1.0), 2.25, 1, -0.3, 0.2}, // complex zeros at radius 1.5
-        {1, -1.0, -6.0, 1, -0.3, 0.2},                     // real zeros at 3 and -2
-        {0.5, 0.5 * 2.5, 0.5, 1, 0.1, 0},                  // real zeros at -2 and -0.5
+        {1, -1.0, -6.0, 1, -0.3, 0.2}, // real zeros at 3 and -2
+        {0.5, 0.5 * 2.5, 0.5, 1, 0.1, 0}, // real zeros at -2 and -0.5
     };
     for (const auto& in : cases) {
         BiquadCoefficients got = in;
@@ -147,7 +153,8 @@ TEST(IIRDesign, MinimumPhaseZerosReflectsZerosOutsideTheCircleOnly)
         const std::complex<double> disc = std::sqrt(std::complex<double>(got.b1 * got.b1 - 4 * got.b0 * got.b2));
         EXPECT_LE(std::abs((-got.b1 + disc) / (2 * got.b0)), 1.0 + 1e-12);
         EXPECT_LE(std::abs((-got.b1 - disc) / (2 * got.b0)), 1.0 + 1e-12);
-        ForEachFrequency(10, 20000, 10, [&](double f) { EXPECT_NEAR(MagnitudeDb(got, f, kRate), MagnitudeDb(in, f, kRate), 1e-9); });
+        ForEachFrequency(
+            10, 20000, 10, [&](double f) { EXPECT_NEAR(MagnitudeDb(got, f, kRate), MagnitudeDb(in, f, kRate), 1e-9); });
     }
     // Zeros on the circle stay where they are.
     BiquadCoefficients onCircle{1, -2 * std::cos(0.4), 1, 1, 0, 0}, got = onCircle;
@@ -209,7 +216,8 @@ TEST(LeastSquaresFilterFit, FitsAHighOrderFilterToALongTarget)
     std::vector<float> target(kLength / 2 + 1);
     for (unsigned i = 0; i < target.size(); ++i) {
         const double f = i * kRate / kLength;
-        target[i] = float(FilterResponse::Magnitude(shelf.data(), 2, f, kRate) * FilterResponse::Magnitude(highPass.data(), 2, f, kRate));
+        target[i] = float(FilterResponse::Magnitude(shelf.data(), 2, f, kRate)
+            * FilterResponse::Magnitude(highPass.data(), 2, f, kRate));
     }
     Fir designer(kLength, 131072);
     std::vector<double> fit(2 * kOrder + 2);

@@ -1,5 +1,5 @@
-#include "dsp/blocks/BiquadDesign.h"
 #include "dsp/blocks/IIRFilter.h"
+#include "dsp/blocks/BiquadDesign.h"
 
 #include "support/AllocationCounter.h"
 
@@ -36,7 +36,8 @@ TEST(IIRFilter, RunsBiquadCascadesAndDirectFormsLikeTheirDifferenceEquations)
     const auto x = randomSignal(1000, 1);
     const auto low = DSP::BiquadDesign::LowPass(48000, 3000, 0.9);
     const auto peak = DSP::BiquadDesign::Peak(48000, 500, 6, 2);
-    const double cascade[12] = {low.b0, low.b1, low.b2, 1, low.a1, low.a2, peak.b0, peak.b1, peak.b2, 1, peak.a1, peak.a2};
+    const double cascade[12]
+        = {low.b0, low.b1, low.b2, 1, low.a1, low.a2, peak.b0, peak.b1, peak.b2, 1, peak.a1, peak.a2};
     // The product of the two sections as one fourth-order direct form.
     double direct[10] = {};
     for (int i = 0; i < 3; ++i)
@@ -182,8 +183,8 @@ TEST(IIRFilter, DoublePrecisionGivesTheBitsOfADoubleRecurrenceInCallsOfAnySize)
     const auto peak = DSP::BiquadDesign::Peak(48000, 500, 6, 2);
     const auto high = DSP::BiquadDesign::HighPass(48000, 80, 0.7);
     const double firstOrder[4] = {0.2, 0.1, 1, -0.7};
-    const double biquads[18] = {low.b0,  low.b1,  low.b2,  1, low.a1,  low.a2,  peak.b0, peak.b1, peak.b2,
-                                1,       peak.a1, peak.a2, high.b0, high.b1, high.b2, 1,       high.a1, high.a2};
+    const double biquads[18] = {low.b0, low.b1, low.b2, 1, low.a1, low.a2, peak.b0, peak.b1, peak.b2, 1, peak.a1,
+        peak.a2, high.b0, high.b1, high.b2, 1, high.a1, high.a2};
     double fourth[10] = {};
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) {
@@ -197,8 +198,7 @@ TEST(IIRFilter, DoublePrecisionGivesTheBitsOfADoubleRecurrenceInCallsOfAnySize)
     };
     // One of each path: first order, one, two and three biquads, and a direct form of higher order.
     const Shape shapes[] = {{"first order", 1, 1, firstOrder}, {"biquad", 2, 1, biquads},
-                            {"two biquads", 2, 2, biquads},    {"three biquads", 2, 3, biquads},
-                            {"fourth order", 4, 1, fourth}};
+        {"two biquads", 2, 2, biquads}, {"three biquads", 2, 3, biquads}, {"fourth order", 4, 1, fourth}};
     // Calls of one, odd and block sizes, and runs longer than any internal chunk.
     const std::vector<unsigned> calls = {1, 7, 32, 300, 1, 1000, 77, 600};
     unsigned total = 0;

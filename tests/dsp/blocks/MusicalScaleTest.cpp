@@ -50,9 +50,8 @@ TEST(MusicalScale, ChromaticSnapsToEqualTemperamentAroundTheReference)
     EXPECT_NEAR(scale->NoteFromFrequency(440.0f, pitchClass, octave), 57.0, 1e-4);
     EXPECT_EQ(pitchClass, 9);
     EXPECT_EQ(octave, 4);
-    for (auto [inHz, wantedHz, wantedClass] :
-         {std::tuple{440.0f, 440.0, 9}, {265.0f, equalTempered(-9), 0}, {452.0f, 440.0, 9},
-          {455.0f, equalTempered(1), 10}, {16.0f, equalTempered(-57), 0}}) {
+    for (auto [inHz, wantedHz, wantedClass] : {std::tuple{440.0f, 440.0, 9}, {265.0f, equalTempered(-9), 0},
+             {452.0f, 440.0, 9}, {455.0f, equalTempered(1), 10}, {16.0f, equalTempered(-57), 0}}) {
         int32_t degree = -1;
         EXPECT_NEAR(scale->Quantize(inHz, &degree), wantedHz, wantedHz * 1e-6) << inHz;
         EXPECT_EQ(degree, wantedClass) << inHz;
@@ -94,12 +93,11 @@ TEST(MusicalScale, MajorSnapsToTheNearestDegreeInAnyOctave)
 {
     auto cMajor = MIDI::MusicalScale::Create(1, 0, nullptr, nullptr, 440.0f);
     // C#4 and D#4 are not in C major; near-semitone inputs fall to the closer neighbour.
-    for (auto [inSemisFromA4, wantedSemisFromA4] :
-         {std::pair{0.3, 0}, {-8.4, -9}, {-7.6, -7}, {-6.4, -7}, {-5.6, -5}, {2.45, 2}, {2.55, 3},
-          {-21.0, -21}, {15.2, 15}, {-33.9, -33}}) {
+    for (auto [inSemisFromA4, wantedSemisFromA4] : {std::pair{0.3, 0}, {-8.4, -9}, {-7.6, -7}, {-6.4, -7}, {-5.6, -5},
+             {2.45, 2}, {2.55, 3}, {-21.0, -21}, {15.2, 15}, {-33.9, -33}}) {
         const auto inHz = static_cast<float>(equalTempered(0) * std::exp2(inSemisFromA4 / 12.0));
         EXPECT_NEAR(cMajor->Quantize(inHz, nullptr), equalTempered(static_cast<int>(wantedSemisFromA4)),
-                    0.01 * equalTempered(0))
+            0.01 * equalTempered(0))
             << inSemisFromA4;
     }
     // Just below the next octave's root the octave-up entry catches the frequency.

@@ -13,8 +13,8 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <functional>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -105,9 +105,10 @@ TEST(NonlinearLadder, ModesShapeTheSpectrumAroundTheCutoff)
         double maxDb;
     };
     // Four poles: 24 dB per octave, so two octaves beyond the cutoff is about -48 dB.
-    for (const Case& c : {Case{Mode::LowPass, 4000.0, 100.0, -0.3, 0.3}, Case{Mode::LowPass, 500.0, 2000.0, -52.0, -40.0},
-                          Case{Mode::HighPass, 4000.0, 250.0, -200.0, -80.0}, Case{Mode::HighPass, 500.0, 8000.0, -0.5, 0.5},
-                          Case{Mode::BandPass, 1000.0, 1000.0, -20.0, -8.0}, Case{Mode::BandPass, 1000.0, 60.0, -80.0, -40.0}}) {
+    for (const Case& c :
+        {Case{Mode::LowPass, 4000.0, 100.0, -0.3, 0.3}, Case{Mode::LowPass, 500.0, 2000.0, -52.0, -40.0},
+            Case{Mode::HighPass, 4000.0, 250.0, -200.0, -80.0}, Case{Mode::HighPass, 500.0, 8000.0, -0.5, 0.5},
+            Case{Mode::BandPass, 1000.0, 1000.0, -20.0, -8.0}, Case{Mode::BandPass, 1000.0, 60.0, -80.0, -40.0}}) {
         DSP::Filter::NonlinearLadder ladder(kRate);
         const double db = sineGainDb([&](float x) { return ladder.Step(c.mode, x, c.cutoffHz, 0.0); }, c.sineHz);
         EXPECT_GE(db, c.minDb) << static_cast<int>(c.mode) << " " << c.sineHz;
@@ -128,7 +129,8 @@ TEST(NonlinearLadder, ResonanceLiftsTheCutoffAndResetClearsTheTail)
     const auto noise = TestSignals::randomSignal(4800, 9);
     std::vector<float> cutoff(noise.size(), 3000.0f), k(noise.size(), 3.9f), out(noise.size());
     TestSupport::AllocationCounter counter;
-    resonant.Process(static_cast<uint32_t>(noise.size()), noise.data(), out.data(), cutoff.data(), k.data(), Mode::LowPass);
+    resonant.Process(
+        static_cast<uint32_t>(noise.size()), noise.data(), out.data(), cutoff.data(), k.data(), Mode::LowPass);
     EXPECT_EQ(counter.allocations(), 0u);
     for (float y : out)
         ASSERT_TRUE(std::isfinite(y));
@@ -149,7 +151,7 @@ TEST(ToneControl, IsFlatAtFiftyAndTiltsAtTheEnds)
         double wantedDb;
     };
     for (const Case& c : {Case{0.0f, 30.0, 6.0}, Case{0.0f, 16000.0, -20.0}, Case{100.0f, 30.0, -6.0},
-                          Case{100.0f, 16000.0, 20.0}, Case{25.0f, 30.0, 3.0}, Case{25.0f, 16000.0, -10.0}}) {
+             Case{100.0f, 16000.0, 20.0}, Case{25.0f, 30.0, 3.0}, Case{25.0f, 16000.0, -10.0}}) {
         DSP::Filter::ToneControl tone(kRate);
         const double db = sineGainDb([&](float x) { return tone.Process(x, c.tone); }, c.hz, 0.001);
         EXPECT_NEAR(db, c.wantedDb, 1.0) << c.tone << " " << c.hz;
@@ -302,8 +304,8 @@ TEST(NonlinearLadder, APairDropsTheSameTinyStepsAsLoneLaddersWhileTheirTailsDieA
             std::fill(in[c].begin() + (c == playsOn ? kSound + kTail : kSound), in[c].end(), 0.0f);
             got[c].resize(kFrames);
             want[c].resize(kFrames);
-            alone[c]->Process(kFrames, in[c].data(), want[c].data(), cutoff.data(), resonance.data(),
-                Ladder::Mode::LowPass);
+            alone[c]->Process(
+                kFrames, in[c].data(), want[c].data(), cutoff.data(), resonance.data(), Ladder::Mode::LowPass);
         }
         for (size_t at = 0, b = 0; at < kFrames; ++b) {
             const uint32_t n = std::min<uint32_t>(kBlocks[b % std::size(kBlocks)], kFrames - at);

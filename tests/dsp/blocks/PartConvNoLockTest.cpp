@@ -1,5 +1,5 @@
-#include "dsp/blocks/FFTPool.h"
 #include "dsp/blocks/PartConvNoLock.h"
+#include "dsp/blocks/FFTPool.h"
 
 #include "base/String.h"
 #include "support/AllocationCounter.h"
@@ -96,7 +96,8 @@ TEST(PartConvNoLock, MatchesDirectConvolutionWithoutDelayWhateverTheCallSizes)
         DSP::PartConvNoLock conv(5000, 1, 1, 7, 9, nullptr, nullptr, false);
         const float* impulse[] = {h.data()};
         conv.SetImpulse(5000, impulse, true, false);
-        EXPECT_EQ(conv.GetPartitionSizes(), (std::vector<uint32_t>{128, 128, 256, 512, 512, 512, 512, 512, 512, 512, 512, 512}));
+        EXPECT_EQ(conv.GetPartitionSizes(),
+            (std::vector<uint32_t>{128, 128, 256, 512, 512, 512, 512, 512, 512, 512, 512, 512}));
         std::string what = "calls of";
         for (uint32_t call : calls)
             what += " " + std::to_string(call);
@@ -239,9 +240,9 @@ TEST(PartConvNoLock, APreparedImpulseSoundsAsSettingItDoesAndSwapsInWithoutMemor
         uint32_t secondLength;
     };
     for (const Case& c : {Case{true, true, 3000}, Case{true, false, 3000}, Case{true, true, 2999},
-                          Case{true, true, 6000}, Case{false, true, 3000}, Case{false, true, 6000}}) {
-        const std::string what = std::string(c.hostPools ? "host pools" : "own pools") + (c.keepState ? ", kept" : ", cleared")
-            + ", second length " + std::to_string(c.secondLength);
+             Case{true, true, 6000}, Case{false, true, 3000}, Case{false, true, 6000}}) {
+        const std::string what = std::string(c.hostPools ? "host pools" : "own pools")
+            + (c.keepState ? ", kept" : ", cleared") + ", second length " + std::to_string(c.secondLength);
         TestHost hostA, hostB;
         auto make = [&](TestHost& host) {
             return c.hostPools ? std::make_unique<DSP::PartConvNoLock>(3000, 1, 1, 7, 9, &host, true)
@@ -378,7 +379,8 @@ TEST(PartConvNoLock, TwinsSideBySideGiveWhatEachGivesAloneBitForBit)
     EXPECT_EQ(counter.allocations(), 0u);
     size_t differing = 0;
     for (size_t i = 0; i < x0.size(); ++i)
-        differing += (std::memcmp(&got0[i], &want0[i], sizeof(float)) != 0) + (std::memcmp(&got1[i], &want1[i], sizeof(float)) != 0);
+        differing += (std::memcmp(&got0[i], &want0[i], sizeof(float)) != 0)
+            + (std::memcmp(&got1[i], &want1[i], sizeof(float)) != 0);
     EXPECT_EQ(differing, 0u);
     expectClose(want1, directConvolution(x1, h1), "the twin alone");
 
@@ -410,7 +412,8 @@ TEST(PartConvNoLock, ACaughtUpStreamGoesOnAsOneThatTookEverySample)
         const auto h = randomSignal(plan.length, 52);
         const float* impulse[] = {h.data()};
         const auto convolver = [&](TestHost& host) {
-            auto conv = std::make_unique<DSP::PartConvNoLock>(plan.length, 1, 1, plan.minOrder, plan.maxOrder, &host, true);
+            auto conv
+                = std::make_unique<DSP::PartConvNoLock>(plan.length, 1, 1, plan.minOrder, plan.maxOrder, &host, true);
             conv->SetImpulse(plan.length, impulse, false, true);
             return conv;
         };
@@ -433,7 +436,8 @@ TEST(PartConvNoLock, ACaughtUpStreamGoesOnAsOneThatTookEverySample)
 
             for (const uint32_t missing : {1u, 300u, depends - 1, depends + 1, depends + 700}) {
                 const size_t first = std::lower_bound(starts.begin(), starts.end(), kMissedFrom) - starts.begin();
-                const size_t back = std::lower_bound(starts.begin(), starts.end(), kMissedFrom + missing) - starts.begin();
+                const size_t back
+                    = std::lower_bound(starts.begin(), starts.end(), kMissedFrom + missing) - starts.begin();
                 const uint32_t missed = starts[back] - starts[first];
                 auto conv = convolver(host);
                 std::vector<float> got = x;

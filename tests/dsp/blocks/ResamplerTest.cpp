@@ -1,6 +1,6 @@
+#include "dsp/blocks/Resampler.h"
 #include "dsp/blocks/AllpassUpsampler3.h"
 #include "dsp/blocks/ResampleInt.h"
-#include "dsp/blocks/Resampler.h"
 
 #include "support/AllocationCounter.h"
 
@@ -148,8 +148,8 @@ TEST(Resampler, ARunOfReadsGivesEachSingleReadExactly)
         uint32_t count;
     };
     const Case cases[] = {{256, 20.3, 0.77, 37}, {256, 230.1, 1.31, 29}, {256, 255.9, 1.0, 6}, {256, 3.0, 2.5, 3},
-                          {256, 10.7, 1.6, 150}, {256, 0.0, 0.93, 256}, {256, 250.0, 1.0, 12}, {256, 249.5, 0.5, 16},
-                          {256, 100.4, 0.0, 9},   {12, 0.3, 0.7, 11},      {12, 5.0, 1.0, 8}};
+        {256, 10.7, 1.6, 150}, {256, 0.0, 0.93, 256}, {256, 250.0, 1.0, 12}, {256, 249.5, 0.5, 16},
+        {256, 100.4, 0.0, 9}, {12, 0.3, 0.7, 11}, {12, 5.0, 1.0, 8}};
     const auto expectSingleReads = [&](const Case& c, const float* run, const char* how) {
         for (uint32_t k = 0; k < c.count; ++k) {
             double p = c.start + k * c.step;
@@ -242,8 +242,8 @@ TEST(Resampler, ReadsGatheredFromSeveralBuffersGiveEachSingleReadExactly)
     for (double fraction : {0.05, 0.2, 0.3, 0.45, 0.6, 0.8, 0.95})
         for (int whole = -16; whole < 16; ++whole)
             positions.push_back((whole < 0 ? 512.0 : 0.0) + whole + fraction);
-    for (const Table& t : {Table{256, 8.0f, 1.0f, 1.0f}, Table{256, 8.0f, 48000.0f, 44100.0f}, Table{64, 4.0f, 1.0f, 1.0f},
-             Table{256, 6.0f, 1.0f, 1.0f}}) {
+    for (const Table& t : {Table{256, 8.0f, 1.0f, 1.0f}, Table{256, 8.0f, 48000.0f, 44100.0f},
+             Table{64, 4.0f, 1.0f, 1.0f}, Table{256, 6.0f, 1.0f, 1.0f}}) {
         const auto r = makeResampler(t.phases, t.crossings, t.rateIn, t.rateOut);
         for (size_t from : {0, 1, 3}) {
             const size_t count = positions.size() - from;

@@ -99,8 +99,7 @@ TEST(SlidingWindowSmoother, StartsFromItsInitialValueAndReprimesOnlyAfterUpdates
     EXPECT_NEAR(smoother.update(0.75f), 0.75f, 1e-6f) << "the window holds the initial value again";
 }
 
-template <typename T>
-void expectNoDrift(T tolerance)
+template <typename T> void expectNoDrift(T tolerance)
 {
     const uint32_t b = 4, n = 2 * b + 1;
     DSP::SlidingWindowSmootherT<T> smoother(b, T(0));
@@ -209,8 +208,8 @@ TEST(EnvelopeFollower, AttacksHoldsAndReleases)
 
 TEST(KaiserWindow, NormalisesByMeanOrRmsAndMatchesTheBesselRatio)
 {
-    for (auto mode : {DSP::KaiserNormalisation::UnitRms, DSP::KaiserNormalisation::UnitMean,
-                      DSP::KaiserNormalisation::None}) {
+    for (auto mode :
+        {DSP::KaiserNormalisation::UnitRms, DSP::KaiserNormalisation::UnitMean, DSP::KaiserNormalisation::None}) {
         std::vector<float> flat = {0.5f, -1.0f, 2.0f, 3.0f, 4.0f};
         DSP::KaiserWindow(flat.data(), 5, mode, 0.0);
         EXPECT_EQ(flat, (std::vector<float>{0.5f, -1.0f, 2.0f, 3.0f, 4.0f})) << "beta 0 leaves the samples";

@@ -51,7 +51,7 @@ TEST(Windows, KaiserMatchesTheBesselFunction)
         const double a = (n - 1) / 2.0;
         for (uint32_t i = 0; i < n; ++i) {
             const double expected = std::cyl_bessel_i(0.0, alpha * std::sqrt(a * a - (i - a) * (i - a)))
-                                    / std::cyl_bessel_i(0.0, alpha * a);
+                / std::cyl_bessel_i(0.0, alpha * a);
             EXPECT_NEAR(w[i], expected, 2e-6 * std::max(1.0, expected)) << alpha << " sample " << i;
         }
     }
@@ -61,8 +61,8 @@ TEST(Windows, KaiserMatchesTheBesselFunction)
 }
 
 // Direct form I of a cascade of sections {b..., a...}, in double.
-std::vector<double> referenceCascade(const std::vector<double>& taps, uint32_t order, uint32_t sections,
-                                     std::vector<double> x)
+std::vector<double> referenceCascade(
+    const std::vector<double>& taps, uint32_t order, uint32_t sections, std::vector<double> x)
 {
     for (uint32_t s = 0; s < sections; ++s) {
         const double* b = taps.data() + s * (2 * order + 2);
@@ -212,7 +212,7 @@ TEST(IIRCascade, AChainOfTwoFiltersInOnePassGivesTheBitsOfThePassesOneByOne)
         bool inPlace;
     };
     for (const Case c : {Case{2, 0, 0, false}, Case{2, 1, 2, true}, Case{5, 3, 2, false}, Case{64, 0, 64, true},
-                         Case{64, 3, 61, false}, Case{77, 2, 75, false}, Case{256, 1, 255, true}}) {
+             Case{64, 3, 61, false}, Case{77, 2, 75, false}, Case{256, 1, 255, true}}) {
         IPP::IIRState_Double *first = nullptr, *second = nullptr, *firstAlone = nullptr, *secondAlone = nullptr;
         IPP::IIRInitBiquadDouble(&first, highPass, 2, nullptr);
         IPP::IIRInitBiquadDouble(&firstAlone, highPass, 2, nullptr);
@@ -232,15 +232,15 @@ TEST(IIRCascade, AChainOfTwoFiltersInOnePassGivesTheBitsOfThePassesOneByOne)
                 expected[i] += offsets[i];
             std::vector<float> expectedChain = carried;
             expectedChain.insert(expectedChain.end(), expected.begin(), expected.begin() + c.fed);
-            IPP::IIRFloatThroughDouble(uint32_t(expectedChain.size()), expectedChain.data(), expectedChain.data(),
-                                       secondAlone);
+            IPP::IIRFloatThroughDouble(
+                uint32_t(expectedChain.size()), expectedChain.data(), expectedChain.data(), secondAlone);
             // The one pass.
             std::vector<float> out(input.begin() + long(at), input.begin() + long(at + c.length)), separate(c.length);
             float* dst = c.inPlace ? out.data() : separate.data();
             std::vector<float> chain(c.ahead + c.fed + 4, 99.0f);
             std::copy(carried.begin(), carried.end(), chain.begin());
-            IPP::IIRTwoBiquadsThenBiquadFloatThroughDouble(c.length, out.data(), offsets.data(), dst, first, chain.data(),
-                                                           c.ahead, c.fed, second);
+            IPP::IIRTwoBiquadsThenBiquadFloatThroughDouble(
+                c.length, out.data(), offsets.data(), dst, first, chain.data(), c.ahead, c.fed, second);
             for (uint32_t i = 0; i < c.length; ++i)
                 ASSERT_EQ(std::bit_cast<uint32_t>(dst[i]), std::bit_cast<uint32_t>(expected[i]))
                     << "blocks of " << c.length << " at " << at << ", sample " << i;
@@ -322,7 +322,7 @@ TEST(MultirateFIR, PiecewiseCallsMatchOneCallAndTheReference)
         int up, down, taps;
     };
     for (const Case c : {Case{3, 2, 10}, Case{2, 3, 7}, Case{4, 1, 32}, Case{4, 1, 30}, Case{1, 1, 5}, Case{3, 1, 40},
-                         Case{2, 1, 41}}) {
+             Case{2, 1, 41}}) {
         const auto h = randomSignal(static_cast<size_t>(c.taps), 11);
         const int iterations = 24;
         const auto x = randomSignal(static_cast<size_t>(iterations * c.down), 12);

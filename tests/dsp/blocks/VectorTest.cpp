@@ -1,17 +1,17 @@
-#include "dsp/blocks/FloatingPointGuard.h"
 #include "dsp/blocks/Vector.h"
+#include "dsp/blocks/FloatingPointGuard.h"
 #include "dsp/blocks/LogExpKernels.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <optional>
-#include <bit>
 #include <random>
-#include <algorithm>
 #include <vector>
 #include <xmmintrin.h>
 
@@ -150,7 +150,7 @@ TEST(VectorArithmetic, LogarithmsAndExponentialsAreTheLibrarysToTheBit)
     for (uint64_t bits = 0; bits < (1ull << 32); bits += 4093)
         x.push_back(std::bit_cast<float>(static_cast<uint32_t>(bits)));
     for (float v : {0.0f, -0.0f, 1.0f, -1.0f, 88.0f, -88.0f, 87.99999f, 88.72283f, 89.0f, -103.9f, 1e-45f,
-                    1.17549435e-38f, std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), kNaN})
+             1.17549435e-38f, std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), kNaN})
         x.insert(x.end(), {v, 0.5f, 2.0f, 3.0f}); // each in a group of four with ordinary values
     // Values of the range the fused kernels take, densely.
     for (int i = -100000; i < 100000; ++i)
@@ -176,13 +176,22 @@ TEST(VectorArithmetic, LogarithmsAndExponentialsAreTheLibrarysToTheBit)
             guard.emplace();
         std::vector<float> out(x.size());
         IPP::Ln(static_cast<uint32_t>(x.size()), x.data(), out.data());
-        EXPECT_EQ(same(out, [](float v) { return std::log(v); }, x), 0u) << "log, flushing " << flushing;
+        EXPECT_EQ(same(
+                      out, [](float v) { return std::log(v); }, x),
+            0u)
+            << "log, flushing " << flushing;
         std::vector<float> inPlace = x;
         IPP::LnInPlace(static_cast<uint32_t>(inPlace.size()), inPlace.data());
-        EXPECT_EQ(same(inPlace, [](float v) { return std::log(v); }, x), 0u) << "log in place, flushing " << flushing;
+        EXPECT_EQ(same(
+                      inPlace, [](float v) { return std::log(v); }, x),
+            0u)
+            << "log in place, flushing " << flushing;
         inPlace = x;
         IPP::ExpInPlace(static_cast<uint32_t>(inPlace.size()), inPlace.data());
-        EXPECT_EQ(same(inPlace, [](float v) { return std::exp(v); }, x), 0u) << "exp, flushing " << flushing;
+        EXPECT_EQ(same(
+                      inPlace, [](float v) { return std::exp(v); }, x),
+            0u)
+            << "exp, flushing " << flushing;
     }
 }
 
@@ -336,8 +345,8 @@ TEST(VectorStatistics, AllZeroSeesAnyNonZeroBitWhereverItLies)
         bool zero;
     };
     for (const Case c : {Case{0, -0.0f, true}, Case{199, -0.0f, true}, Case{0, 1.0f, false}, Case{63, -2.0f, false},
-                         Case{64, kNaN, false}, Case{150, std::numeric_limits<float>::denorm_min(), false},
-                         Case{199, -std::numeric_limits<float>::infinity(), false}}) {
+             Case{64, kNaN, false}, Case{150, std::numeric_limits<float>::denorm_min(), false},
+             Case{199, -std::numeric_limits<float>::infinity(), false}}) {
         std::vector<float> x(200, 0.0f);
         x[c.at] = c.value;
         EXPECT_EQ(IPP::AllZero(200, x.data()), c.zero) << c.value << " at " << c.at;

@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <random>
 #include <string>
@@ -229,9 +229,27 @@ TEST_F(ImpulseFiles, RefusesFilesThatCannotBePlayedAsTheyAre)
         const std::string& title;
     };
     const Broken broken[] = {
-        {"nan", [&](WavFields& f) { f.tag = 3; f.bits = 32; f.data = floats(nan); }, invalid},
-        {"plus infinity", [&](WavFields& f) { f.tag = 3; f.bits = 32; f.data = floats(inf); }, invalid},
-        {"minus infinity", [&](WavFields& f) { f.tag = 3; f.bits = 32; f.data = floats(-inf); }, invalid},
+        {"nan",
+            [&](WavFields& f) {
+                f.tag = 3;
+                f.bits = 32;
+                f.data = floats(nan);
+            },
+            invalid},
+        {"plus infinity",
+            [&](WavFields& f) {
+                f.tag = 3;
+                f.bits = 32;
+                f.data = floats(inf);
+            },
+            invalid},
+        {"minus infinity",
+            [&](WavFields& f) {
+                f.tag = 3;
+                f.bits = 32;
+                f.data = floats(-inf);
+            },
+            invalid},
         {"cut inside the samples", [](WavFields& f) { f.cutBytes = 301; }, invalid},
         {"declared beyond the file", [](WavFields& f) { f.declaredExtra = 100000; }, invalid},
         {"cut inside the header", [](WavFields& f) { f.cutBytes = 800 + 20; }, unreadable},
@@ -240,11 +258,21 @@ TEST_F(ImpulseFiles, RefusesFilesThatCannotBePlayedAsTheyAre)
         {"no channels", [&](WavFields& f) { f.channels = 0; }, unreadable},
         {"rate zero", [&](WavFields& f) { f.rate = 0; }, unreadable},
         {"65535 channels", [&](WavFields& f) { f.channels = 65535; }, empty},
-        {"7-bit samples", [&](WavFields& f) { f.bits = 7; f.data = SampleBytes(std::vector<std::int8_t>(400, 100)); }, invalid},
+        {"7-bit samples",
+            [&](WavFields& f) {
+                f.bits = 7;
+                f.data = SampleBytes(std::vector<std::int8_t>(400, 100));
+            },
+            invalid},
         {"12-bit samples", [&](WavFields& f) { f.bits = 12; }, invalid},
         {"no bits", [&](WavFields& f) { f.bits = 0; }, unreadable},
         {"unknown format", [&](WavFields& f) { f.tag = 0x55; }, unreadable},
-        {"24-bit float", [&](WavFields& f) { f.tag = 3; f.bits = 24; }, unreadable},
+        {"24-bit float",
+            [&](WavFields& f) {
+                f.tag = 3;
+                f.bits = 24;
+            },
+            unreadable},
     };
     for (const Broken& file : broken) {
         const std::string path = folder + "broken.wav";

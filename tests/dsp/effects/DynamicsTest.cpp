@@ -1,6 +1,6 @@
+#include "dsp/effects/dynamics/Dynamics.h"
 #include "EffectBlock.h"
 #include "dsp/blocks/ChannelConfig.h"
-#include "dsp/effects/dynamics/Dynamics.h"
 #include "dsp/effects/dynamics/Excitation.h"
 #include "dsp/effects/dynamics/GainCurves.h"
 #include "dsp/effects/dynamics/SidechainFilter.h"
@@ -25,7 +25,8 @@ struct Fixture {
     explicit Fixture(Dynamics::Options options = {}, unsigned channels = 2, float rate = kRate)
     {
         std::shared_ptr<const DSP::Dynamics::ExcitationLookupTable> table;
-        dynamics = std::make_unique<Dynamics>(&host, DSP::ChannelConfigForCount(channels), nullptr, table, rate, options);
+        dynamics
+            = std::make_unique<Dynamics>(&host, DSP::ChannelConfigForCount(channels), nullptr, table, rate, options);
     }
     void setFloat(unsigned index, float value) { dynamics->SetFloatParamValue(DSP::kDSPThread, index, value); }
     void setEnum(unsigned index, unsigned value) { dynamics->SetEnumParamValue(DSP::kDSPThread, index, value); }
@@ -60,10 +61,7 @@ Dynamics::Options productOptions()
     return o;
 }
 
-double db(double x)
-{
-    return 20.0 * std::log10(x);
-}
+double db(double x) { return 20.0 * std::log10(x); }
 
 /// Runs a square wave of the given peak through and returns the output's peak over the last block.
 double squareWaveOutputDb(Fixture& f, double inputDb, unsigned blocks = 60)
@@ -105,8 +103,8 @@ TEST(Dynamics, ParametersAreNumberedParameterByParameter)
     EXPECT_TRUE(one.dynamics->GetRegistrationProblems().empty());
     EXPECT_EQ(one.dynamics->GetNumParams(), 63u);
     for (auto [name, index] : {std::pair{"Single-band Gain", 21u}, {"Band 1 Gain", 22u}, {"Single-band Mix", 23u},
-                               {"Single-band Comp Threshold", 25u}, {"Band 1 Comp Threshold", 26u},
-                               {"Band 1 Lim Sidechain Source", 62u}, {"Sidechain Filter Mode", 17u}})
+             {"Single-band Comp Threshold", 25u}, {"Band 1 Comp Threshold", 26u}, {"Band 1 Lim Sidechain Source", 62u},
+             {"Sidechain Filter Mode", 17u}})
         EXPECT_EQ(one.dynamics->GetParamIndexForID(String(name)), index) << name;
 
     Fixture none;
@@ -118,8 +116,8 @@ TEST(Dynamics, ParametersAreNumberedParameterByParameter)
 
 TEST(Dynamics, RatioDerivesThePlainAndVintageSlopes)
 {
-    for (auto [ratio, plain, a, b] : {std::tuple{4.0f, 0.25f, 0.625f, 0.8125f}, {1.0f, 1.0f, 1.0f, 1.0f},
-                                      {0.5f, 2.0f, 1.3333333f, 1.1428571f}}) {
+    for (auto [ratio, plain, a, b] :
+        {std::tuple{4.0f, 0.25f, 0.625f, 0.8125f}, {1.0f, 1.0f, 1.0f, 1.0f}, {0.5f, 2.0f, 1.3333333f, 1.1428571f}}) {
         Fixture f;
         f.setBand(Dynamics::kCompRatio, ratio);
         const BandState& s = f.dynamics->bandState(0);
@@ -151,7 +149,8 @@ TEST(Dynamics, TimeConstantsAndWindowsFollowTheSettings)
 
 TEST(Dynamics, AveragerWindowsShortenWithTheMode)
 {
-    for (auto [mode, vintage, n1, n2] : {std::tuple{1u, 0u, 7200u, 4800u}, {0u, 0u, 3600u, 2400u}, {2u, 0u, 1440u, 960u}}) {
+    for (auto [mode, vintage, n1, n2] :
+        {std::tuple{1u, 0u, 7200u, 4800u}, {0u, 0u, 3600u, 2400u}, {2u, 0u, 1440u, 960u}}) {
         Fixture f;
         f.setEnum(Dynamics::kMode, mode);
         f.setEnum(Dynamics::kVintageMode, vintage);
@@ -315,8 +314,8 @@ TEST(Dynamics, EveryModeRunsWithoutAllocating)
 TEST(SidechainFilter, ModesChooseTheirSections)
 {
     using DSP::Dynamics::SidechainFilter;
-    for (auto [mode, slope, sections] : {std::tuple{0u, 1, 0u}, {1u, 3, 1u}, {2u, 3, 4u}, {2u, 0, 1u}, {4u, 2, 2u},
-                                         {5u, 1, 2u}, {6u, 0, 2u}})
+    for (auto [mode, slope, sections] :
+        {std::tuple{0u, 1, 0u}, {1u, 3, 1u}, {2u, 3, 4u}, {2u, 0, 1u}, {4u, 2, 2u}, {5u, 1, 2u}, {6u, 0, 2u}})
         EXPECT_EQ(SidechainFilter::sectionsFor(mode, slope), sections) << mode << "/" << slope;
 
     // "None" passes through; a 1 kHz high-pass takes most of a 50 Hz tone away.
@@ -354,7 +353,8 @@ TEST(Dynamics, SidechainHighpassKeepsALowToneFromTheCompressor)
         for (unsigned b = 0, phase = 0; b < 50; ++b) {
             Block block(2, kFrames);
             for (unsigned n = 0; n < kFrames; ++n, ++phase)
-                block.samples[0][n] = block.samples[1][n] = amplitude * std::sin(2.0f * float(M_PI) * float(phase) / 960.0f);
+                block.samples[0][n] = block.samples[1][n]
+                    = amplitude * std::sin(2.0f * float(M_PI) * float(phase) / 960.0f);
             f.dynamics->ProcessBlock(kFrames, block.data());
             if (b >= 40)
                 for (float y : block.samples[0])
@@ -435,7 +435,8 @@ TEST(Dynamics, EveryDetectorReadsASineAtItsAmplitude)
         for (unsigned b = 0; b < 40; ++b) {
             Block block(2, 480);
             for (unsigned n = 0; n < 480; ++n, ++phase)
-                block.samples[0][n] = block.samples[1][n] = 0.5f * std::sin(2.0f * float(M_PI) * 1000.0f * float(phase) / kRate);
+                block.samples[0][n] = block.samples[1][n]
+                    = 0.5f * std::sin(2.0f * float(M_PI) * 1000.0f * float(phase) / kRate);
             f.dynamics->ProcessBlock(480, block.data());
             blockPeak = s.comp.meterValue;
         }
@@ -507,7 +508,8 @@ TEST(Dynamics, GateExpandsBelowItsThresholdDownToTheFloor)
     o.gatePresent = true;
     // Ratio 2 below -40 dB doubles the distance. A floor at -50 dB gives d = 10 x (1/2 - 1) = -5 dB:
     // levels under -55 dB take a fixed 5 dB of reduction.
-    for (auto [floorDb, inDb, outDb] : {std::tuple{-96.0f, -60.0, -80.0}, {-96.0f, -30.0, -30.0}, {-50.0f, -60.0, -65.0}}) {
+    for (auto [floorDb, inDb, outDb] :
+        {std::tuple{-96.0f, -60.0, -80.0}, {-96.0f, -30.0, -30.0}, {-50.0f, -60.0, -65.0}}) {
         Fixture f(o);
         f.setEnum(Dynamics::kDetectionMethod, Dynamics::Peak);
         f.setBand(Dynamics::kGateThreshold, -40);
@@ -521,7 +523,8 @@ namespace {
 /// Stands for an element whose "Global Compression Mix" scales a gain-reduction trace.
 class MixSource final : public DSP::ElementDispatcher {
 public:
-    explicit MixSource(DSP::ElementHost* host) : ElementDispatcher(host, String("Mix Source"), kRate, 0)
+    explicit MixSource(DSP::ElementHost* host)
+        : ElementDispatcher(host, String("Mix Source"), kRate, 0)
     {
         RegisterFloatParamFn(0, String("Global Compression Mix"), {0.0f, 100.0f}, 100.0f, &mixPercent, {});
         CompleteParamRegistration();
@@ -535,7 +538,8 @@ TEST(DynamicsMetering, TraceScalesTheGainReductionByTheMix)
     Fixture f;
     MixSource source(&f.host);
     source.SetFloatParamValue(DSP::kDSPThread, 0, 25.0f);
-    for (auto [mixSource, invert, expected] : {std::tuple{false, false, 0.5f}, {true, false, 0.875f}, {true, true, 0.625f}}) {
+    for (auto [mixSource, invert, expected] :
+        {std::tuple{false, false, 0.5f}, {true, false, 0.875f}, {true, true, 0.625f}}) {
         DSP::Dynamics::DynamicsMeteringDelegate::Options options;
         options.mixSource = mixSource ? &source : nullptr;
         options.invertMix = invert;
@@ -567,8 +571,8 @@ TEST(Dynamics, EachBandExcitesFromItsOwnHistory)
         auto sine = [&](float amplitude) {
             Block block(2, 480);
             for (unsigned n = 0; n < 480; ++n, ++phase)
-                block.samples[0][n] = block.samples[1][n] =
-                    amplitude * std::sin(2.0f * float(M_PI) * 300.0f * float(phase) / kRate);
+                block.samples[0][n] = block.samples[1][n]
+                    = amplitude * std::sin(2.0f * float(M_PI) * 300.0f * float(phase) / kRate);
             return block;
         };
         if (warmBandOne) {

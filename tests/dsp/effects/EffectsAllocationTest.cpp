@@ -150,9 +150,9 @@ TEST(Effects, EachEffectBackFromARestSoundsAsWithoutTheRestShortcuts)
         bool on;
         bool moving = false;
     };
-    const Stretch stretches[] = {{30, 64, true},  {40, 32, false}, {10, 32, false, true}, {20, 77, false},
-                                 {30, 32, true},  {3, 32, false},  {2, 32, true},         {60, 32, false},
-                                 {1, 100, false, true}, {40, 64, true, true}, {30, 32, false}};
+    const Stretch stretches[]
+        = {{30, 64, true}, {40, 32, false}, {10, 32, false, true}, {20, 77, false}, {30, 32, true}, {3, 32, false},
+            {2, 32, true}, {60, 32, false}, {1, 100, false, true}, {40, 64, true, true}, {30, 32, false}};
     auto render = [&](bool shortcuts) {
         TestSupport::TestElementHost host;
         FourEffects effects(host, folder);

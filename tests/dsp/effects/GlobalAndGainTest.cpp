@@ -63,7 +63,7 @@ TEST(OutputGain, AGainAtRestScalesAsTheGlideWould)
         float db;
     };
     const Step steps[] = {{64, 0.0f}, {256, -6.0f}, {4096, -6.0f}, {8192, -6.0f}, {8192, -6.0f}, {32, 10.0f},
-                          {77, 10.0f}, {48000, 10.0f}, {100, 0.0f}, {48000, 0.0f}, {256, 0.0f}, {1, -60.0f}};
+        {77, 10.0f}, {48000, 10.0f}, {100, 0.0f}, {48000, 0.0f}, {256, 0.0f}, {1, -60.0f}};
     const auto run = [&](bool shortcuts) {
         TestSupport::TestElementHost host;
         OutputGain gain(&host, kRate, kStereo);

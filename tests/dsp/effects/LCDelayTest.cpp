@@ -1,6 +1,6 @@
+#include "dsp/effects/LCDelay.h"
 #include "EffectBlock.h"
 #include "dsp/effects/GlobalElement.h"
-#include "dsp/effects/LCDelay.h"
 #include "support/AllocationCounter.h"
 #include "support/TestElementHost.h"
 
@@ -71,7 +71,8 @@ TEST(LCDelay, SyncedTimesFollowTheNoteValueAndTheHostTempo)
         float ms;
     };
     // At 120 BPM a beat lasts 500 ms; "2" and "4" hold 6 and 16/3 beats.
-    for (auto [option, ms] : {Case{9, 500.0f}, {7, 375.0f}, {2, 83.333f}, {15, 2000.0f}, {16, 3000.0f}, {17, 2666.667f}}) {
+    for (auto [option, ms] :
+        {Case{9, 500.0f}, {7, 375.0f}, {2, 83.333f}, {15, 2000.0f}, {16, 3000.0f}, {17, 2666.667f}}) {
         TestSupport::TestElementHost host;
         host.SetTempo(120.0);
         LCDelay delay(&host, kStereo, nullptr, kRate);

@@ -1,6 +1,6 @@
+#include "dsp/effects/LoomcraftElement.h"
 #include "EffectBlock.h"
 #include "dsp/effects/GlobalElement.h"
-#include "dsp/effects/LoomcraftElement.h"
 #include "support/TestElementHost.h"
 
 #include <gtest/gtest.h>

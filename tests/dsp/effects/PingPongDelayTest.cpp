@@ -1,5 +1,5 @@
-#include "EffectBlock.h"
 #include "dsp/effects/PingPongDelay.h"
+#include "EffectBlock.h"
 
 #include <gtest/gtest.h>
 

@@ -237,8 +237,8 @@ public:
             if (++count_ % 37 == 0) {
                 Grain* grain = player_->pool().take();
                 const double duration = 50.0 + count_ % 3;
-                *grain = Grain{head_ + i - 0.37, duration, static_cast<double>(i), duration, &hann_, &source_, 0,
-                    1.0f, false};
+                *grain = Grain{
+                    head_ + i - 0.37, duration, static_cast<double>(i), duration, &hann_, &source_, 0, 1.0f, false};
             }
         }
         head_ += frames;

@@ -210,9 +210,11 @@ TEST(WaveshaperTable, LogarithmicShapingOfABlockIsEachSamplesOwnToTheBit)
 {
     namespace Taper = DSP::Filter::WaveshaperConstants;
     const auto sign = [](float v) { return v >= 0.0f ? 1.0f : -1.0f; };
-    const auto warpIn = [](float m) { return std::log(1.0f + Taper::kTaperBaseMinusOne * m) * Taper::kTaperInverseLogBase; };
+    const auto warpIn
+        = [](float m) { return std::log(1.0f + Taper::kTaperBaseMinusOne * m) * Taper::kTaperInverseLogBase; };
     const auto warpOut = [&](float w) {
-        return sign(w) * (std::exp(std::min(std::fabs(w) * Taper::kTaperLogBase, 88.37626f)) - 1.0f) * Taper::kTaperStep;
+        return sign(w) * (std::exp(std::min(std::fabs(w) * Taper::kTaperLogBase, 88.37626f)) - 1.0f)
+            * Taper::kTaperStep;
     };
     PiecewiseCurve bent;
     bent.MovePoint(0, {-1.0f, -0.6f});
@@ -221,7 +223,8 @@ TEST(WaveshaperTable, LogarithmicShapingOfABlockIsEachSamplesOwnToTheBit)
         for (unsigned frames : {1u, 3u, 4u, 5u, 63u, 64u, 65u, 200u}) {
             std::vector<float> x(frames);
             for (unsigned i = 0; i < frames; ++i)
-                x[i] = (i % 2 ? -1.0f : 1.0f) * std::pow(10.0f, -6.0f + 8.0f * float(i) / float(frames)) + (i == 0 ? -0.0f : 0.0f);
+                x[i] = (i % 2 ? -1.0f : 1.0f) * std::pow(10.0f, -6.0f + 8.0f * float(i) / float(frames))
+                    + (i == 0 ? -0.0f : 0.0f);
             std::vector<float> want(frames);
             for (unsigned i = 0; i < frames; ++i)
                 want[i] = bipolar ? warpOut(table.Lookup(sign(x[i]) * warpIn(std::fabs(x[i]))))

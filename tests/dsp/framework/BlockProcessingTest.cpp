@@ -94,7 +94,7 @@ TEST(BlockProcessing, EachSubBlockSeesItsOffsetAndAnOffsetAlreadyAtZeroIsNotSetA
 
     struct Round {
         unsigned frames;
-        std::vector<unsigned> seen;  // the offset each sub-block finds
+        std::vector<unsigned> seen; // the offset each sub-block finds
         std::vector<unsigned> given; // the offsets the host is told
     };
     const Round rounds[] = {
@@ -275,19 +275,39 @@ TEST(BlockProcessing, AnElementRestingBypassedAndComingBackSoundsAsWithoutTheSho
         bool reset = false;
     };
     const std::vector<Step> rests = {
-        {300, false}, {200, true}, {700, true}, {32, true}, {77, true}, {64, false}, {1000, false},
-        {500, true}, {256, true}, {100, true, true}, {900, false}, {700, true}, {32, true, false, 0, true},
-        {32, true}, {64, false}, {600, false}, {800, true}, {100, true}, {32, true, false, 5}, {200, true, false, 5},
-        {500, true, false, 0}, {300, true}, {150, false}, {1000, false},
+        {300, false},
+        {200, true},
+        {700, true},
+        {32, true},
+        {77, true},
+        {64, false},
+        {1000, false},
+        {500, true},
+        {256, true},
+        {100, true, true},
+        {900, false},
+        {700, true},
+        {32, true, false, 0, true},
+        {32, true},
+        {64, false},
+        {600, false},
+        {800, true},
+        {100, true},
+        {32, true, false, 5},
+        {200, true, false, 5},
+        {500, true, false, 0},
+        {300, true},
+        {150, false},
+        {1000, false},
     };
     struct Case {
         const char* name;
         unsigned maxLatency;
         WhileBypassed bypassed;
     };
-    for (const Case& c : {Case{"no latency", 0, WhileBypassed::Reads},
-             Case{"a line of 17 delaying nothing", 16, WhileBypassed::Reads},
-             Case{"writing while bypassed", 0, WhileBypassed::Clears}}) {
+    for (const Case& c :
+        {Case{"no latency", 0, WhileBypassed::Reads}, Case{"a line of 17 delaying nothing", 16, WhileBypassed::Reads},
+            Case{"writing while bypassed", 0, WhileBypassed::Clears}}) {
         auto run = [&](bool shortcuts) {
             TestElementHost host;
             BypassRespectingProbe element(&host, c.bypassed);
@@ -424,13 +444,41 @@ ScriptRun RunScript(const std::vector<ScriptStep>& steps, WhileBypassed bypassed
 TEST(BlockProcessing, AnElementIdleWhileBypassedIsLeftOutOfItsRestingBlocksAndMissesNothing)
 {
     const std::vector<ScriptStep> steps = {
-        {64, false}, {64, true}, {200, true}, {32, true}, {200, true}, {32, true, Post::Nothing}, {77, true},
-        {32, true, Post::Back}, {64, false}, {64, true}, {256, true}, {256, true}, {32, true, Post::Nothing},
-        {32, true, Post::None, true}, {32, true},
-        {32, true, Post::None, false, false}, {32, true, Post::None, true, false}, {32, true, Post::None, true},
-        {32, true}, {64, false}, {64, true}, {300, true}, {32, true, Post::None, true}, {32, true}, {64, false},
-        {300, true}, {64, true}, {32, false}, {100, false}, {32, true}, {128, true}, {32, true, Post::None, false, true, 3},
-        {64, true, Post::None, false, true, 3}, {32, true}, {48, false},
+        {64, false},
+        {64, true},
+        {200, true},
+        {32, true},
+        {200, true},
+        {32, true, Post::Nothing},
+        {77, true},
+        {32, true, Post::Back},
+        {64, false},
+        {64, true},
+        {256, true},
+        {256, true},
+        {32, true, Post::Nothing},
+        {32, true, Post::None, true},
+        {32, true},
+        {32, true, Post::None, false, false},
+        {32, true, Post::None, true, false},
+        {32, true, Post::None, true},
+        {32, true},
+        {64, false},
+        {64, true},
+        {300, true},
+        {32, true, Post::None, true},
+        {32, true},
+        {64, false},
+        {300, true},
+        {64, true},
+        {32, false},
+        {100, false},
+        {32, true},
+        {128, true},
+        {32, true, Post::None, false, true, 3},
+        {64, true, Post::None, false, true, 3},
+        {32, true},
+        {48, false},
     };
     for (unsigned maxLatency : {0u, 8u}) {
         const ScriptRun plain = RunScript(steps, WhileBypassed::Idles, false, maxLatency, false);
@@ -487,8 +535,8 @@ TEST(BlockProcessing, AnElementHeardThroughARestingFadeCopiesNoDrySignalAndSound
     add(20, {32, false});
     // Lines of one sample, and lines of 41 samples that blocks fill more than once over; an element that
     // writes its channels while bypassed.
-    for (auto [bypassed, maxLatency] : {std::pair{WhileBypassed::Reads, 0u}, {WhileBypassed::Reads, 40u},
-             {WhileBypassed::Clears, 0u}}) {
+    for (auto [bypassed, maxLatency] :
+        {std::pair{WhileBypassed::Reads, 0u}, {WhileBypassed::Reads, 40u}, {WhileBypassed::Clears, 0u}}) {
         SCOPED_TRACE(bypassed == WhileBypassed::Clears ? "clearing while bypassed" : "reading while bypassed");
         const ScriptRun plain = RunScript(steps, bypassed, true, maxLatency, false);
         const ScriptRun shortcut = RunScript(steps, bypassed, true, maxLatency, true);
@@ -718,7 +766,8 @@ TEST(BlockProcessing, ACommandAnywhereInTheTreeRunsInTheTopElementsNextBlock)
             (toChild ? child : parent).PostCommand(new CountingCommand(&log, 7));
             EXPECT_TRUE(log.empty()) << "queued while audio runs";
             parent.ProcessBlock(frames, frames != 0 ? block.data() : nullptr);
-            EXPECT_EQ(log, std::vector<int>{7}) << frames << " frames, posted to the " << (toChild ? "child" : "parent");
+            EXPECT_EQ(log, std::vector<int>{7})
+                << frames << " frames, posted to the " << (toChild ? "child" : "parent");
         }
 }
 
@@ -878,8 +927,8 @@ TEST(DryDelayLine, ASteadyDelayHoldsForEveryBlockSizeAndWrap)
             for (unsigned start = 0; start < samples.size(); start += block)
                 line.Process(std::min<unsigned>(block, 300 - start), samples.data() + start);
             for (unsigned n = 0; n < samples.size(); ++n)
-                ASSERT_EQ(samples[n], n < delay ? 0.0f : x(n - delay)) << "delay " << delay << ", block " << block
-                                                                      << ", sample " << n;
+                ASSERT_EQ(samples[n], n < delay ? 0.0f : x(n - delay))
+                    << "delay " << delay << ", block " << block << ", sample " << n;
         }
 }
 

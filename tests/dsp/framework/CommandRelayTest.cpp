@@ -1,5 +1,5 @@
-#include "TestElements.h"
 #include "dsp/framework/CommandRelay.h"
+#include "TestElements.h"
 
 #include <gtest/gtest.h>
 

@@ -17,7 +17,10 @@ namespace {
 class GainElement final : public DSP::ElementDispatcher {
 public:
     GainElement(DSP::ElementHost* host, float sampleRate, float gain, unsigned latency = 0)
-        : DSP::ElementDispatcher(host, "Gain", sampleRate, 1), gain_(gain), latency_(latency), delay_(latency, 0.0f)
+        : DSP::ElementDispatcher(host, "Gain", sampleRate, 1)
+        , gain_(gain)
+        , latency_(latency)
+        , delay_(latency, 0.0f)
     {
         CompleteParamRegistration();
     }
@@ -47,7 +50,11 @@ private:
 /// A job over one channel in memory that writes back into its source.
 class MemoryJob final : public DSP::OfflineRenderJob {
 public:
-    explicit MemoryJob(std::vector<float> source) : audio(std::move(source)), writes(audio.size(), 0) {}
+    explicit MemoryJob(std::vector<float> source)
+        : audio(std::move(source))
+        , writes(audio.size(), 0)
+    {
+    }
 
     int64_t GetSourceLength() override { return static_cast<int64_t>(audio.size()); }
     void GetSelection(int64_t& start, int64_t& length) override
@@ -96,8 +103,8 @@ std::vector<float> twoTones(size_t frames, double lowHz = 300.0, double highHz =
 {
     std::vector<float> x(frames);
     for (size_t n = 0; n < frames; ++n)
-        x[n] = static_cast<float>(0.5 * std::sin(2.0 * std::numbers::pi * lowHz * n / kRate) +
-                                  0.5 * std::sin(2.0 * std::numbers::pi * highHz * n / kRate));
+        x[n] = static_cast<float>(0.5 * std::sin(2.0 * std::numbers::pi * lowHz * n / kRate)
+            + 0.5 * std::sin(2.0 * std::numbers::pi * highHz * n / kRate));
     return x;
 }
 
@@ -130,8 +137,8 @@ TEST(OfflineRender, ChangesOnlyTheRegionsTimeAndBand)
     for (size_t n = 0; n < frames; ++n)
         lowTone[n] = 0.5 * std::sin(2.0 * std::numbers::pi * 300.0 * n / kRate);
     for (const Case& c : {Case{"plain", false, false, 1e-6, 0}, Case{"plain, late element", false, false, 1e-6, 300},
-                          Case{"band-split", true, false, 0.02, 0}, Case{"band-split, late element", true, false, 0.02, 300},
-                          Case{"masked", true, true, 0.05, 0}}) {
+             Case{"band-split", true, false, 0.02, 0}, Case{"band-split, late element", true, false, 0.02, 300},
+             Case{"masked", true, true, 0.05, 0}}) {
         TestSupport::TestElementHost host;
         host.SetMaxBlockSize(512);
         GainElement element(&host, kRate, 0.0f, c.latency);
@@ -139,12 +146,9 @@ TEST(OfflineRender, ChangesOnlyTheRegionsTimeAndBand)
         const double low = c.band ? 2000.0 : 0.0;
         if (c.masked) {
             // A rectangle drawn with an extra vertex is a general polygon.
-            job.region->AddPolygon(job.region->AddLoop({{double(regionStart), low},
-                                                        {48000.0, low},
-                                                        {double(regionEnd - 1), low},
-                                                        {double(regionEnd - 1), 24000.0},
-                                                        {double(regionStart), 24000.0},
-                                                        {double(regionStart), low}}));
+            job.region->AddPolygon(
+                job.region->AddLoop({{double(regionStart), low}, {48000.0, low}, {double(regionEnd - 1), low},
+                    {double(regionEnd - 1), 24000.0}, {double(regionStart), 24000.0}, {double(regionStart), low}}));
         } else {
             job.region->AddRectangle(regionStart, regionEnd - 1, low, 24000.0);
         }
@@ -200,8 +204,7 @@ TEST(OfflineRender, GroupsNearbyPolygonsByTheFurthestEnd)
                 job.region->AddRectangle(p.from, p.to, 0.0, p.highHz);
             } else {
                 const int32_t loop = job.region->AddLoop({{p.from, 0.0}, {p.to, 0.0}, {p.to, p.highHz},
-                                                          {0.5 * (p.from + p.to), p.highHz}, {p.from, p.highHz},
-                                                          {p.from, 0.0}});
+                    {0.5 * (p.from + p.to), p.highHz}, {p.from, p.highHz}, {p.from, 0.0}});
                 job.region->AddPolygon(loop);
             }
         }
@@ -237,10 +240,12 @@ TEST(OfflineRender, ReportsFailuresAndCancellation)
         {"source read fails", [](MemoryJob& job) { job.failReads = true; }, false},
         {"result write fails", [](MemoryJob& job) { job.failWrites = true; }, false},
         {"cancelled", [](MemoryJob& job) { job.cancelAfterProgress = 2; }, false},
-        {"region reaches the source's end", [](MemoryJob& job) {
-             job.region = std::make_shared<DSP::Region>();
-             job.region->AddRectangle(3000, 5000, 0, 24000);
-         }, true},
+        {"region reaches the source's end",
+            [](MemoryJob& job) {
+                job.region = std::make_shared<DSP::Region>();
+                job.region->AddRectangle(3000, 5000, 0, 24000);
+            },
+            true},
     };
     for (const Case& c : cases) {
         TestSupport::TestElementHost host;

@@ -19,8 +19,7 @@ TEST(Region, RecognisesAxisAlignedRectanglesInBothWindings)
         bool rectangle;
     };
     const Case cases[] = {
-        {{{0, 0}, {10, 0}, {10, 5}, {0, 5}, {0, 0}}, true},
-        {{{0, 0}, {0, 5}, {10, 5}, {10, 0}, {0, 0}}, true},
+        {{{0, 0}, {10, 0}, {10, 5}, {0, 5}, {0, 0}}, true}, {{{0, 0}, {0, 5}, {10, 5}, {10, 0}, {0, 0}}, true},
         {{{0, 0}, {10, 0.000001}, {10, 5}, {0, 5}, {0, 0}}, true},
         {{{0, 0}, {10, 0.1}, {10, 5}, {0, 5}, {0, 0}}, false},
         {{{0, 0}, {10, 0}, {10, 5}, {0, 5}, {0, 0.0000001}}, false}, // not closed exactly
@@ -73,7 +72,8 @@ TEST(Region, ResolutionFollowsTheNarrowestBandAndShortestPolygon)
         double heightHz;
         double seconds;
     };
-    for (const Case& c : {Case{44100, 100, 0.32}, Case{4410, 1000, 0.00625}, Case{441000, 1, 2.0}, Case{10, 20000, 0.001}}) {
+    for (const Case& c :
+        {Case{44100, 100, 0.32}, Case{4410, 1000, 0.00625}, Case{441000, 1, 2.0}, Case{10, 20000, 0.001}}) {
         DSP::Region region;
         region.AddRectangle(1000, 1000 + c.lengthSamples, 50, 50 + c.heightHz);
         EXPECT_NEAR(DSP::RegionResolutionSeconds(region, 44100.0), c.seconds, 1e-9) << c.lengthSamples;

@@ -269,9 +269,8 @@ TEST(LevelMeter, AnyLargestBlockFitsInTheScratchReservedForIt)
         for (const unsigned largest : {1u, 7u, 77u, 78u, 513u}) {
             LevelRig rig(loudnessOptions(), channels, largest);
             rig.silentBlock();
-            const std::function<float(unsigned, std::uint64_t)> signal = [](unsigned, std::uint64_t n) {
-                return 0.1f * float(n % 7);
-            };
+            const std::function<float(unsigned, std::uint64_t)> signal
+                = [](unsigned, std::uint64_t n) { return 0.1f * float(n % 7); };
             std::size_t allocations = 0, releases = 0;
             for (const unsigned frames : {largest, std::max(1u, largest - 1), (largest + 1) / 2, 1u, largest}) {
                 TestSupport::AllocationCounter counter;

@@ -27,13 +27,17 @@ public:
         for (unsigned i = 0; i < kParams; ++i) {
             const String name = String("P%1").Arg(String(std::to_string(i)));
             if (i == 8 || i == 9 || i == 12)
-                RegisterBoolParamFn(i, name, false, &bools[i], [this, i](bool v) { writes.push_back({i, v ? 1.0f : 0.0f}); });
+                RegisterBoolParamFn(i, name, false, &bools[i], [this, i](bool v) {
+                    writes.push_back({i, v ? 1.0f : 0.0f});
+                });
             else if (i == 13 || i == 15 || i == 17)
-                RegisterEnumParamFn(i, name, {0u, 6u}, 3u, kLabels, &enums[i],
-                                    [this, i](unsigned v) { writes.push_back({i, static_cast<float>(v)}); });
+                RegisterEnumParamFn(i, name, {0u, 6u}, 3u, kLabels, &enums[i], [this, i](unsigned v) {
+                    writes.push_back({i, static_cast<float>(v)});
+                });
             else
-                RegisterFloatParamFn(i, name, {-100.0f, 100.0f}, 50.0f, &floats[i],
-                                     [this, i](float v) { writes.push_back({i, v}); });
+                RegisterFloatParamFn(i, name, {-100.0f, 100.0f}, 50.0f, &floats[i], [this, i](float v) {
+                    writes.push_back({i, v});
+                });
         }
         CompleteParamRegistration();
         writes.clear();
@@ -99,7 +103,7 @@ TEST(InputConditioner, LowCutAndPresenceLiftShapeTheVoice)
         double hz, wantedDb;
     };
     for (auto [hz, wantedDb] :
-         {Case{50, -16.98}, Case{100, -10.97}, Case{1000, 0.22}, Case{2000, 4.88}, Case{10000, 9.99}})
+        {Case{50, -16.98}, Case{100, -10.97}, Case{1000, 0.22}, Case{2000, 4.88}, Case{10000, 9.99}})
         EXPECT_NEAR(gainDbAt(44100.0f, hz), wantedDb, 0.15) << hz << " Hz";
 }
 
@@ -151,18 +155,18 @@ TEST(InputConditioner, BothCompressorsAreRegisteredChildrenWithTheirFixedSetting
     EXPECT_EQ(rig.registered[1], modeBus.get());
 
     using Writes = std::vector<std::pair<unsigned, float>>;
-    const Writes input{{1, 100}, {8, 1}, {2, 0}, {9, 0}, {12, 0}, {13, 1}, {15, 0}, {17, 0},
-                       {23, -40}, {24, 2.2f}, {25, 2}, {26, 60}, {27, 10}};
-    const Writes bus{{1, 100}, {0, 11}, {8, 0}, {2, 0}, {9, 0}, {12, 0}, {13, 1}, {15, 0}, {17, 0},
-                     {23, -40}, {24, 2.2f}, {25, 2}, {26, 60}, {27, 10}};
+    const Writes input{{1, 100}, {8, 1}, {2, 0}, {9, 0}, {12, 0}, {13, 1}, {15, 0}, {17, 0}, {23, -40}, {24, 2.2f},
+        {25, 2}, {26, 60}, {27, 10}};
+    const Writes bus{{1, 100}, {0, 11}, {8, 0}, {2, 0}, {9, 0}, {12, 0}, {13, 1}, {15, 0}, {17, 0}, {23, -40},
+        {24, 2.2f}, {25, 2}, {26, 60}, {27, 10}};
     // Setters run only for values that change, so compare what each parameter holds, then the order.
     auto& inputChild = static_cast<FakeDynamics&>(conditioner->GetCompressor());
     auto& busChild = static_cast<FakeDynamics&>(*modeBus);
     for (auto [child, wanted] : {std::pair{&inputChild, &input}, std::pair{&busChild, &bus}}) {
         for (auto [index, value] : *wanted) {
             const float held = (index == 8 || index == 9 || index == 12) ? (child->bools[index] ? 1.0f : 0.0f)
-                               : (index == 13 || index == 15 || index == 17) ? static_cast<float>(child->enums[index])
-                                                                               : child->floats[index];
+                : (index == 13 || index == 15 || index == 17)            ? static_cast<float>(child->enums[index])
+                                                                         : child->floats[index];
             EXPECT_EQ(held, value) << "parameter " << index;
         }
     }
@@ -182,14 +186,16 @@ TEST(InputConditioner, TheRealCompressorTakesTheFixedSettings)
     TestSupport::TestElementHost host;
     std::vector<DSP::ElementDispatcher*> registered;
     auto factory = DSP::MakeDynamicsFactory(&host, nullptr, 44100.0f);
-    auto modeBus = DSP::CreateModeBusDynamics(DSP::ChannelConfigForCount(2), factory, [&](DSP::ElementDispatcher& c) { registered.push_back(&c); });
+    auto modeBus = DSP::CreateModeBusDynamics(
+        DSP::ChannelConfigForCount(2), factory, [&](DSP::ElementDispatcher& c) { registered.push_back(&c); });
     auto& dynamics = static_cast<DSP::Dynamics::Dynamics&>(*modeBus);
     using D = DSP::Dynamics::Dynamics;
     EXPECT_EQ(registered.size(), 1u);
     EXPECT_EQ(dynamics.GetNumChannels(), 2u);
     EXPECT_FLOAT_EQ(dynamics.GetFloatParamValue(DSP::kDSPThread, D::kGlobalGain), 11.0f);
     EXPECT_FLOAT_EQ(dynamics.GetFloatParamValue(DSP::kDSPThread, D::kGlobalMix), 100.0f);
-    EXPECT_FLOAT_EQ(dynamics.GetFloatParamValue(DSP::kDSPThread, dynamics.bandParamIndex(0, D::kCompThreshold)), -40.0f);
+    EXPECT_FLOAT_EQ(
+        dynamics.GetFloatParamValue(DSP::kDSPThread, dynamics.bandParamIndex(0, D::kCompThreshold)), -40.0f);
     EXPECT_FLOAT_EQ(dynamics.GetFloatParamValue(DSP::kDSPThread, dynamics.bandParamIndex(0, D::kCompRatio)), 2.2f);
     EXPECT_FLOAT_EQ(dynamics.GetFloatParamValue(DSP::kDSPThread, dynamics.bandParamIndex(0, D::kCompRelease)), 60.0f);
     EXPECT_FLOAT_EQ(dynamics.GetFloatParamValue(DSP::kDSPThread, dynamics.bandParamIndex(0, D::kCompKnee)), 10.0f);

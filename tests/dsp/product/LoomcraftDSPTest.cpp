@@ -1,21 +1,21 @@
 #include "dsp/product/LoomcraftDSP.h"
 
-#include "dsp/voice/Aperiodicity.h"
-#include "dsp/voice/HarmonicMeasurement.h"
-#include "dsp/voice/HarmonyDelegate.h"
-#include "dsp/voice/PeriodMeasurement.h"
-#include "support/SignalMeasures.h"
-#include "support/AllocationCounter.h"
-#include "support/CommandOutput.h"
-#include "support/TempPath.h"
-#include "support/TestElementHost.h"
 #include "dsp/blocks/FloatingPointGuard.h"
 #include "dsp/framework/ElementDispatcherParam.h"
 #include "dsp/product/LoomcraftDSPImpl.h"
 #include "dsp/product/PatchTitles.h"
+#include "dsp/voice/Aperiodicity.h"
+#include "dsp/voice/HarmonicMeasurement.h"
+#include "dsp/voice/HarmonyDelegate.h"
+#include "dsp/voice/PeriodMeasurement.h"
 #include "dsp/voice/SynthVoiceController.h"
 #include "dsp/voice/WavetableManager.h"
 #include "dsp/voice/modes/TalkboxModeProcessor.h"
+#include "support/AllocationCounter.h"
+#include "support/CommandOutput.h"
+#include "support/SignalMeasures.h"
+#include "support/TempPath.h"
+#include "support/TestElementHost.h"
 
 #include "plugin/product/BoxModelsLoader.h"
 
@@ -34,8 +34,8 @@
 #include <numbers>
 #include <optional>
 #include <sstream>
-#include <tuple>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -99,9 +99,10 @@ struct VocalRig {
 
     /// `maxBlockFrames` (0: the host's default) is the longest block the element processes in one piece,
     /// and the length its own memory is laid out for.
-    explicit VocalRig(float sampleRate, DSP::ChannelConfig config = kStereo, bool content = true,
-                      unsigned maxBlockFrames = 0)
-        : rate(sampleRate), channels(DSP::GetChannelCount(config))
+    explicit VocalRig(
+        float sampleRate, DSP::ChannelConfig config = kStereo, bool content = true, unsigned maxBlockFrames = 0)
+        : rate(sampleRate)
+        , channels(DSP::GetChannelCount(config))
     {
         // Scratch starts out as NaN, so any block read before it is written shows in the output.
         host.SetPoisonScratch(true);
@@ -235,8 +236,8 @@ const std::vector<LatencyCase>& latencyCases()
         {"lead, harmony and vocoder", {{"CompuSpeak Mode Enabled", 0}}, 0, 0},
         {"computer voice (the default)", {}, 71, 77},
         {"talkbox normal", {{"Talkbox Mode Enabled", 1}}, 2048, 2048},
-        {"talkbox minimal", {{"Talkbox Mode Enabled", 1}, {"Talkbox Mode Latency Mode", 1}, {"CompuSpeak Mode Enabled", 0}},
-         512, 512},
+        {"talkbox minimal",
+            {{"Talkbox Mode Enabled", 1}, {"Talkbox Mode Latency Mode", 1}, {"CompuSpeak Mode Enabled", 0}}, 512, 512},
         {"computer voice at gain 0 still counts", {{"CompuSpeak Mode Gain", 0}}, 71, 77},
     };
     return cases;
@@ -379,8 +380,8 @@ TEST(VocalElementVoices, CorrectedLeadHoldsASteadyToneCleanAcrossEveryVocalRange
 }
 
 /// A sawtooth from its first 40 harmonics whose pitch follows `hzAt` (Hz at each sample).
-std::vector<float> gliding(const std::function<double(std::size_t)>& hzAt, double rate, std::size_t frames,
-                           float amplitude = 0.3f)
+std::vector<float> gliding(
+    const std::function<double(std::size_t)>& hzAt, double rate, std::size_t frames, float amplitude = 0.3f)
 {
     std::vector<float> x(frames, 0.0f);
     double phase = 0;
@@ -440,8 +441,8 @@ TEST(VocalElementVoices, CorrectedLeadHoldsAVibratoInsideANoteNearlyStill)
             const double period = VoiceTests::periodOf(out, from, frame, minLag, maxLag);
             const double cents = 1200 * std::log2(kRate / period / noteHz);
             const double t = (double(from) + 0.5 * double(frame)) / kRate;
-            const double basis[3] = {std::sin(2 * std::numbers::pi * kVibratoHz * t),
-                                     std::cos(2 * std::numbers::pi * kVibratoHz * t), 1.0};
+            const double basis[3] = {
+                std::sin(2 * std::numbers::pi * kVibratoHz * t), std::cos(2 * std::numbers::pi * kVibratoHz * t), 1.0};
             for (int r = 0; r < 3; ++r) {
                 for (int c = 0; c < 3; ++c)
                     sums[r][c] += basis[r] * basis[c];
@@ -464,7 +465,7 @@ TEST(VocalElementVoices, CorrectedLeadHoldsAVibratoInsideANoteNearlyStill)
         }
         const double depthRatio = std::hypot(fit[0], fit[1]) / kDepthCents;
         std::printf("[ figures  ] vibrato in %s at %.1f Hz: output depth %.2f of the input's, centred %+.1f cents\n",
-                    range.name, noteHz, depthRatio, fit[2]);
+            range.name, noteHz, depthRatio, fit[2]);
         EXPECT_LE(depthRatio, 0.6) << range.name;
         EXPECT_NEAR(fit[2], 0.0, 10.0) << range.name << ": the corrected vibrato is centred on the note";
     }
@@ -536,7 +537,7 @@ TEST(VocalElementVoices, CorrectedLeadChangesNoteWithoutABrokenPeriod)
             }
         ASSERT_GT(periods.size(), 100u) << label;
         std::printf("[ figures  ] note change in %s: steepest step between neighbouring periods %.1f %%\n",
-                    label.c_str(), 100 * steepest);
+            label.c_str(), 100 * steepest);
         EXPECT_NEAR(kRate / periods.front(), noteHz, noteHz * 0.01) << label;
         EXPECT_NEAR(kRate / periods.back(), TestSupport::noteHz(range.note + 1), noteHz * 0.01) << label;
         EXPECT_LE(steepest, kMostStepLn) << label << ": period " << where << " of " << periods.size() << " is "
@@ -544,7 +545,8 @@ TEST(VocalElementVoices, CorrectedLeadChangesNoteWithoutABrokenPeriod)
         // Around the steepest step, the times at which the periods pass 10 % and 90 % of the way from the old
         // note's to the new one's, between the middles of the two periods either side.
         const double oldPeriod = kRate / noteHz, newPeriod = kRate / TestSupport::noteHz(range.note + 1);
-        const auto along = [&](std::size_t k) { return std::log(periods[k] / oldPeriod) / std::log(newPeriod / oldPeriod); };
+        const auto along
+            = [&](std::size_t k) { return std::log(periods[k] / oldPeriod) / std::log(newPeriod / oldPeriod); };
         const auto passes = [&](double share) {
             std::size_t k = where;
             while (k > 1 && along(k - 1) > share)
@@ -615,7 +617,7 @@ std::vector<float> twoVowels(const TwoVowels& c, double rate)
 }
 
 constexpr TwoVowels kTwoVowelsCases[] = {{0, 160, 105, false}, {0, 160, 105, true}, {0, 90, 130, true},
-                                         {1, 150, 220, false}, {1, 150, 220, true}, {1, 260, 180, false}};
+    {1, 150, 220, false}, {1, 150, 220, true}, {1, 260, 180, false}};
 
 /// Renders each of kTwoVowelsCases through a rig set up by `setUp` (given the range) and expects at most
 /// `mostBroken[range]` of its voiced frames broken.
@@ -677,8 +679,8 @@ TEST(VocalElementVoices, WithCorrectionOffTheLeadBecomesTheSingerWithinATenthOfA
 std::vector<float> speech(const std::string& wavCommand, const std::string& name)
 {
     const std::string path = TestSupport::tempPath("tessaly-speech-" + name + ".f32");
-    TestSupport::commandOutput(wavCommand + " | sox -t wav - -r 48000 -c 1 -t f32 " + TestSupport::shellQuoted(path) +
-                               " norm -6 pad 0.1 0.3");
+    TestSupport::commandOutput(
+        wavCommand + " | sox -t wav - -r 48000 -c 1 -t f32 " + TestSupport::shellQuoted(path) + " norm -6 pad 0.1 0.3");
     std::ifstream file(path, std::ios::binary);
     std::vector<float> x;
     float sample;
@@ -695,10 +697,11 @@ TEST(VocalElementVoices, CorrectedSpeechStaysPeriodicWhereTheSpeakerIsVoiced)
     // fricatives next to vowels and pauses of digital silence between its phrases; the recorded speakers are
     // alsa-utils' channel announcements, one after another, and a woman's voice from the telephony prompts,
     // the first 30 s of their long demonstration.
-    const std::string sentence = "She sells sea shells by the shore. Rain rolls over the hills, and the river runs slow.";
+    const std::string sentence
+        = "She sells sea shells by the shore. Rain rolls over the hills, and the river runs slow.";
     std::string announcements = "sox";
     for (const char* channel : {"Front_Center", "Front_Left", "Front_Right", "Rear_Center", "Rear_Left", "Rear_Right",
-                                "Side_Left", "Side_Right"})
+             "Side_Left", "Side_Right"})
         announcements += std::string(" /usr/share/sounds/alsa/") + channel + ".wav";
     announcements += " -t wav -";
     struct Speaker {
@@ -712,10 +715,8 @@ TEST(VocalElementVoices, CorrectedSpeechStaysPeriodicWhereTheSpeakerIsVoiced)
     };
     const std::string prompts = "sox /usr/share/asterisk/sounds/en_US_f_Allison/demo-instruct.wav -t wav - trim 0 30";
     const Speaker speakers[] = {{"espeak-ng en, low", espeak("en"), 0, 0.011},
-                                {"espeak-ng en, mid", espeak("en"), 1, 0.016},
-                                {"espeak-ng en+f3, mid", espeak("en+f3"), 1, 0.005},
-                                {"recorded, mid", announcements, 1, 0.003},
-                                {"recorded prompts, mid", prompts, 1, 0.003}};
+        {"espeak-ng en, mid", espeak("en"), 1, 0.016}, {"espeak-ng en+f3, mid", espeak("en+f3"), 1, 0.005},
+        {"recorded, mid", announcements, 1, 0.003}, {"recorded prompts, mid", prompts, 1, 0.003}};
     for (const Speaker& speaker : speakers) {
         const auto input = speech(speaker.wavCommand, std::to_string(&speaker - speakers));
         // The tools and the recording come from packages.txt, so their absence is a broken set-up, not a pass.
@@ -732,7 +733,7 @@ TEST(VocalElementVoices, CorrectedSpeechStaysPeriodicWhereTheSpeakerIsVoiced)
         const double lowestHz = std::array{45.0, 100.0, 170.0}[speaker.range];
         const auto breakup = VoiceTests::voicedBreakup(input, out, 48000.0, lowestHz);
         std::printf("[ figures  ] %s: %.1f %% of %zu voiced frames no longer periodic (output %zu samples late)\n",
-                    speaker.name.c_str(), 100 * breakup.share, breakup.voicedFrames, breakup.lag);
+            speaker.name.c_str(), 100 * breakup.share, breakup.voicedFrames, breakup.lag);
         EXPECT_GT(breakup.voicedFrames, 50u) << speaker.name;
         EXPECT_LE(breakup.share, speaker.limit) << speaker.name;
         // The measure itself: the input merely delayed by a period of the range's lowest pitch is not broken up.
@@ -760,9 +761,8 @@ TEST(VocalElementVoices, CorrectedLeadStaysNearTheInputsLevelWhereAToneBegins)
         for (const double silentSeconds : {0.0, 0.3}) {
             std::vector<float> input(std::size_t(silentSeconds * kRate), 0.0f);
             std::vector<float> tone = sawtooth(range.hz, kRate, std::size_t(0.5 * kRate));
-            const float tonePeak = std::abs(*std::max_element(tone.begin(), tone.end(), [](float a, float b) {
-                return std::abs(a) < std::abs(b);
-            }));
+            const float tonePeak = std::abs(*std::max_element(
+                tone.begin(), tone.end(), [](float a, float b) { return std::abs(a) < std::abs(b); }));
             for (auto& v : tone)
                 v *= float(kInputPeak / tonePeak);
             input.insert(input.end(), tone.begin(), tone.end());
@@ -775,7 +775,7 @@ TEST(VocalElementVoices, CorrectedLeadStaysNearTheInputsLevelWhereAToneBegins)
                 if (std::abs(out[i]) > peak)
                     peak = std::abs(out[at = i]);
             std::printf("[ figures  ] %s, tone after %.1f s of silence: output peak %.3f for an input of %.2f\n",
-                        range.name, silentSeconds, peak, kInputPeak);
+                range.name, silentSeconds, peak, kInputPeak);
             EXPECT_LE(peak, kMostGain * kInputPeak)
                 << range.name << ", tone after " << silentSeconds << " s of silence: peak " << peak << " at "
                 << 1000.0 * double(at) / kRate << " ms";
@@ -895,8 +895,7 @@ TEST(VocalElementVoices, AHarmonyOfRecordedSpeechPeaksNoHigherThanTheSpeaker)
     std::string announcements = "sox";
     for (const char* channel : {"Front_Center", "Front_Left", "Front_Right", "Rear_Center", "Rear_Left", "Rear_Right"})
         announcements += std::string(" /usr/share/sounds/alsa/") + channel + ".wav";
-    const std::pair<const char*, std::string> recordings[] = {
-        {"announcements", announcements + " -t wav -"},
+    const std::pair<const char*, std::string> recordings[] = {{"announcements", announcements + " -t wav -"},
         {"prompts", "sox /usr/share/asterisk/sounds/en_US_f_Allison/demo-instruct.wav -t wav - trim 0 30"}};
     const auto peak = [](const std::vector<float>& x) {
         float p = 0;
@@ -911,7 +910,7 @@ TEST(VocalElementVoices, AHarmonyOfRecordedSpeechPeaksNoHigherThanTheSpeaker)
         harmonyAlone(rig, 1);
         const auto out = rig.run(input, 512);
         std::printf("[ figures  ] %s: harmony peaks %+.1f dB against the speaker's, level %+.1f dB\n", name,
-                    peak(out) - peak(input), dbfs(out, 0) - dbfs(input, 0));
+            peak(out) - peak(input), dbfs(out, 0) - dbfs(input, 0));
         EXPECT_LE(peak(out) - peak(input), 1.0) << name;
         EXPECT_NEAR(dbfs(out, 0) - dbfs(input, 0), 0.0, 1.5) << name;
     }
@@ -954,7 +953,7 @@ TEST(VocalElementVoices, AHarmonizerBroughtBackFromRestSoundsAsWithoutTheShortcu
         const char* what;
         std::size_t offAt, onAt;
         bool resetWhenOff;
-        int voice;  // the one harmony voice heard
+        int voice; // the one harmony voice heard
     };
     const Case cases[] = {
         {"off from the start", 0, 30870, true, 1},
@@ -1036,8 +1035,7 @@ TEST(VocalElementVoices, HumanizedHarmoniesBackFromRestSoundAsIfTheirVoicesHadRu
             rig.set("Auto-Harmony Voice 6 Gain", 100);
             std::vector<float> out;
             auto part = [&](std::size_t from, std::size_t to) {
-                const auto y =
-                    rig.run(std::vector<float>(input.begin() + long(from), input.begin() + long(to)), block);
+                const auto y = rig.run(std::vector<float>(input.begin() + long(from), input.begin() + long(to)), block);
                 out.insert(out.end(), y.begin(), y.end());
             };
             part(0, offAt);
@@ -1072,7 +1070,7 @@ TEST(VocalElementVoices, AWetShareSettlingAndMovingAgainSoundsAsWithoutTheShortc
         rig.set("CompuSpeak Mode Enabled", 0);
         rig.set("Lead Voice Wet Gain (how much of lead voice goes to wet signal)", 100);
         for (const auto& [from, to, wet] :
-             {std::tuple{0, 4410, 100}, {4410, 13230, 40}, {13230, 30870, 70}, {30870, 83790, 100}}) {
+            {std::tuple{0, 4410, 100}, {4410, 13230, 40}, {13230, 30870, 70}, {30870, 83790, 100}}) {
             rig.set("Lead Voice Wet/Dry (Lead Voice Gain In TDSP)", float(wet));
             const auto y = rig.run(std::vector<float>(input.begin() + from, input.begin() + to), 256);
             out[shortcuts].insert(out[shortcuts].end(), y.begin(), y.end());
@@ -1252,8 +1250,7 @@ TEST(VocalElementModes, AModeBackFromAZeroGainPlaysNothingStaleAndLeftNoPatchWai
     Util::ScopedFloatingPointGuard guard; // as in the product, so that the falling gain reaches zero
     constexpr std::size_t kRate = 44100;
     const char* const portamento[] = {"Vocoder Mode Synthesizer Portamento Time",
-                                      "Talkbox Mode Synthesizer Portamento Time",
-                                      "CompuSpeak Mode Synthesizer Portamento Time"};
+        "Talkbox Mode Synthesizer Portamento Time", "CompuSpeak Mode Synthesizer Portamento Time"};
     for (const auto& mode : kModes) {
         const unsigned index = unsigned(&mode - kModes) + 1;
         VocalRig rig(44100.0f, kStereo);
@@ -1372,7 +1369,7 @@ TEST(VocalElementModes, VoiceResonanceOnANoiseCarrierMovesUpAnOctaveWithTheShift
         float shiftValue;
     };
     for (const Case c : {Case{kModes[1], "Talkbox", "Talkbox Mode Shift", 100.0f},
-                         Case{kModes[0], "Vocoder", "Vocoder Mode Param 1", 100.0f}}) {
+             Case{kModes[0], "Vocoder", "Vocoder Mode Param 1", 100.0f}}) {
         for (const bool shifted : {false, true}) {
             VocalRig rig(44100.0f, kMono);
             rig.run(std::vector<float>(64, 0.0f), 64);
@@ -1406,8 +1403,8 @@ TEST(VocalElementModes, ASideChainCarrierSilencesTheHarmonyButAnEmptyBusIsNoSide
         bool harmonyHeard;
     };
     for (const auto& c : {Case{"silent side chain", DSP::MultichannelBufferView<const float>(1, 512, present), false},
-                          Case{"bus without memory", DSP::MultichannelBufferView<const float>(1, 512, missing), true},
-                          Case{"no side chain", std::nullopt, true}}) {
+             Case{"bus without memory", DSP::MultichannelBufferView<const float>(1, 512, missing), true},
+             Case{"no side chain", std::nullopt, true}}) {
         VocalRig rig(44100.0f, kMono, false);
         rig.set("Sidechain Enabled", 1);
         rig.set("CompuSpeak Mode Enabled", 0);
@@ -1441,9 +1438,9 @@ TEST(VocalElementBlocks, BlocksOfOne37And8192FramesAgree)
         // so its phase drifts with the block size in proportion to its pitch (1e-2 at 220 Hz); an octave down
         // keeps that drift below the bound and leaves the rest of the path to show.
         {"talkbox from the voice",
-         {{"Talkbox Mode Enabled", 1}, {"Talkbox Mode Gain", 100}, {"Talkbox Mode Oscillator 1 Octave", -1},
-          {"Talkbox Mode Oscillator 2 Octave", -1}},
-         false},
+            {{"Talkbox Mode Enabled", 1}, {"Talkbox Mode Gain", 100}, {"Talkbox Mode Oscillator 1 Octave", -1},
+                {"Talkbox Mode Oscillator 2 Octave", -1}},
+            false},
         {"computer voice from MIDI", {{"CompuSpeak Mode Gain", 100}, {"MIDI Mode", 1}}, true},
     };
     for (const auto& v : variants) {
@@ -1480,8 +1477,8 @@ TEST(VocalElementBlocks, ACorrectedLeadOfRecordedSpeechSoundsTheSameAtEveryBlock
     // A pass-through grain may continue the voice's last shifted grain only while that grain's window or
     // lifetime lasts. A grain stays in the pool until the block that ends its window is rendered, so in a
     // long block one long over was taken up again, and the copy jumped to where it would have read.
-    const auto input =
-        speech("sox /usr/share/asterisk/sounds/en_US_f_Allison/demo-instruct.wav -t wav - trim 0 12", "blocks");
+    const auto input
+        = speech("sox /usr/share/asterisk/sounds/en_US_f_Allison/demo-instruct.wav -t wav - trim 0 12", "blocks");
     ASSERT_GT(input.size(), 480000u) << "sox and asterisk-core-sounds-en-wav are needed";
     const auto render = [&](unsigned blockFrames) {
         VocalRig rig(48000.0f, kMono, false);
@@ -1589,7 +1586,8 @@ TEST(VocalElementBlocks, HostChannelsThatMoveFromBlockToBlockSoundAsChannelsThat
 /// Plays `frames` (at most 256) of `input` on both channels of a stereo rig, then the editor's round, and
 /// appends both output channels to `out`. With `heldScratch`, that many floats of scratch are held around
 /// the block, so that what the element takes lies elsewhere.
-void playStereoBlock(VocalRig& rig, const float* input, unsigned frames, std::vector<float>& out, unsigned heldScratch = 0)
+void playStereoBlock(
+    VocalRig& rig, const float* input, unsigned frames, std::vector<float>& out, unsigned heldScratch = 0)
 {
     std::vector<float> left(input, input + frames), right(input, input + frames);
     float* io[2] = {left.data(), right.data()};
@@ -1612,8 +1610,7 @@ struct TimedNote {
 };
 
 /// Has the rig's voice controller play `notes` at their frames, slice by slice.
-template <std::size_t N>
-void playNotesAt(VocalRig& rig, const TimedNote (&notes)[N])
+template <std::size_t N> void playNotesAt(VocalRig& rig, const TimedNote (&notes)[N])
 {
     auto& controller = rig.element->GetVoiceController();
     rig.beforeSlice = [&controller, &notes](std::size_t at, unsigned slice) {
@@ -1659,10 +1656,10 @@ TEST(VocalElementBlocks, NoteVoicesAndModeBlocksKeptFromBlockToBlockSoundAsBuilt
     const auto input = sawtooth(196.0, 44100.0, 26460);
     // Most fall inside the blocks of 200 frames, which start 252 frames into every round of lengths.
     constexpr std::size_t kRound = 1054;
-    const TimedNote notes[] = {{300, 57, true},           {300, 61, true},           {2 * kRound + 300, 64, true},
-                          {6 * kRound + 400, 61, false}, {6 * kRound + 400, 62, true}, {11 * kRound + 350, 57, false},
-                          {11 * kRound + 350, 62, false}, {11 * kRound + 700, 64, false}, {15 * kRound + 300, 69, true},
-                          {20 * kRound + 400, 69, false}};
+    const TimedNote notes[]
+        = {{300, 57, true}, {300, 61, true}, {2 * kRound + 300, 64, true}, {6 * kRound + 400, 61, false},
+            {6 * kRound + 400, 62, true}, {11 * kRound + 350, 57, false}, {11 * kRound + 350, 62, false},
+            {11 * kRound + 700, 64, false}, {15 * kRound + 300, 69, true}, {20 * kRound + 400, 69, false}};
     auto render = [&](bool kept) {
         VocalRig rig(44100.0f, kStereo, true, kOwnFrames);
         rig.element->GetImpl().restShortcuts = kept;
@@ -1694,8 +1691,8 @@ TEST(VocalElementBlocks, SilentHarmonyVoicesUnderHeldNotesSoundAsWithoutTheShort
     // must sound sample for sample as without the shortcut.
     const unsigned lengths[] = {256, 64, 77, 256, 32, 200};
     const auto input = sawtooth(196.0, 44100.0, 30870);
-    const TimedNote notes[] = {{100, 57, true}, {100, 60, true}, {5000, 64, true}, {9000, 60, false},
-                          {14000, 67, true}, {21000, 57, false}, {26000, 64, false}};
+    const TimedNote notes[] = {{100, 57, true}, {100, 60, true}, {5000, 64, true}, {9000, 60, false}, {14000, 67, true},
+        {21000, 57, false}, {26000, 64, false}};
     auto render = [&](bool shortcuts) {
         VocalRig rig(44100.0f, kStereo, true);
         rig.element->GetImpl().restShortcuts = shortcuts;
@@ -1739,10 +1736,10 @@ TEST(VocalElementBlocks, NoteVoicesThatOnlyMoveOnOutsideMIDIModeSoundAsIfRendere
         events.push_back({3100 + 400 * k, Kind::On, 62 + k % 5});
         events.push_back({3400 + 400 * k, Kind::Off, 62 + k % 5});
     }
-    events.insert(events.end(), {{8000, Kind::On, 64},    {9000, Kind::Off, 61},    {17000, Kind::On, 62},
-                                 {17100, Kind::Off, 57},  {21000, Kind::Bend, 0},   {22000, Kind::AllOff, 0},
-                                 {22300, Kind::On, 69},   {26000, Kind::On, 71},    {31000, Kind::Off, 69},
-                                 {36000, Kind::Off, 71},  {40000, Kind::On, 60},    {43100, Kind::AllOff, 0}});
+    events.insert(events.end(),
+        {{8000, Kind::On, 64}, {9000, Kind::Off, 61}, {17000, Kind::On, 62}, {17100, Kind::Off, 57},
+            {21000, Kind::Bend, 0}, {22000, Kind::AllOff, 0}, {22300, Kind::On, 69}, {26000, Kind::On, 71},
+            {31000, Kind::Off, 69}, {36000, Kind::Off, 71}, {40000, Kind::On, 60}, {43100, Kind::AllOff, 0}});
     // MIDI mode goes on and off between blocks, at about these frames: most events fall while it is off.
     const std::size_t switches[] = {12000, 20000, 25000, 30000, 34000, 43000};
     // Polyphonic, and mono, where the voice glides from note to note.
@@ -1763,10 +1760,18 @@ TEST(VocalElementBlocks, NoteVoicesThatOnlyMoveOnOutsideMIDIModeSoundAsIfRendere
                 if (at <= e.at && e.at < at + slice) {
                     const auto offset = unsigned(e.at - at);
                     switch (e.kind) {
-                    case Kind::On: controller.noteOn({e.note, 100}, offset); break;
-                    case Kind::Off: controller.noteOff({e.note, 0}, offset); break;
-                    case Kind::AllOff: controller.allNotesOff(); break;
-                    case Kind::Bend: controller.pitchWheel(0.5f, offset); break;
+                    case Kind::On:
+                        controller.noteOn({e.note, 100}, offset);
+                        break;
+                    case Kind::Off:
+                        controller.noteOff({e.note, 0}, offset);
+                        break;
+                    case Kind::AllOff:
+                        controller.allNotesOff();
+                        break;
+                    case Kind::Bend:
+                        controller.pitchWheel(0.5f, offset);
+                        break;
                     }
                 }
         };
@@ -1810,7 +1815,8 @@ TEST(VocalElementBlocks, EachChannelCarriesTheHarmonyAndTheLeadOnce)
         bool sidechain;
         unsigned block;
     };
-    for (const Case& c : {Case{"harmony and lead", false, 64}, Case{"side chain", true, 64}, Case{"blocks of 37", false, 37}}) {
+    for (const Case& c :
+        {Case{"harmony and lead", false, 64}, Case{"side chain", true, 64}, Case{"blocks of 37", false, 37}}) {
         VocalRig rig(44100.0f, kStereo);
         rig.set("Lead Voice Wet Gain (how much of lead voice goes to wet signal)", 100);
         std::vector<float> carrier(c.block, 0.1f);
@@ -1907,14 +1913,11 @@ TEST(VocalElementParams, EveryIndexIsRegisteredOnceUnderItsFixedName)
     VocalRig rig(44100.0f, kStereo, false);
     EXPECT_TRUE(rig.element->GetRegistrationProblems().empty());
     EXPECT_EQ(rig.element->GetNumParams(), LoomcraftDSP::kParamCount);
-    for (auto [index, name] : std::initializer_list<std::pair<unsigned, const char*>>{
-             {19, "Vocal Range"},
-             {26, "Lead Voice Wet/Dry (Lead Voice Gain In TDSP)"},
-             {86, "Vocoder Mode Oscillator 3 Gain"},
+    for (auto [index, name] : std::initializer_list<std::pair<unsigned, const char*>>{{19, "Vocal Range"},
+             {26, "Lead Voice Wet/Dry (Lead Voice Gain In TDSP)"}, {86, "Vocoder Mode Oscillator 3 Gain"},
              {144, "Talkbox Mode Latency Mode"},
              {169, "CompuSpeak Mode Synthesizer Noise Osc Crush Frequency (only valid in crush mode)"},
-             {195, "CompuSpeak Mode Mode"},
-             {213, "Auto-Harmony Voice 6 Gain"}})
+             {195, "CompuSpeak Mode Mode"}, {213, "Auto-Harmony Voice 6 Gain"}})
         EXPECT_EQ(rig.element->ParamIndex(name), index) << name;
 }
 
@@ -1933,12 +1936,15 @@ TEST(VocalElementParams, DefaultIntervalsAndGainsOfTheHarmonyVoices)
 TEST(VocalElementParams, DoublerSetsTheGainsOfVoicesTwoAndThree)
 {
     // ln(1 + (e - 1) x) of each half of the control, as percentages.
-    for (auto [doubler, voice2, voice3] : {std::tuple{25.0f, 62.01f, 0.0f}, {50.0f, 0.0f, 0.0f}, {100.0f, 0.0f, 100.0f}}) {
+    for (auto [doubler, voice2, voice3] :
+        {std::tuple{25.0f, 62.01f, 0.0f}, {50.0f, 0.0f, 0.0f}, {100.0f, 0.0f, 100.0f}}) {
         VocalRig rig(44100.0f, kMono, false);
         rig.set("Auto-Harmony Doubler", doubler);
         rig.run(std::vector<float>(64, 0.0f), 64);
-        EXPECT_NEAR(rig.element->GetFloatParamValue(DSP::kDSPThread, rig.index("Auto-Harmony Voice 2 Gain")), voice2, 0.01);
-        EXPECT_NEAR(rig.element->GetFloatParamValue(DSP::kDSPThread, rig.index("Auto-Harmony Voice 3 Gain")), voice3, 0.01);
+        EXPECT_NEAR(
+            rig.element->GetFloatParamValue(DSP::kDSPThread, rig.index("Auto-Harmony Voice 2 Gain")), voice2, 0.01);
+        EXPECT_NEAR(
+            rig.element->GetFloatParamValue(DSP::kDSPThread, rig.index("Auto-Harmony Voice 3 Gain")), voice3, 0.01);
     }
 }
 
@@ -2005,9 +2011,8 @@ TEST(VocalElementPatches, PatchForAModeThatIsOffAppliesAtOnceAndTheLastOfTwoWins
     rig.element->LoadPatchForMode_UIThread(2, b);
     rig.run(std::vector<float>(512, 0.0f), 512);
     EXPECT_EQ(rig.element->GetPatchTitleForMode(2), "b");
-    EXPECT_FLOAT_EQ(rig.element->GetFloatParamValue(DSP::kDSPThread,
-                                                    rig.index("Talkbox Mode Synthesizer Portamento Time")),
-                    0.75f);
+    EXPECT_FLOAT_EQ(
+        rig.element->GetFloatParamValue(DSP::kDSPThread, rig.index("Talkbox Mode Synthesizer Portamento Time")), 0.75f);
 }
 
 } // namespace

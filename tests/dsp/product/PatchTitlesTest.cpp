@@ -21,8 +21,7 @@ std::span<const uint8_t> bytesOf(const std::string& text)
 TEST(PatchTitles, ModesOutsideTheRangeMeanTheVocoder)
 {
     for (auto [mode, name, title] : {std::tuple{1u, "Vocoder", "classic bahns"}, {2u, "Talkbox", "bass grater"},
-                                     {3u, "CompuSpeak", "basic syntax"}, {0u, "Vocoder", "classic bahns"},
-                                     {4u, "Vocoder", "classic bahns"}}) {
+             {3u, "CompuSpeak", "basic syntax"}, {0u, "Vocoder", "classic bahns"}, {4u, "Vocoder", "classic bahns"}}) {
         EXPECT_EQ(ModeName(mode), String(name)) << mode;
         EXPECT_EQ(DefaultPatchTitle(mode), String(title)) << mode;
     }
@@ -43,13 +42,13 @@ TEST(PatchTitles, SavedTitlesReadBack)
 
 TEST(PatchTitles, DamagedStateGivesEmptyTitlesWithoutThrowing)
 {
-    const std::string missingTalkbox =
-        R"({"Vocoder Patch": {"Type": "String", "Value": "a"}, "CompuSpeak Patch": {"Type": "String", "Value": "c"}})"
-        "\n";
+    const std::string missingTalkbox
+        = R"({"Vocoder Patch": {"Type": "String", "Value": "a"}, "CompuSpeak Patch": {"Type": "String", "Value": "c"}})"
+          "\n";
     EXPECT_EQ(ReadExtraStateTitles(bytesOf(missingTalkbox)), (ModeTitles{String("a"), String(), String("c")}));
     for (const std::string& bad :
-         {std::string("garbage"), std::string(R"({"Vocoder Patch": {"Type": "UInt", "Value": "x"}})") + "\n",
-          std::string(R"({"Vocoder Patch": {"Type": "Float", "Value": 1}})") + "\n", std::string()}) {
+        {std::string("garbage"), std::string(R"({"Vocoder Patch": {"Type": "UInt", "Value": "x"}})") + "\n",
+            std::string(R"({"Vocoder Patch": {"Type": "Float", "Value": 1}})") + "\n", std::string()}) {
         ModeTitles titles{String("x"), String("x"), String("x")};
         EXPECT_NO_THROW(titles = ReadExtraStateTitles(bytesOf(bad))) << bad;
         EXPECT_EQ(titles, ModeTitles{}) << bad;

@@ -28,10 +28,10 @@ struct PatchRig {
     std::vector<std::pair<uint32_t, float>> written;
     int refreshes = 0;
     DSP::PendingPatch pending{bank,
-                              [this](const SynthPatch::SynthPatchData::Param& p) {
-                                  written.push_back({p.index, std::get<float>(p.value)});
-                              },
-                              [this] { ++refreshes; }};
+        [this](const SynthPatch::SynthPatchData::Param& p) {
+            written.push_back({p.index, std::get<float>(p.value)});
+        },
+        [this] { ++refreshes; }};
     std::vector<float> samples = std::vector<float>(64, 0.25f);
 
     void blocks(int count)

@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
-#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -65,8 +65,8 @@ TEST(SynthNoteVoice, NotesGiveEqualTemperedFrequencies)
         const MIDI::MusicalScale* scale;
         double wantedHz;
     };
-    for (auto [note, scale, wantedHz] : {Case{69, nullptr, 440.0}, Case{60, nullptr, 261.6256}, Case{57, nullptr, 220.0},
-                                         Case{69, major.get(), 440.0}, Case{69, lowA.get(), 432.0}}) {
+    for (auto [note, scale, wantedHz] : {Case{69, nullptr, 440.0}, Case{60, nullptr, 261.6256},
+             Case{57, nullptr, 220.0}, Case{69, major.get(), 440.0}, Case{69, lowA.get(), 432.0}}) {
         VoiceRig rig;
         rig.voice.SetScale(scale);
         rig.voice.NoteOn(note, 0);
@@ -97,7 +97,7 @@ TEST(SynthNoteVoice, LegatoGlidesOnlyWhileANoteIsHeld)
     rig.block(hz, env);
     EXPECT_NEAR(hz[0], hzOfNote(60), 1e-3); // the first note always jumps
 
-    rig.voice.NoteOn(72, 0);                // legato: glides
+    rig.voice.NoteOn(72, 0); // legato: glides
     rig.block(hz, env);
     const double step = 1.0 - std::exp(-1.0 / (0.05 * kRate));
     EXPECT_NEAR(hz[0], hzOfNote(60) + (hzOfNote(72) - hzOfNote(60)) * step, 1e-3);
@@ -243,8 +243,8 @@ TEST(SynthNoteVoice, ASlotReadsAsTheViewsRead)
                 rig->voice.NoteOn(64, 3);
         }
         const auto none = slotted.voice.Slot(0);
-        EXPECT_TRUE(none.frequency == nullptr && none.envelope == nullptr && none.frequencyFrames == 0 &&
-                    none.envelopeFrames == 0)
+        EXPECT_TRUE(none.frequency == nullptr && none.envelope == nullptr && none.frequencyFrames == 0
+            && none.envelopeFrames == 0)
             << "no scratch, no signals";
         for (unsigned rendered : {0u, 32u, kBlock - 1, kBlock}) {
             for (VoiceRig* rig : {&viewed, &slotted}) {
@@ -288,8 +288,8 @@ TEST(SynthNoteVoice, SignalsThatCompareEqualNameTheSameChannels)
         unsigned frames;
         unsigned reserveWhileHeld;
     };
-    const Step steps[] = {{64, 64, 0}, {0, 64, 0},   {0, 32, 0}, {0, 100, 0}, {0, 100, 0}, {0, 64, 0},
-                          {128, 64, 0}, {0, 64, 256}, {0, 64, 0}, {0, 128, 0}};
+    const Step steps[] = {{64, 64, 0}, {0, 64, 0}, {0, 32, 0}, {0, 100, 0}, {0, 100, 0}, {0, 64, 0}, {128, 64, 0},
+        {0, 64, 256}, {0, 64, 0}, {0, 128, 0}};
     VoiceRig rig;
     rig.voice.NoteOn(60, 0);
     struct Answer {
@@ -330,10 +330,10 @@ TEST(SynthNoteVoice, WhatAVoiceSaysOfItsBlockHoldsOverTheWholeBlock)
     constexpr unsigned kFrames = 64;
     struct Case {
         const char* what;
-        std::function<void(VoiceRig&)> before;                        // ahead of the block
-        std::vector<unsigned> slices;                                   // the block's slices
-        std::function<void(DSP::SynthNoteVoice&)> between;            // ahead of each slice after the first
-        std::optional<bool> held;                                       // unset: either answer will do
+        std::function<void(VoiceRig&)> before; // ahead of the block
+        std::vector<unsigned> slices; // the block's slices
+        std::function<void(DSP::SynthNoteVoice&)> between; // ahead of each slice after the first
+        std::optional<bool> held; // unset: either answer will do
         std::optional<bool> silent = false;
     };
     const auto playing = [](VoiceRig& rig) {
@@ -353,44 +353,53 @@ TEST(SynthNoteVoice, WhatAVoiceSaysOfItsBlockHoldsOverTheWholeBlock)
     const auto bend = [](DSP::SynthNoteVoice& v) { v.SetPitchBend(1.0f); };
     const Case cases[] = {
         {"at rest", resting, {32, 32}, nullptr, true, true},
-        {"at rest, bent before the block", [&](VoiceRig& r) { resting(r); r.voice.SetPitchBend(-1.0f); }, {32, 32},
-         nullptr, true, true},
+        {"at rest, bent before the block",
+            [&](VoiceRig& r) {
+                resting(r);
+                r.voice.SetPitchBend(-1.0f);
+            },
+            {32, 32}, nullptr, true, true},
         {"at rest, bent between slices", resting, {32, 32}, bend, false, std::nullopt},
         {"at rest, rendered in part", resting, {32}, nullptr, false, false},
         {"faded out to rest inside the block",
-         [&](VoiceRig& r) {
-             // The fade's 441 frames end 57 frames into the block.
-             playing(r);
-             r.voice.FadeOut();
-             for (int b = 0; b < 6; ++b) {
-                 r.voice.AllocateScratch(r.host, kFrames);
-                 r.voice.Render(kFrames);
-                 r.voice.ReleaseScratch();
-             }
-         },
-         {32, 32}, nullptr, std::nullopt, false},
+            [&](VoiceRig& r) {
+                // The fade's 441 frames end 57 frames into the block.
+                playing(r);
+                r.voice.FadeOut();
+                for (int b = 0; b < 6; ++b) {
+                    r.voice.AllocateScratch(r.host, kFrames);
+                    r.voice.Render(kFrames);
+                    r.voice.ReleaseScratch();
+                }
+            },
+            {32, 32}, nullptr, std::nullopt, false},
         {"held note, one slice", playing, {kFrames}, nullptr, true},
         {"held note, two slices", playing, {32, 32}, nullptr, std::nullopt},
         {"held note, bent between slices", playing, {32, 32}, bend, false},
         {"held note, rendered in part", playing, {32}, nullptr, false},
         {"held note after a block bent between slices",
-         [&](VoiceRig& r) {
-             std::vector<float> hz, env;
-             playing(r);
-             r.voice.SetPitchBend(-1.0f);
-             r.block(hz, env, {32, kBlock - 32});
-         },
-         {kFrames}, nullptr, true},
+            [&](VoiceRig& r) {
+                std::vector<float> hz, env;
+                playing(r);
+                r.voice.SetPitchBend(-1.0f);
+                r.block(hz, env, {32, kBlock - 32});
+            },
+            {kFrames}, nullptr, true},
         {"note starting inside the block", [](VoiceRig& r) { r.voice.NoteOn(64, 9); }, {kFrames}, nullptr, true},
-        {"released, one slice", [&](VoiceRig& r) { playing(r); r.voice.NoteOff(3); }, {kFrames}, nullptr, true},
+        {"released, one slice",
+            [&](VoiceRig& r) {
+                playing(r);
+                r.voice.NoteOff(3);
+            },
+            {kFrames}, nullptr, true},
         {"gliding",
-         [&](VoiceRig& r) {
-             playing(r);
-             r.voice.SetPortamentoMode(2, 2);
-             r.voice.SetPortamentoTime(2, 0.05f);
-             r.voice.NoteOn(67, 0);
-         },
-         {kFrames}, nullptr, false},
+            [&](VoiceRig& r) {
+                playing(r);
+                r.voice.SetPortamentoMode(2, 2);
+                r.voice.SetPortamentoTime(2, 0.05f);
+                r.voice.NoteOn(67, 0);
+            },
+            {kFrames}, nullptr, false},
     };
     for (const Case& c : cases) {
         VoiceRig rig;
@@ -506,15 +515,33 @@ TEST(SynthNoteVoice, RestingAndResumingGivesTheSignalsOfEverySliceWritten)
             for (unsigned k = 0; k < kBlock / kSlice; ++k) {
                 const unsigned slice = b * (kBlock / kSlice) + k;
                 switch (slice) {
-                case 40: voice.SetPitchBend(2.0f); break;
-                case 70: voice.NoteOn(60, 3); break;
-                case 130: voice.NoteOn(67, 5); break;
-                case 200: voice.NoteOff(1); break;
-                case 420: voice.SetPitchBend(-1.0f); break;
-                case 452: voice.SetPitchBend(0.5f); break;
-                case 600: voice.NoteOn(55, 0); break;
-                case 700: voice.FadeOut(); break;
-                case 900: voice.SetPitchBend(0.0f); break;
+                case 40:
+                    voice.SetPitchBend(2.0f);
+                    break;
+                case 70:
+                    voice.NoteOn(60, 3);
+                    break;
+                case 130:
+                    voice.NoteOn(67, 5);
+                    break;
+                case 200:
+                    voice.NoteOff(1);
+                    break;
+                case 420:
+                    voice.SetPitchBend(-1.0f);
+                    break;
+                case 452:
+                    voice.SetPitchBend(0.5f);
+                    break;
+                case 600:
+                    voice.NoteOn(55, 0);
+                    break;
+                case 700:
+                    voice.FadeOut();
+                    break;
+                case 900:
+                    voice.SetPitchBend(0.0f);
+                    break;
                 // A note at the pitch held since: the rest after it holds what the rest before it held.
                 case 1000:
                     voice.NoteOn(55, 2);
@@ -523,11 +550,20 @@ TEST(SynthNoteVoice, RestingAndResumingGivesTheSignalsOfEverySliceWritten)
                     voice.NoteOff(3);
                     break;
                 // A reset while resting, then a note that glides from the pitch held.
-                case 1100: voice.Reset(); break;
-                case 1130: voice.NoteOn(62, 1); break;
-                case 1136: voice.NoteOn(57, 0); break;
-                case 1180: voice.NoteOff(0); break;
-                default: break;
+                case 1100:
+                    voice.Reset();
+                    break;
+                case 1130:
+                    voice.NoteOn(62, 1);
+                    break;
+                case 1136:
+                    voice.NoteOn(57, 0);
+                    break;
+                case 1180:
+                    voice.NoteOff(0);
+                    break;
+                default:
+                    break;
                 }
                 voice.Render(kSlice);
                 // A look in the middle of some blocks, as a reader that comes early would take.
@@ -599,7 +635,8 @@ TEST(SynthNoteVoice, ABlockInItsOwnMemoryLiesInOneRunOfTheBlocksLength)
                 highest = std::max(highest, channel);
             }
             for (unsigned i = 0; i < frames; ++i) {
-                ASSERT_EQ(std::bit_cast<uint32_t>(mine.frequency[s][i]), std::bit_cast<uint32_t>(theirs.frequency[s][i]))
+                ASSERT_EQ(
+                    std::bit_cast<uint32_t>(mine.frequency[s][i]), std::bit_cast<uint32_t>(theirs.frequency[s][i]))
                     << "block " << b << ", slot " << s << ", frame " << i;
                 ASSERT_EQ(std::bit_cast<uint32_t>(mine.envelope[s][i]), std::bit_cast<uint32_t>(theirs.envelope[s][i]))
                     << "block " << b << ", slot " << s << ", frame " << i;

@@ -18,8 +18,8 @@ using SynthPatch::Patch;
 namespace {
 
 /// A file in the stored form with one parameter entry per (key, type, JSON value).
-std::string patchText(const std::string& version, const std::string& title, const std::string& parameters,
-                      bool finalNewline = true)
+std::string patchText(
+    const std::string& version, const std::string& title, const std::string& parameters, bool finalNewline = true)
 {
     std::string text = "{\n";
     if (!version.empty())
@@ -77,9 +77,12 @@ public:
     std::variant<float, bool, uint32_t> DefaultOf(uint32_t index) const override
     {
         switch (KindOf(index)) {
-        case SynthPatch::ParamKind::Bool: return true;
-        case SynthPatch::ParamKind::UInt: return 1u;
-        default: return static_cast<float>(index) * 0.5f;
+        case SynthPatch::ParamKind::Bool:
+            return true;
+        case SynthPatch::ParamKind::UInt:
+            return 1u;
+        default:
+            return static_cast<float>(index) * 0.5f;
         }
     }
     std::variant<float, bool, uint32_t> CurrentOf(uint32_t index) const override { return DefaultOf(index); }
@@ -131,10 +134,11 @@ TEST(SynthPatch, FilesThatAreNotPatchesAreRefusedWithoutThrowing)
 TEST(SynthPatch, OnlyFloatBoolUIntAndTextEntriesAreKept)
 {
     const auto patch = Patch::Read(patchText("0.0.0", "kinds",
-                                             kOneValue + R"(, "Count": {"Type": "Int", "Value": -3},)"
-                                                         R"( "On": {"Type": "Bool", "Value": true},)"
-                                                         R"( "Mode": {"Type": "UInt", "Value": 2},)"
-                                                         R"( "Table": {"Type": "String", "Value": "Saw.wavetable"})"));
+        kOneValue
+            + R"(, "Count": {"Type": "Int", "Value": -3},)"
+              R"( "On": {"Type": "Bool", "Value": true},)"
+              R"( "Mode": {"Type": "UInt", "Value": 2},)"
+              R"( "Table": {"Type": "String", "Value": "Saw.wavetable"})"));
     ASSERT_TRUE(patch);
     EXPECT_EQ(patch->parameters.count(String("Count")), 0u);
     EXPECT_EQ(std::get<float>(patch->parameters.at(String("Osc 1 Gain"))), -6.5f);
@@ -169,7 +173,8 @@ TEST(SynthPatch, FolderScanSkipsBadFilesAndLetsTheLaterOfTwoTitlesWin)
     ASSERT_TRUE(TestSupport::writeFile(folder + "h.lcpatch", patchText("0.0.0", "late", kOneValue)));
     EXPECT_TRUE(patches.FindPatch(String("late")));
     EXPECT_FALSE(patches.FindPatch(String("missing")));
-    EXPECT_TRUE(SynthPatch::ListPatchFiles(*std::make_unique<SynthPatch::PatchFolder>(String(folder + "none/"))).empty());
+    EXPECT_TRUE(
+        SynthPatch::ListPatchFiles(*std::make_unique<SynthPatch::PatchFolder>(String(folder + "none/"))).empty());
 }
 
 TEST(SynthPatch, ApplyingFillsEveryRowInOrderWithPatchValuesOrDefaults)
@@ -194,8 +199,8 @@ TEST(SynthPatch, ApplyingFillsEveryRowInOrderWithPatchValuesOrDefaults)
     EXPECT_TRUE(data.oscillatorTables[1].IsEmpty());
     EXPECT_EQ(data.lfoTable, String("LFO Sine.wavetable"));
 
-    const Patch built = SynthPatch::MakePatch(String("saved"), String("Talkbox"), parameters, data.oscillatorTables,
-                                              data.lfoTable);
+    const Patch built
+        = SynthPatch::MakePatch(String("saved"), String("Talkbox"), parameters, data.oscillatorTables, data.lfoTable);
     EXPECT_EQ(built.parameters.size(), 44u);
     EXPECT_EQ(std::get<float>(built.parameters.at(String("Voice Detuning"))), 50.0f);
     EXPECT_EQ(std::get<bool>(built.parameters.at(String("Shape LFO Enabled"))), true);
@@ -244,14 +249,16 @@ TEST(SynthPatch, AFullDiskOrAKillDuringSaveLeavesTheEarlierPatchWhole)
     ASSERT_TRUE(Patch::Save(path, fullPatch("Before")));
 
     // The disk fills up after a few dozen bytes of the new file.
-    const int status = TestSupport::runWithFileSizeLimit(64, [&] { return Patch::Save(path, fullPatch("After")) ? 1 : 0; });
+    const int status
+        = TestSupport::runWithFileSizeLimit(64, [&] { return Patch::Save(path, fullPatch("After")) ? 1 : 0; });
     EXPECT_EQ(status, 0) << "a save that could not be written must report failure";
     ASSERT_TRUE(stored());
     EXPECT_EQ(*stored(), fullPatch("Before"));
     EXPECT_FALSE(std::filesystem::exists(folder + ".Mine.lcpatch.saving"));
 
     for (int killAt = 1; killAt <= 12; ++killAt) {
-        TestSupport::killDuringSaves(killAt, [&](int round) { (void)Patch::Save(path, fullPatch(round % 2 ? "Odd" : "Even")); });
+        TestSupport::killDuringSaves(
+            killAt, [&](int round) { (void)Patch::Save(path, fullPatch(round % 2 ? "Odd" : "Even")); });
         const auto patch = stored();
         ASSERT_TRUE(patch) << "killed in round " << killAt;
         EXPECT_TRUE(*patch == fullPatch("Before") || *patch == fullPatch("Odd") || *patch == fullPatch("Even"));

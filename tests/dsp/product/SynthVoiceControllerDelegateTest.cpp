@@ -29,7 +29,7 @@ struct BankRig {
             bank.Voice(i).Render(kBlock);
         }
         const auto result = std::pair{bank.Voice(v).FrequencyView().GetChannel(kVocoderSlot)[kBlock - 1],
-                                      bank.Voice(v).EnvelopeView().GetChannel(kVocoderSlot)[kBlock - 1]};
+            bank.Voice(v).EnvelopeView().GetChannel(kVocoderSlot)[kBlock - 1]};
         for (unsigned i = kVoices; i-- > 0;)
             bank.Voice(i).ReleaseScratch();
         return result;

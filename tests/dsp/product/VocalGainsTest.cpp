@@ -12,8 +12,8 @@ TEST(VocalGains, HarmonyVoiceGainSpansMinusThirtyToZeroDecibelsAndZeroIsOff)
         float percent, wanted;
         bool active;
     };
-    for (auto [percent, wanted, active] : {Case{0, 0.0f, false}, Case{0.001f, 0.031625f, true},
-                                           Case{50, 0.177828f, true}, Case{100, 1.0f, true}}) {
+    for (auto [percent, wanted, active] :
+        {Case{0, 0.0f, false}, Case{0.001f, 0.031625f, true}, Case{50, 0.177828f, true}, Case{100, 1.0f, true}}) {
         EXPECT_NEAR(HarmonyVoiceLinearGain(percent), wanted, 1e-5f) << percent;
         EXPECT_EQ(HarmonyVoiceActive(percent), active) << percent;
     }
@@ -24,8 +24,8 @@ TEST(VocalGains, DoublerHandsVoiceTwoOverToVoiceThreeAtHalfway)
     struct Case {
         float doubler, voice2, voice3;
     };
-    for (auto [doubler, voice2, voice3] : {Case{0, 0, 0}, Case{25, 62.01f, 0}, Case{49.99f, 99.99f, 0},
-                                           Case{50, 0, 0}, Case{75, 0, 62.01f}, Case{100, 0, 100}}) {
+    for (auto [doubler, voice2, voice3] : {Case{0, 0, 0}, Case{25, 62.01f, 0}, Case{49.99f, 99.99f, 0}, Case{50, 0, 0},
+             Case{75, 0, 62.01f}, Case{100, 0, 100}}) {
         const auto [g2, g3] = DoublerVoiceGains(doubler);
         EXPECT_NEAR(g2, voice2, 0.01f) << doubler;
         EXPECT_NEAR(g3, voice3, 0.01f) << doubler;

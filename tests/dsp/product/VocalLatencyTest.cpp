@@ -18,8 +18,8 @@ namespace {
 const DSP::ModeLatencyTable k44k{0, {2048, 512}, {71, 55, 47}};
 const DSP::ModeLatencyTable k48k{0, {2048, 512}, {77, 61, 50}};
 
-LatencySwitches switches(bool harmonizer, bool vocoder, bool talkbox, bool compuSpeak, unsigned talkboxMode = 0,
-                         unsigned compuSpeakMode = 0)
+LatencySwitches switches(
+    bool harmonizer, bool vocoder, bool talkbox, bool compuSpeak, unsigned talkboxMode = 0, unsigned compuSpeakMode = 0)
 {
     LatencySwitches s;
     s.harmonizer = harmonizer;
@@ -46,9 +46,9 @@ struct LatencyRig {
             stage.ReserveLatencyComp(4096);
         }
         output.Create(2, 128, 0, 128);
-        latency = std::make_unique<VocalLatency>(
-            k44k, VocalLatency::Stages{&stages[0], &stages[1], &stages[2], &stages[3], &stages[4], &stages[5]},
-            output, [this] { ++notifications; });
+        latency = std::make_unique<VocalLatency>(k44k,
+            VocalLatency::Stages{&stages[0], &stages[1], &stages[2], &stages[3], &stages[4], &stages[5]}, output,
+            [this] { ++notifications; });
     }
     void blocks(int count)
     {
@@ -120,7 +120,7 @@ TEST(VocalLatency, SwitchingAModeOnAndOffWithinOneFadeEndsAtTheLatestTotal)
     LatencyRig rig;
     rig.latency->MaybeUpdate(switches(true, true, false, true), true);
     rig.blocks(1);
-    rig.latency->MaybeUpdate(switches(true, true, true, true), true);  // asks for 2048
+    rig.latency->MaybeUpdate(switches(true, true, true, true), true); // asks for 2048
     rig.blocks(1);
     rig.latency->MaybeUpdate(switches(true, true, false, true), true); // and back, before the fade ends
     rig.blocks(8);

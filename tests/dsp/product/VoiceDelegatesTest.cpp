@@ -4,8 +4,8 @@
 
 #include "base/Exception.h"
 #include "dsp/blocks/MusicalScale.h"
-#include "support/SignalMeasures.h"
 #include "support/AllocationCounter.h"
+#include "support/SignalMeasures.h"
 #include "support/TestElementHost.h"
 
 #include <gtest/gtest.h>
@@ -48,12 +48,16 @@ struct DelegateRig {
 
 /// One block of a note voice's four pitch channels (one per mode), all at `hz`.
 struct NotePitches {
-    explicit NotePitches(float hz) : storage(4 * kFrames, hz)
+    explicit NotePitches(float hz)
+        : storage(4 * kFrames, hz)
     {
         for (unsigned c = 0; c < 4; ++c)
             channels.push_back(storage.data() + c * kFrames);
     }
-    DSP::MultichannelBufferView<float> View() { return DSP::MultichannelBufferView<float>(4, kFrames, channels.data()); }
+    DSP::MultichannelBufferView<float> View()
+    {
+        return DSP::MultichannelBufferView<float>(4, kFrames, channels.data());
+    }
     std::vector<float> storage;
     std::vector<float*> channels;
 };
@@ -68,15 +72,15 @@ TEST(VoiceDelegates, ScratchSizesFollowTheVoiceAndFrameCounts)
     struct Case {
         unsigned mode, voice, harmonyVoice;
     };
-    for (auto [mode, voice, harmonyVoice] : {Case{0, 0, 0}, Case{1, 0, 1}, Case{1, 5, 6}, Case{2, 0, 7},
-                                             Case{3, 2, 15}, Case{4, 5, 24}, Case{9, 3, 0}})
+    for (auto [mode, voice, harmonyVoice] :
+        {Case{0, 0, 0}, Case{1, 0, 1}, Case{1, 5, 6}, Case{2, 0, 7}, Case{3, 2, 15}, Case{4, 5, 24}, Case{9, 3, 0}})
         EXPECT_EQ(correction.HarmonyVoice(mode, voice), harmonyVoice) << mode << "/" << voice;
 }
 
 TEST(VoiceDelegates, CarriersFollowTheHarmonyOfEachSynthesizerMode)
 {
     DelegateRig rig;
-    rig.delegate.SetVoiceInterval(0, 9);       // two scale steps up: A4 -> C5
+    rig.delegate.SetVoiceInterval(0, 9); // two scale steps up: A4 -> C5
     rig.delegate.SetDetuneSpread(kVocoder, 30.0f);
     rig.delegate.SetModeEnabled(kTalkbox, false);
     {
@@ -93,7 +97,8 @@ TEST(VoiceDelegates, CarriersFollowTheHarmonyOfEachSynthesizerMode)
         // The vocoder's voices 1..5 are unison, detuned evenly from +30 to -30 cents.
         const double wanted[] = {30.0, 18.0, 6.0, -6.0, -18.0, -30.0};
         for (unsigned i = 1; i < kVoices; ++i)
-            EXPECT_NEAR(TestSupport::cents(scratch.carrierHz[kVocoder - 2][i][kFrames - 1], 440.0), wanted[i], 2.0) << i;
+            EXPECT_NEAR(TestSupport::cents(scratch.carrierHz[kVocoder - 2][i][kFrames - 1], 440.0), wanted[i], 2.0)
+                << i;
     }
     EXPECT_FALSE(rig.delegate.GetBlockScratch().has_value());
     EXPECT_EQ(rig.host.GetScratchBytesInUse(), 0u);
@@ -108,9 +113,12 @@ TEST(VoiceDelegates, EachCarrierIsItsVoicesDelayedRatioTimesThePitchWhateverTheD
         float followDelay, timeLfoAmount;
     };
     const Case cases[] = {
-        {"no delay", 0.0f, 0.0f},          {"a delay that rounds to none", 0.49f, 0.0f},
-        {"half a sample", 0.5f, 0.0f},     {"a delay that rounds to one", 0.6f, 0.0f},
-        {"three samples", 3.0f, 0.0f},     {"a time LFO", 0.0f, 12.0f},
+        {"no delay", 0.0f, 0.0f},
+        {"a delay that rounds to none", 0.49f, 0.0f},
+        {"half a sample", 0.5f, 0.0f},
+        {"a delay that rounds to one", 0.6f, 0.0f},
+        {"three samples", 3.0f, 0.0f},
+        {"a time LFO", 0.0f, 12.0f},
         {"both", 2.0f, 7.0f},
     };
     for (const Case& c : cases) {
@@ -171,10 +179,10 @@ TEST(VoiceDelegates, GatesThatHoldOverABlockGiveItOneVerdict)
 {
     struct Case {
         const char* what;
-        float level;          // every gate's value
-        unsigned movesAt;     // the sample at which the third gate takes `movedTo` (kFrames: never)
+        float level; // every gate's value
+        unsigned movesAt; // the sample at which the third gate takes `movedTo` (kFrames: never)
         float movedTo;
-        unsigned gateFrames;  // the gates' length
+        unsigned gateFrames; // the gates' length
         bool held;
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -275,15 +283,20 @@ TEST(VoiceDelegates, HeldNotePitchesGiveTheCarriersOfASampleBySampleRun)
         {"held", [](unsigned v, unsigned m, unsigned) { return 200.0f + 30.0f * float(v) + 7.0f * float(m); }, kFrames},
         {"gliding", [](unsigned v, unsigned, unsigned k) { return 220.0f + 0.5f * float(k) + float(v); }, kFrames},
         {"one sample moves",
-         [](unsigned v, unsigned m, unsigned k) { return k % kFrames == 37 && v == 2 && m == 1 ? 330.0f : 262.0f; }, kFrames},
-        {"note ends in block three", [](unsigned, unsigned, unsigned k) { return k < 2 * kFrames + 20 ? 294.0f : 0.0f; }, kFrames},
+            [](unsigned v, unsigned m, unsigned k) { return k % kFrames == 37 && v == 2 && m == 1 ? 330.0f : 262.0f; },
+            kFrames},
+        {"note ends in block three",
+            [](unsigned, unsigned, unsigned k) { return k < 2 * kFrames + 20 ? 294.0f : 0.0f; }, kFrames},
         {"view shorter than the block", [](unsigned, unsigned, unsigned) { return 247.0f; }, kFrames - 9},
         {"last of 62 moves",
-         [](unsigned v, unsigned m, unsigned k) { return k % 62 == 61 && v == 5 && m == 2 ? 330.0f : 262.0f; }, kFrames, 62},
+            [](unsigned v, unsigned m, unsigned k) { return k % 62 == 61 && v == 5 && m == 2 ? 330.0f : 262.0f; },
+            kFrames, 62},
         {"last of 6 moves",
-         [](unsigned v, unsigned m, unsigned k) { return k % 6 == 5 && v == 3 && m == 1 ? 330.0f : 262.0f; }, kFrames, 6},
+            [](unsigned v, unsigned m, unsigned k) { return k % 6 == 5 && v == 3 && m == 1 ? 330.0f : 262.0f; },
+            kFrames, 6},
         {"last of 3 moves",
-         [](unsigned v, unsigned m, unsigned k) { return k % 3 == 2 && v == 1 && m == 1 ? 330.0f : 262.0f; }, kFrames, 3},
+            [](unsigned v, unsigned m, unsigned k) { return k % 3 == 2 && v == 1 && m == 1 ? 330.0f : 262.0f; },
+            kFrames, 3},
     };
     for (const Case& c : cases) {
         // pitch[frame][mode][voice] over all blocks.
@@ -363,23 +376,33 @@ TEST(VoiceDelegates, NoteOverridesKeptAcrossBlocksSoundAsIfEachBlockSetThemAnew)
     struct Block {
         unsigned frames;
         unsigned noteVoices; // 0: the block has no note inputs
-        float noteHz;        // voice v of mode m plays noteHz + 25 v + 3 m
+        float noteHz; // voice v of mode m plays noteHz + 25 v + 3 m
         unsigned movedVoice; // this voice plays 40 Hz higher (kVoices: none)
         float sungHz;
         unsigned viewShortBy = 0; // the views end this many frames before the block
-        bool sung = true;         // false: no sample of the block is corrected
+        bool sung = true; // false: no sample of the block is corrected
     };
     const Block blocks[] = {
-        {32, kVoices, 262.0f, kVoices, 440.0f}, {32, kVoices, 262.0f, kVoices, 440.0f},
-        {32, kVoices, 294.0f, kVoices, 440.0f}, {7, kVoices, 294.0f, kVoices, 440.0f},
-        {1, kVoices, 294.0f, kVoices, 440.0f},  {1, kVoices, 294.0f, 4, 440.0f},
-        {32, kVoices, 294.0f, kVoices, 440.0f}, {32, 3, 294.0f, kVoices, 440.0f},
-        {32, kVoices, 294.0f, kVoices, 440.0f}, {32, 0, 0.0f, kVoices, 440.0f},
-        {32, kVoices, 294.0f, kVoices, 440.0f}, {64, kVoices, 294.0f, kVoices, 330.0f},
-        {16, kVoices, 294.0f, kVoices, 330.0f}, {16, kVoices, 0.0f, kVoices, 330.0f},
-        {16, kVoices, 294.0f, kVoices, 330.0f}, {16, kVoices, 262.0f, kVoices, 330.0f},
-        {32, kVoices, 294.0f, kVoices, 440.0f, 5}, {32, kVoices, 294.0f, kVoices, 440.0f, 5},
-        {32, kVoices, 262.0f, kVoices, 440.0f}, {32, kVoices, 330.0f, kVoices, 440.0f, 0, false},
+        {32, kVoices, 262.0f, kVoices, 440.0f},
+        {32, kVoices, 262.0f, kVoices, 440.0f},
+        {32, kVoices, 294.0f, kVoices, 440.0f},
+        {7, kVoices, 294.0f, kVoices, 440.0f},
+        {1, kVoices, 294.0f, kVoices, 440.0f},
+        {1, kVoices, 294.0f, 4, 440.0f},
+        {32, kVoices, 294.0f, kVoices, 440.0f},
+        {32, 3, 294.0f, kVoices, 440.0f},
+        {32, kVoices, 294.0f, kVoices, 440.0f},
+        {32, 0, 0.0f, kVoices, 440.0f},
+        {32, kVoices, 294.0f, kVoices, 440.0f},
+        {64, kVoices, 294.0f, kVoices, 330.0f},
+        {16, kVoices, 294.0f, kVoices, 330.0f},
+        {16, kVoices, 0.0f, kVoices, 330.0f},
+        {16, kVoices, 294.0f, kVoices, 330.0f},
+        {16, kVoices, 262.0f, kVoices, 330.0f},
+        {32, kVoices, 294.0f, kVoices, 440.0f, 5},
+        {32, kVoices, 294.0f, kVoices, 440.0f, 5},
+        {32, kVoices, 262.0f, kVoices, 440.0f},
+        {32, kVoices, 330.0f, kVoices, 440.0f, 0, false},
         {32, kVoices, 349.0f, kVoices, 440.0f},
     };
     // Blocks whose notes lie in other memory.
@@ -391,7 +414,8 @@ TEST(VoiceDelegates, NoteOverridesKeptAcrossBlocksSoundAsIfEachBlockSetThemAnew)
         if (ownFrames != 0)
             rig.delegate.ReserveBlocks(ownFrames);
         std::vector<float> heard;
-        std::vector<float> storage[2] = {std::vector<float>(kVoices * 4 * kFrames), std::vector<float>(kVoices * 4 * kFrames)};
+        std::vector<float> storage[2]
+            = {std::vector<float>(kVoices * 4 * kFrames), std::vector<float>(kVoices * 4 * kFrames)};
         std::vector<float*> pointers(kVoices * 4);
         std::vector<DSP::MultichannelBufferView<float>> pitch(kVoices);
         const float* lastMemory = nullptr;
@@ -402,9 +426,9 @@ TEST(VoiceDelegates, NoteOverridesKeptAcrossBlocksSoundAsIfEachBlockSetThemAnew)
             for (unsigned v = 0; v < kVoices; ++v) {
                 for (unsigned m = 0; m < 4; ++m) {
                     pointers[v * 4 + m] = memory + (v * 4 + m) * kFrames;
-                    const float hz = b.noteHz == 0.0f ? 0.0f
-                                                      : b.noteHz + 25.0f * float(v) + 3.0f * float(m) +
-                                                            (v == b.movedVoice ? 40.0f : 0.0f);
+                    const float hz = b.noteHz == 0.0f
+                        ? 0.0f
+                        : b.noteHz + 25.0f * float(v) + 3.0f * float(m) + (v == b.movedVoice ? 40.0f : 0.0f);
                     std::fill_n(pointers[v * 4 + m], b.frames, hz);
                 }
                 pitch[v] = DSP::MultichannelBufferView<float>(4, b.frames - b.viewShortBy, pointers.data() + v * 4);
@@ -454,10 +478,9 @@ TEST(VoiceDelegates, VoiceActivityFollowsModeFlagsGatesAndVoiceSwitches)
         bool wanted;
     };
     for (auto c : {Case{true, true, false, 0, true}, Case{false, true, false, 0, false},
-                   Case{true, true, false, 1, true}, Case{true, true, false, 3, false},
-                   Case{true, true, true, 1, false}, Case{true, true, true, 2, true},
-                   Case{true, false, true, 2, false}, Case{true, false, false, 1, false},
-                   Case{false, false, false, 0, false}}) {
+             Case{true, true, false, 1, true}, Case{true, true, false, 3, false}, Case{true, true, true, 1, false},
+             Case{true, true, true, 2, true}, Case{true, false, true, 2, false}, Case{true, false, false, 1, false},
+             Case{false, false, false, 0, false}}) {
         DelegateRig rig;
         rig.delegate.SetModeEnabled(0, c.leadOn);
         rig.delegate.SetModeEnabled(1, c.harmonizerOn);
@@ -467,10 +490,12 @@ TEST(VoiceDelegates, VoiceActivityFollowsModeFlagsGatesAndVoiceSwitches)
             rig.delegate.SetMidiVoiceInputs(nullptr, 0, gate);
         rig.sing(440.0f, 1);
         EXPECT_EQ(rig.delegate.voiceActive(c.voice), c.wanted)
-            << "lead " << c.leadOn << " harmonizer " << c.harmonizerOn << " gate " << c.withGate << " voice " << c.voice;
+            << "lead " << c.leadOn << " harmonizer " << c.harmonizerOn << " gate " << c.withGate << " voice "
+            << c.voice;
         // Only gates that move can switch a voice within the block, and these hold (moving ones are
         // GatesThatHoldOverABlockGiveItOneVerdict's).
-        EXPECT_TRUE(rig.delegate.voicesActiveHeldOverBlock()) << "harmonizer " << c.harmonizerOn << " gate " << c.withGate;
+        EXPECT_TRUE(rig.delegate.voicesActiveHeldOverBlock())
+            << "harmonizer " << c.harmonizerOn << " gate " << c.withGate;
         // All voices at once: the same answers, and a voice the mixer has silenced stays silent.
         if (c.voice < 3) {
             bool asked[3] = {true, true, true}, silenced[3] = {false, false, false};
@@ -504,7 +529,8 @@ TEST(VoiceDelegates, EachBlocksCarrierArraysLieWholeAndApartInTheMemoryItTook)
         unsigned bytesBefore;
     };
     // After 64 frames, 16 behind 384 bytes put the arrays where they were, at another length.
-    for (const Block block : {Block{64, 0}, Block{64, 0}, Block{16, 384}, Block{16, 0}, Block{16, 512}, Block{64, 512}, Block{33, 0}}) {
+    for (const Block block :
+        {Block{64, 0}, Block{64, 0}, Block{16, 384}, Block{16, 0}, Block{16, 512}, Block{64, 512}, Block{33, 0}}) {
         void* before = block.bytesBefore != 0 ? rig.host.AllocateScratch(block.bytesBefore) : nullptr;
         const unsigned inUse = rig.host.GetScratchBytesInUse();
         {
@@ -547,7 +573,7 @@ TEST(VoiceDelegates, MixerKeepsEachVoiceApartOnlyForTheBlockItPrepared)
     for (unsigned v = 0; v < 3; ++v)
         std::fill_n(mixer.VoiceBlock().Channel(v), kFrames, -1.0f);
     mixer.mix(kFrames - 1, {voices, 3}, {outputs, 1}); // wrong length
-    mixer.mix(kFrames, {voices, 2}, {outputs, 1});     // wrong count
+    mixer.mix(kFrames, {voices, 2}, {outputs, 1}); // wrong count
     EXPECT_EQ(mixer.VoiceBlock().Channel(0)[0], -1.0f);
     mixer.mix(kFrames, {voices, 3}, {outputs, 1});
     for (unsigned v = 0; v < 3; ++v)
@@ -594,9 +620,9 @@ TEST(VoiceDelegates, AVoiceBlockIsSilentAfterTheWaitUnlessAWholeCopyCameInIt)
         float* outputs[] = {out.data()};
         struct Round {
             const char* what;
-            bool prepare;  // a fresh block, its memory junk
+            bool prepare; // a fresh block, its memory junk
             unsigned frames;
-            unsigned count;  // voices offered; 0 offers none
+            unsigned count; // voices offered; 0 offers none
             bool copied;
         };
         // Each round waits, offers the voices (or not) and then silences what was not copied.

@@ -50,7 +50,7 @@ TEST(WeightedVoiceSum, GivesTheBitsOfWeightingScalingAndAddingPassByPass)
                     IPP::AddInPlace(frames, wantedVoice.data(), wantedSum.data());
 
                     DSP::AddWeightedVoice(frames, voice.data(), withEnvelope ? envelope.data() : nullptr,
-                                          withEnvelope ? enveloped : 0u, gain, sum.data());
+                        withEnvelope ? enveloped : 0u, gain, sum.data());
                     EXPECT_TRUE(sameBits(voice.data(), wantedVoice.data(), frames + kGuard));
                     EXPECT_TRUE(sameBits(sum.data(), wantedSum.data(), frames + kGuard));
                 }

@@ -101,8 +101,8 @@ inline std::vector<double> loudnessEnvelope(const std::vector<float>& x, double 
 /// without reporting it, so frames must be compared at this lag, or every onset reads as broken. The waveforms
 /// themselves will not do: once the pitch is corrected their phases drift apart, and their correlation peaks
 /// at whichever multiple of the period happens to win.
-inline std::size_t outputLag(const std::vector<float>& input, const std::vector<float>& output, double rate,
-                             std::size_t maxLag)
+inline std::size_t outputLag(
+    const std::vector<float>& input, const std::vector<float>& output, double rate, std::size_t maxLag)
 {
     const std::vector<double> in = loudnessEnvelope(input, rate), out = loudnessEnvelope(output, rate);
     std::size_t best = 0;
@@ -126,8 +126,8 @@ struct VoicedBreakup {
     std::size_t lag = 0;
 };
 
-inline VoicedBreakup voicedBreakup(const std::vector<float>& input, const std::vector<float>& output, double rate,
-                                   double lowestHz)
+inline VoicedBreakup voicedBreakup(
+    const std::vector<float>& input, const std::vector<float>& output, double rate, double lowestHz)
 {
     VoicedBreakup result;
     result.lag = outputLag(input, output, rate, std::size_t(2.0 * rate / lowestHz));

@@ -161,7 +161,10 @@ TEST(PerSampleEG, ALevelStretchFoundOnceServesLaterBlocksOnlyWhileTheCurveStands
         {520, [](PerSampleEG& eg) { eg.setDecayLength(90.0f); }},
         {700, [](PerSampleEG& eg) { eg.setHoldLength(400.0f); }},
         {900, [](PerSampleEG& eg) { eg.setAttackLength(3.0f); }},
-        {1300, [](PerSampleEG& eg) { eg.setDecayShape(DSP::EnvelopeFunctions::VariableExp<float>{2.0f, 1.0f, 1.0f}); }},
+        {1300,
+            [](PerSampleEG& eg) {
+                eg.setDecayShape(DSP::EnvelopeFunctions::VariableExp<float>{2.0f, 1.0f, 1.0f});
+            }},
     };
     constexpr unsigned kTotal = 1600, kBlock = 32;
     std::vector<float> out(kBlock);
@@ -259,7 +262,7 @@ TEST(LumaraEnvelope, ReleasesFromWhereTheAttackHadReached)
 {
     LumaraEnvelope envelope(32, 44100.0f);
     envelope.setAttackMs(1000.0f * 1000.0f / 44100.0f); // 1000 samples
-    envelope.setReleaseMs(25.0f);                       // 1102.5 rounds to 1103
+    envelope.setReleaseMs(25.0f); // 1102.5 rounds to 1103
     envelope.noteOn();
     Render(envelope, 300);
     envelope.noteOff();

@@ -12,7 +12,7 @@ namespace VoiceTests {
 /// [from, from + count): a Hann window, the autocorrelation to `order`, Levinson-Durbin, then the envelope's
 /// peak searched in 5 Hz steps.
 inline double strongestResonanceHz(const std::vector<float>& x, std::size_t from, std::size_t count, int order,
-                                   double sampleRateHz, double lowHz, double highHz)
+    double sampleRateHz, double lowHz, double highHz)
 {
     std::vector<double> w(count), r(order + 1, 0.0), a(order + 1, 0.0), previous;
     for (std::size_t i = 0; i < count; ++i)

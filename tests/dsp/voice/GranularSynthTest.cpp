@@ -1,10 +1,10 @@
 #include "dsp/voice/GranularSynthLent.h"
 #include "dsp/voice/GranularSynthPSOLA.h"
 
-#include "support/AllocationCounter.h"
 #include "dsp/voice/BandLimitedSaw.h"
 #include "dsp/voice/FormantMeasurement.h"
 #include "dsp/voice/PeriodMeasurement.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ using namespace DSP::Synapse;
 namespace {
 
 constexpr float kRate = 48000.0f;
-constexpr uint32_t kMinLag = 73;  // 48000 / 650
+constexpr uint32_t kMinLag = 73; // 48000 / 650
 constexpr uint32_t kMaxLag = 1066; // 48000 / 45
 constexpr uint32_t kRingLength = 48000;
 constexpr uint32_t kBlock = 256;
@@ -29,10 +29,13 @@ constexpr uint32_t kBlock = 256;
 /// Drives an engine as the element does: each sample is written to the ring, then the engine ticks at
 /// the newest sample; each block is rendered at its end.
 struct EngineRun {
-    EngineRun() : ring(kRingLength, 0.0f) {}
+    EngineRun()
+        : ring(kRingLength, 0.0f)
+    {
+    }
 
     std::vector<float> run(GranularSynth& engine, const std::vector<float>& input, float periodSamples,
-                           float clarity = 1.0f, uint32_t voices = 1)
+        float clarity = 1.0f, uint32_t voices = 1)
     {
         std::vector<float> output;
         std::vector<std::vector<float>> buffers(voices, std::vector<float>(block));
@@ -99,8 +102,7 @@ double firstFormantOf(const std::vector<float>& x, size_t from, size_t count)
     return VoiceTests::strongestResonanceHz(x, from, count, 12, kRate, 300, 2000);
 }
 
-template <typename Engine>
-void prepareVoice(Engine& engine, float ratio, float delay)
+template <typename Engine> void prepareVoice(Engine& engine, float ratio, float delay)
 {
     engine.setVoiceActive(0, true);
     engine.setVoiceGain(0, 1.0f);
@@ -225,8 +227,8 @@ TEST(GranularSynthLent, ADelayedVoiceReadsTheSameHistoryWhetherReadingsComeEvery
     const auto input = vowel(180, 48000);
     auto reading = [](size_t i) {
         const size_t hop = i / kHop;
-        return std::tuple{float(300.0 - 0.25 * double(hop % 400)), 0.5f + 0.5f * float(hop % 7) / 6.0f,
-                          hop / 10 % 2 == 1};
+        return std::tuple{
+            float(300.0 - 0.25 * double(hop % 400)), 0.5f + 0.5f * float(hop % 7) / 6.0f, hop / 10 % 2 == 1};
     };
     std::vector<float> outputs[2];
     for (int everySample = 0; everySample < 2; ++everySample) {
@@ -317,11 +319,11 @@ TEST(GrainWindow, WideStepsAddThePlainLoopsSamples)
         uint32_t n;
     };
     const Case cases[] = {
-        {300.0f, 210.0f, 210.0f, 0.0, 1.0, 520},      // rise, top and fall of a shifted grain
-        {500.0f, 500.0f, 200.0f, 3.25, 1.37, 600},    // a copy grain rising more slowly than it falls, read past its end
+        {300.0f, 210.0f, 210.0f, 0.0, 1.0, 520}, // rise, top and fall of a shifted grain
+        {500.0f, 500.0f, 200.0f, 3.25, 1.37, 600}, // a copy grain rising more slowly than it falls, read past its end
         {100.0f, 70.0f, 1023.0f, 1122.985, 1e-3, 37}, // the last stretch of the table, where its position is clamped
-        {90.0f, 63.0f, 63.0f, 17.5, 0.75, 101},       // a grain read slower than real time, a remainder after the fours
-        {40.0f, 28.0f, 28.0f, 0.0, 2.6, 3},           // fewer samples than one wide step
+        {90.0f, 63.0f, 63.0f, 17.5, 0.75, 101}, // a grain read slower than real time, a remainder after the fours
+        {40.0f, 28.0f, 28.0f, 0.0, 2.6, 3}, // fewer samples than one wide step
     };
     // Each case alone, and all of them as the runs of one call, two of them into the same samples.
     std::vector<std::vector<float>> ins, plains;
@@ -601,8 +603,9 @@ TEST(GranularSynthLent, AFadeIntoAShiftKeepsTimeWhileItsVoiceIsOff)
         GranularSynthLent engine(host.ring, 1, kMinLag, kMaxLag, 4800.0f);
         prepareVoice(engine, 1.0f, 0.0f);
         const auto part = [&](size_t from, size_t count) {
-            return host.run(engine, std::vector<float>(input.begin() + ptrdiff_t(from),
-                                                       input.begin() + ptrdiff_t(from + count)), kRate / 180);
+            return host.run(engine,
+                std::vector<float>(input.begin() + ptrdiff_t(from), input.begin() + ptrdiff_t(from + count)),
+                kRate / 180);
         };
         std::vector<float> output = part(0, 12000);
         engine.setVoicePitchRatio(0, 1.25f);
@@ -767,9 +770,10 @@ TEST(GranularSynthLent, OnlyTheVoicesThatSoundAreWrittenAndThoseHoldWhatRenderin
                     << "voice " << v << ", block " << b;
             } else {
                 EXPECT_TRUE(std::all_of(everything.begin(), everything.begin() + frames,
-                                        [](float x) { return x == 0.0f && !std::signbit(x); }))
+                    [](float x) { return x == 0.0f && !std::signbit(x); }))
                     << "voice " << v << ", block " << b;
-                EXPECT_TRUE(std::all_of(buffers[1][v].begin(), buffers[1][v].end(), [](float x) { return x == kUntouched; }))
+                EXPECT_TRUE(
+                    std::all_of(buffers[1][v].begin(), buffers[1][v].end(), [](float x) { return x == kUntouched; }))
                     << "voice " << v << ", block " << b;
             }
             ++(written[v] ? writtenBlocks : silentBlocks)[v];
@@ -843,7 +847,8 @@ TEST(GranularSynthLent, TheTicksShortcutsSoundAsLookingAtEverySample)
     }
     for (uint32_t v = 0; v < kVoices; ++v) {
         ASSERT_EQ(out[0][v].size(), out[1][v].size());
-        EXPECT_EQ(0, std::memcmp(out[0][v].data(), out[1][v].data(), out[0][v].size() * sizeof(float))) << "voice " << v;
+        EXPECT_EQ(0, std::memcmp(out[0][v].data(), out[1][v].data(), out[0][v].size() * sizeof(float)))
+            << "voice " << v;
         EXPECT_TRUE(std::any_of(out[1][v].begin(), out[1][v].end(), [](float x) { return x != 0.0f; })) << v;
     }
 }

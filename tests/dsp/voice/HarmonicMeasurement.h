@@ -22,8 +22,8 @@ struct HarmonicMeasure {
 /// strongest bin within a semitone of `expectedHz` refined by a parabola through the log powers, then the power
 /// from 20 Hz to 5 kHz in the middle half of each gap between that peak's harmonics (more than a quarter of the
 /// pitch from every harmonic) against the power in the rest of the band.
-inline HarmonicMeasure measureHarmonics(const std::vector<float>& x, std::size_t from, std::size_t count,
-                                        double rate, double expectedHz)
+inline HarmonicMeasure measureHarmonics(
+    const std::vector<float>& x, std::size_t from, std::size_t count, double rate, double expectedHz)
 {
     uint32_t order = 1;
     while ((std::size_t{1} << order) < 16 * count)

@@ -27,8 +27,8 @@ float sungAs(HarmonyDelegate& delegate, unsigned voice, float inputHz, int calls
 
 /// Sweeps a voice's follow delay over the rows of its line in both delegates, which moves nothing but the
 /// read, and puts it back: the first delay at which they read different ratios, or a negative one.
-float firstDelayWhereTheLinesDiffer(HarmonyDelegate& a, HarmonyDelegate& b, unsigned voice, float longest,
-                                    float putBack)
+float firstDelayWhereTheLinesDiffer(
+    HarmonyDelegate& a, HarmonyDelegate& b, unsigned voice, float longest, float putBack)
 {
     float differs = -1.0f;
     for (float delay = 0; delay < longest && differs < 0.0f; delay += 1.0f) {
@@ -55,7 +55,7 @@ TEST(HarmonyDelegate, CorrectsTheLeadAndPlacesHarmoniesOnTheScale)
     // 222 Hz snaps to A3; two steps up from A is C4; three up from E4 is A4; four down from C4 is F3;
     // an octave code moves by an octave.
     for (auto c : {Case{222, 7, 220.0}, Case{222, 9, 261.63}, Case{331, 10, 440.0}, Case{262, 3, 174.61},
-                   Case{222, 0, 110.0}, Case{222, 14, 440.0}, Case{222, 99, 220.0}, Case{450, 20, 880.0}}) {
+             Case{222, 0, 110.0}, Case{222, 14, 440.0}, Case{222, 99, 220.0}, Case{450, 20, 880.0}}) {
         HarmonyDelegate delegate(2);
         delegate.setQuantizeFirst(true);
         delegate.setScale(scale.get());
@@ -178,7 +178,7 @@ TEST(HarmonyDelegate, HarmoniesFollowTheNoteThroughStepsOctavesAndOverrides)
         delegate->setScale(scale.get());
         delegate->setVoiceCorrectionAmount(1, 1.0f);
         delegate->setVoiceCorrectionAmount(2, 1.0f);
-        delegate->setVoiceInterval(1, 9);  // two steps up
+        delegate->setVoiceInterval(1, 9); // two steps up
         delegate->setVoiceInterval(2, 20); // seven steps up
         return delegate;
     };
@@ -188,7 +188,7 @@ TEST(HarmonyDelegate, HarmoniesFollowTheNoteThroughStepsOctavesAndOverrides)
     };
     auto going = make();
     for (const Step s : {Step{222, 0}, Step{247, 0}, Step{444, 0}, Step{222, 0}, Step{223, 300}, Step{224, 0},
-                         Step{111, 0}, Step{112, 0}}) {
+             Step{111, 0}, Step{112, 0}}) {
         const auto pitchOverride = s.overrideHz > 0 ? checked_value<float>(s.overrideHz) : checked_value<float>();
         auto fresh = make();
         going->setVoicePitchOverride(1, pitchOverride);
@@ -224,23 +224,23 @@ TEST(HarmonyDelegate, ReleasingARangeEndsItsOverridesHoweverTheyWereSet)
     const Case cases[] = {
         {"one voice, set alone", [](HarmonyDelegate& d) { d.setVoicePitchOverride(2, checked_value<float>(300.0f)); }},
         {"two voices together",
-         [](HarmonyDelegate& d) {
-             const float hz[] = {300.0f, 350.0f};
-             d.setVoicePitchOverrides(1, 2, hz, 1e-6f);
-         }},
+            [](HarmonyDelegate& d) {
+                const float hz[] = {300.0f, 350.0f};
+                d.setVoicePitchOverrides(1, 2, hz, 1e-6f);
+            }},
         {"two together, then one ended alone",
-         [](HarmonyDelegate& d) {
-             const float hz[] = {300.0f, 350.0f};
-             d.setVoicePitchOverrides(1, 2, hz, 1e-6f);
-             d.setVoicePitchOverride(1, checked_value<float>());
-         }},
+            [](HarmonyDelegate& d) {
+                const float hz[] = {300.0f, 350.0f};
+                d.setVoicePitchOverrides(1, 2, hz, 1e-6f);
+                d.setVoicePitchOverride(1, checked_value<float>());
+            }},
         {"one set alone, ended together, another set alone",
-         [](HarmonyDelegate& d) {
-             d.setVoicePitchOverride(1, checked_value<float>(300.0f));
-             const float none[] = {0.0f};
-             d.setVoicePitchOverrides(1, 1, none, 1e-6f);
-             d.setVoicePitchOverride(3, checked_value<float>(400.0f));
-         }},
+            [](HarmonyDelegate& d) {
+                d.setVoicePitchOverride(1, checked_value<float>(300.0f));
+                const float none[] = {0.0f};
+                d.setVoicePitchOverrides(1, 1, none, 1e-6f);
+                d.setVoicePitchOverride(3, checked_value<float>(400.0f));
+            }},
     };
     for (const Case& c : cases) {
         auto overridden = make();
@@ -250,7 +250,8 @@ TEST(HarmonyDelegate, ReleasingARangeEndsItsOverridesHoweverTheyWereSet)
         sungAs(*fresh, 1, 222.0f);
         overridden->releaseVoicePitchOverrides(1, 3);
         for (unsigned voice = 1; voice < 4; ++voice)
-            EXPECT_NEAR(TestSupport::cents(sungAs(*overridden, voice, 224.0f), sungAs(*fresh, voice, 224.0f)), 0.0, 0.01)
+            EXPECT_NEAR(
+                TestSupport::cents(sungAs(*overridden, voice, 224.0f), sungAs(*fresh, voice, 224.0f)), 0.0, 0.01)
                 << c.what << ", voice " << voice;
     }
 }
@@ -270,7 +271,10 @@ TEST(HarmonyDelegate, ASettingChangedWhileThePitchHoldsSoundsAtTheNextSample)
         {"scale", [](HarmonyDelegate& d, const MIDI::MusicalScale* other) { d.setScale(other); }},
         {"interval", [](HarmonyDelegate& d, const MIDI::MusicalScale*) { d.setVoiceInterval(1, 11); }},
         {"amount", [](HarmonyDelegate& d, const MIDI::MusicalScale*) { d.setVoiceCorrectionAmount(1, 0.0f); }},
-        {"override", [](HarmonyDelegate& d, const MIDI::MusicalScale*) { d.setVoicePitchOverride(1, checked_value<float>(300.0f)); }},
+        {"override",
+            [](HarmonyDelegate& d, const MIDI::MusicalScale*) {
+                d.setVoicePitchOverride(1, checked_value<float>(300.0f));
+            }},
     };
     auto make = [&major] {
         auto delegate = std::make_unique<HarmonyDelegate>(2);
@@ -290,7 +294,8 @@ TEST(HarmonyDelegate, ASettingChangedWhileThePitchHoldsSoundsAtTheNextSample)
         c.change(*changed, minor.get());
         c.change(*fresh, minor.get());
         for (unsigned voice : {0u, 1u})
-            EXPECT_NEAR(TestSupport::cents(sungAs(*changed, voice, kSungHz, 1), sungAs(*fresh, voice, kSungHz, 1)), 0.0, 0.01)
+            EXPECT_NEAR(
+                TestSupport::cents(sungAs(*changed, voice, kSungHz, 1), sungAs(*fresh, voice, kSungHz, 1)), 0.0, 0.01)
                 << c.what << ", voice " << voice;
     }
 }
@@ -339,23 +344,23 @@ TEST(HarmonyDelegate, AVoiceThatRestedSoundsAsIfItHadRunThroughout)
         {"a short rest, no history overwritten", 4000, nullptr, false},
         {"a rest longer than the history", 30000, nullptr, false},
         {"settings and notes moving during the rest", 12000,
-         [](HarmonyDelegate& d, int64_t k) {
-             if (k == 5000) {
-                 d.setVoiceDetuneCents(5, 30.0f);
-                 d.setVoicePitchLfoRate(9, 3e-4f);
-                 d.setVoiceCorrectionSpeed(13, 0.02f);
-                 d.setVoiceLfoPhase(14, 1.0f);
-                 d.setVoicePitchLfoAmount(15, 35.0f);
-                 d.setVoiceTimeLfoRate(17, 1e-4f);
-             }
-             if (k >= 7000 && k < 9000) {
-                 const float hz[] = {300.0f + float(k % 100), 0.0f, 410.0f, 220.0f, 0.0f};
-                 d.setVoicePitchOverrides(20, 5, hz, 1e-6f);
-             } else {
-                 d.releaseVoicePitchOverrides(20, 5);
-             }
-         },
-         false},
+            [](HarmonyDelegate& d, int64_t k) {
+                if (k == 5000) {
+                    d.setVoiceDetuneCents(5, 30.0f);
+                    d.setVoicePitchLfoRate(9, 3e-4f);
+                    d.setVoiceCorrectionSpeed(13, 0.02f);
+                    d.setVoiceLfoPhase(14, 1.0f);
+                    d.setVoicePitchLfoAmount(15, 35.0f);
+                    d.setVoiceTimeLfoRate(17, 1e-4f);
+                }
+                if (k >= 7000 && k < 9000) {
+                    const float hz[] = {300.0f + float(k % 100), 0.0f, 410.0f, 220.0f, 0.0f};
+                    d.setVoicePitchOverrides(20, 5, hz, 1e-6f);
+                } else {
+                    d.releaseVoicePitchOverrides(20, 5);
+                }
+            },
+            false},
         {"woken by the carriers' reads", 9000, nullptr, true},
         {"the pitch found anew every 16 samples", 12000, nullptr, false, 16},
         {"the pitch found anew at every sample", 12000, nullptr, false, 1},
@@ -396,11 +401,11 @@ TEST(HarmonyDelegate, AVoiceThatRestedSoundsAsIfItHadRunThroughout)
             for (unsigned v = 0; v < (heard ? kVoices : 1u); ++v) {
                 const auto a = resting->voiceSettings(v);
                 const auto b = running->voiceSettings(v);
-                if (std::bit_cast<uint32_t>(a.pitchRatio) != std::bit_cast<uint32_t>(b.pitchRatio) ||
-                    std::bit_cast<uint32_t>(a.delay) != std::bit_cast<uint32_t>(b.delay)) {
+                if (std::bit_cast<uint32_t>(a.pitchRatio) != std::bit_cast<uint32_t>(b.pitchRatio)
+                    || std::bit_cast<uint32_t>(a.delay) != std::bit_cast<uint32_t>(b.delay)) {
                     ADD_FAILURE() << c.what << ": voice " << v << " at sample " << k << " reads " << a.pitchRatio
-                                  << " after " << a.delay << " samples, where running throughout gives "
-                                  << b.pitchRatio << " after " << b.delay;
+                                  << " after " << a.delay << " samples, where running throughout gives " << b.pitchRatio
+                                  << " after " << b.delay;
                     ++mismatches;
                 }
                 // Every row the voice's line holds, not only the one it reads now.
@@ -474,7 +479,7 @@ TEST(HarmonyDelegate, WakingReplaysOnlyTheRowsItsVoicesCanRead)
             resting->setVoiceFollowDelay(7, delay);
             running->setVoiceFollowDelay(7, delay);
             EXPECT_EQ(std::bit_cast<uint32_t>(resting->voicePitchRatio(7)),
-                      std::bit_cast<uint32_t>(running->voicePitchRatio(7)))
+                std::bit_cast<uint32_t>(running->voicePitchRatio(7)))
                 << c.what << ", raised to " << delay;
         }
     }
@@ -523,13 +528,13 @@ TEST(HarmonyDelegate, AVoiceStandingStillMovesAgainWithItsInputs)
         {"a vibrato without depth", [](HarmonyDelegate& d) { d.setVoicePitchLfoRate(0, 6.0f / 48000.0f); }, false},
         {"a depth without vibrato", [](HarmonyDelegate& d) { d.setVoicePitchLfoAmount(2, 30.0f); }},
         {"a vibrato started and stopped",
-         [](HarmonyDelegate& d) {
-             d.setVoicePitchLfoRate(3, 900.0f / 48000.0f);
-             d.setVoicePitchLfoAmount(3, 40.0f);
-             d.computeCorrection(220.0f, 1.0f);
-             d.computeCorrection(220.0f, 1.0f);
-             d.setVoicePitchLfoRate(3, 0.0f);
-         }},
+            [](HarmonyDelegate& d) {
+                d.setVoicePitchLfoRate(3, 900.0f / 48000.0f);
+                d.setVoicePitchLfoAmount(3, 40.0f);
+                d.computeCorrection(220.0f, 1.0f);
+                d.computeCorrection(220.0f, 1.0f);
+                d.setVoicePitchLfoRate(3, 0.0f);
+            }},
         {"the phase of a voice beside it", [](HarmonyDelegate& d) { d.setVoiceLfoPhase(4, 2.0f); }},
         {"a time oscillator", [](HarmonyDelegate& d) { d.setVoiceTimeLfoRate(1, 3.0f / 48000.0f); }, false},
         {"a note", [](HarmonyDelegate& d) { d.setVoicePitchOverride(1, checked_value<float>(330.0f)); }},
@@ -560,7 +565,8 @@ TEST(HarmonyDelegate, AVoiceStandingStillMovesAgainWithItsInputs)
                 }
                 // The whole line, while standing and after moving again.
                 if (k == 3999 || k == 4100 || k == 8999 || k == 11999) {
-                    if (const float at = firstDelayWhereTheLinesDiffer(*still, *stepped, v, 2502.0f, 0.0f); at >= 0.0f) {
+                    if (const float at = firstDelayWhereTheLinesDiffer(*still, *stepped, v, 2502.0f, 0.0f);
+                        at >= 0.0f) {
                         ADD_FAILURE() << c.what << ": voice " << v << "'s line differs " << at
                                       << " samples back at sample " << k;
                         ++mismatches;
@@ -609,7 +615,8 @@ TEST(HarmonyDelegate, EveryVoiceOfAFullDelegateSoundsAsItWouldAlone)
                 d->computeCorrection(sungHz, 1.0f);
         }
         for (unsigned v = 0; v < kVoices; ++v)
-            EXPECT_EQ(std::bit_cast<uint32_t>(full->voicePitchRatio(v)), std::bit_cast<uint32_t>(alone[v]->voicePitchRatio(1)))
+            EXPECT_EQ(std::bit_cast<uint32_t>(full->voicePitchRatio(v)),
+                std::bit_cast<uint32_t>(alone[v]->voicePitchRatio(1)))
                 << "voice " << v << " at " << sungHz << " Hz";
     }
 }
@@ -647,11 +654,11 @@ TEST(HarmonyDelegate, AStretchCorrectedAtOnceAnswersAsSampleBySample)
     // end, with every group resting, no pitch at all (a NaN, which asks for the targets at every sample).
     constexpr int64_t kHop = 64, kEnd = 20000;
     auto sung = [](int64_t k) {
-        return k < 6000    ? 220.0f
-               : k < 9000  ? 262.0f
-               : k < 12000 ? 250.0f + float(k / kHop % 17)
-               : k < 19800 ? 247.0f
-                           : std::numeric_limits<float>::quiet_NaN();
+        return k < 6000 ? 220.0f
+            : k < 9000  ? 262.0f
+            : k < 12000 ? 250.0f + float(k / kHop % 17)
+            : k < 19800 ? 247.0f
+                        : std::numeric_limits<float>::quiet_NaN();
     };
     // The lead alone, then with a voice woken from its rest and one beside it read through a delay, then none.
     auto readAt = [](int64_t k) -> std::vector<unsigned> {
@@ -675,7 +682,8 @@ TEST(HarmonyDelegate, AStretchCorrectedAtOnceAnswersAsSampleBySample)
         const float hz = sung(k);
         const unsigned left = unsigned(kHop - k % kHop);
         const unsigned frames = std::min(left, unsigned(k * 7 % 97 + 1));
-        const unsigned done = atOnce->correctSamples(hz, 1.0f, frames, voices.data(), unsigned(voices.size()), settings);
+        const unsigned done
+            = atOnce->correctSamples(hz, 1.0f, frames, voices.data(), unsigned(voices.size()), settings);
         ASSERT_GE(done, 1u);
         ASSERT_LE(done, frames);
         passed += done - 1;
@@ -683,9 +691,10 @@ TEST(HarmonyDelegate, AStretchCorrectedAtOnceAnswersAsSampleBySample)
             stepwise->computeCorrection(hz, 1.0f);
             for (size_t n = 0; n < voices.size(); ++n) {
                 const auto want = stepwise->voiceSettings(voices[n]);
-                if (std::bit_cast<uint32_t>(want.pitchRatio) != std::bit_cast<uint32_t>(settings[n].pitchRatio) ||
-                    std::bit_cast<uint32_t>(want.delay) != std::bit_cast<uint32_t>(settings[n].delay) ||
-                    std::bit_cast<uint32_t>(want.formantRatio) != std::bit_cast<uint32_t>(settings[n].formantRatio)) {
+                if (std::bit_cast<uint32_t>(want.pitchRatio) != std::bit_cast<uint32_t>(settings[n].pitchRatio)
+                    || std::bit_cast<uint32_t>(want.delay) != std::bit_cast<uint32_t>(settings[n].delay)
+                    || std::bit_cast<uint32_t>(want.formantRatio)
+                        != std::bit_cast<uint32_t>(settings[n].formantRatio)) {
                     ADD_FAILURE() << "voice " << voices[n] << " at sample " << k << " reads " << settings[n].pitchRatio
                                   << " after " << settings[n].delay << " samples, where sample by sample gives "
                                   << want.pitchRatio << " after " << want.delay;
@@ -755,25 +764,25 @@ TEST(HarmonyDelegate, RowsLeftUnwrittenReadAsIfWrittenThroughout)
         {"a follow delay", delay},
         {"a swing", swing},
         {"settings moved at every block", delay,
-         [](HarmonyDelegate& d, int64_t k) {
-             if (k % 64 == 0) {
-                 d.setVoiceDetuneCents(10, float(k % 700) * 0.01f);
-                 d.setVoiceCorrectionSpeed(9, 0.001f * float(1 + k % 5));
-             }
-             if (k == 9000)
-                 d.setVoicePitchLfoRate(11, 7.0f / 48000.0f);
-         }},
+            [](HarmonyDelegate& d, int64_t k) {
+                if (k % 64 == 0) {
+                    d.setVoiceDetuneCents(10, float(k % 700) * 0.01f);
+                    d.setVoiceCorrectionSpeed(9, 0.001f * float(1 + k % 5));
+                }
+                if (k == 9000)
+                    d.setVoicePitchLfoRate(11, 7.0f / 48000.0f);
+            }},
         {"the pitch found anew at every sample", swing, nullptr, 1},
         {"a note held over the stretch", delay,
-         [](HarmonyDelegate& d, int64_t k) {
-             if (k == 8000)
-                 d.setVoicePitchOverride(10, checked_value<float>(330.0f));
-         }},
+            [](HarmonyDelegate& d, int64_t k) {
+                if (k == 8000)
+                    d.setVoicePitchOverride(10, checked_value<float>(330.0f));
+            }},
         {"a reset", delay,
-         [](HarmonyDelegate& d, int64_t k) {
-             if (k == 15000)
-                 d.reset();
-         }},
+            [](HarmonyDelegate& d, int64_t k) {
+                if (k == 15000)
+                    d.reset();
+            }},
         {"a rest after the stretch", delay, nullptr, 32, true},
     };
     auto sung = [](int64_t k, int64_t hop) {

@@ -25,11 +25,20 @@ std::vector<float> lagValues(size_t count, unsigned seed, bool withNaN = false)
     std::vector<float> v(count);
     for (size_t i = 0; i < count; ++i) {
         switch (random() % 8) {
-        case 0: v[i] = (random() & 1) ? 0.0f : -0.0f; break;
-        case 1: v[i] = 1e-30f * spread(random); break;
-        case 2: v[i] = i > 0 ? v[random() % i] : 1.5f; break;
-        case 3: v[i] = withNaN ? kNaN : 2.0f; break;
-        default: v[i] = spread(random);
+        case 0:
+            v[i] = (random() & 1) ? 0.0f : -0.0f;
+            break;
+        case 1:
+            v[i] = 1e-30f * spread(random);
+            break;
+        case 2:
+            v[i] = i > 0 ? v[random() % i] : 1.5f;
+            break;
+        case 3:
+            v[i] = withNaN ? kNaN : 2.0f;
+            break;
+        default:
+            v[i] = spread(random);
         }
     }
     return v;
@@ -81,16 +90,16 @@ TEST(LagKernels, EachPassGivesThePlainLoopsBitsAtEveryLengthAndStart)
                 plainContinuity[k] += (1.0f - plainContinuity[k]) * kRelax;
             }
             LagKernels::follow(r.data(), fastState.data(), fastContinuity.data(), fastWeighted.data(), count, kRise,
-                               kFall, kFlush, kRelax);
-            EXPECT_TRUE(sameBits(plainState, fastState) && sameBits(plainContinuity, fastContinuity) &&
-                        sameBits(plainWeighted, fastWeighted))
+                kFall, kFlush, kRelax);
+            EXPECT_TRUE(sameBits(plainState, fastState) && sameBits(plainContinuity, fastContinuity)
+                && sameBits(plainWeighted, fastWeighted))
                 << "follow, " << count;
 
             if (first < count)
                 for (bool withNaN : {false, true}) {
                     const auto x = lagValues(count, seed + 4, withNaN);
                     EXPECT_EQ(LagKernels::firstLargest(x.data(), first, count),
-                              uint32_t(std::max_element(x.begin() + first, x.begin() + count) - x.begin()))
+                        uint32_t(std::max_element(x.begin() + first, x.begin() + count) - x.begin()))
                         << "largest, " << first << " to " << count << (withNaN ? " with NaN" : "");
                 }
         }
@@ -110,7 +119,7 @@ TEST(LagKernels, ShapingTheContinuityGivesThePlainLoopsBits)
         float centre, scale;
     };
     for (auto c : {Case{3, 18, 10.37f, 1.2f}, Case{40, 56, 47.0f, 0.73f}, Case{0, 7, 2.5f, 1.5f},
-                   Case{100, 131, 115.9f, -0.6f}, Case{20, 21, 20.2f, -0.9f}}) {
+             Case{100, 131, 115.9f, -0.6f}, Case{20, 21, 20.2f, -0.9f}}) {
         for (bool lower : {false, true}) {
             auto plain = lagValues(140, unsigned(c.first) * 7 + lower), fast = plain;
             for (int k = c.first; k < c.last; ++k) {
@@ -158,11 +167,16 @@ TEST(LagKernels, CorrelatingNearALagGivesThePlainSumsBits)
         float plain[5] = {};
         const auto term = [&](int s, uint32_t i) {
             switch (s) {
-            case 0: return a[i] * a[i];
-            case 1: return b[i] * b[i];
-            case 2: return a[i] * b[ptrdiff_t(i) - 1];
-            case 3: return a[i] * b[i];
-            default: return a[i] * b[i + 1];
+            case 0:
+                return a[i] * a[i];
+            case 1:
+                return b[i] * b[i];
+            case 2:
+                return a[i] * b[ptrdiff_t(i) - 1];
+            case 3:
+                return a[i] * b[i];
+            default:
+                return a[i] * b[i + 1];
             }
         };
         const uint32_t whole = count / 8 * 8;

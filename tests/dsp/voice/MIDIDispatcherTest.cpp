@@ -25,8 +25,9 @@ struct Recorder {
     explicit Recorder(MIDIDispatcher& dispatcher)
     {
         dispatcher.addListener([](const MIDI::MIDIMessage&) { return true; },
-            std::any(MIDIDispatcher::MessageCallback(
-                [this](const MIDI::MIDIMessage& m, unsigned offset) { seen.push_back({m.data1, offset}); })),
+            std::any(MIDIDispatcher::MessageCallback([this](const MIDI::MIDIMessage& m, unsigned offset) {
+                seen.push_back({m.data1, offset});
+            })),
             MIDIListenerKind::Message);
     }
     std::vector<std::pair<unsigned, unsigned>> seen;
@@ -39,7 +40,8 @@ TEST(MIDIDispatcher, DeliversEachEventInTheSliceThatHoldsIt)
     MIDIDispatcher dispatcher;
     Recorder recorder(dispatcher);
     // Queue order, not offset order, decides delivery; offset 32 belongs to the second slice.
-    const int messages[] = {Word(0x90, 1, 100), Word(0x90, 2, 100), Word(0x90, 3, 100), Word(0x90, 4, 100), Word(0x90, 5, 100)};
+    const int messages[]
+        = {Word(0x90, 1, 100), Word(0x90, 2, 100), Word(0x90, 3, 100), Word(0x90, 4, 100), Word(0x90, 5, 100)};
     const int offsets[] = {40, 5, 32, 31, 70};
     dispatcher.queueMessages(5, messages, offsets);
 
@@ -62,8 +64,8 @@ TEST(MIDIDispatcher, HoldsEventsBeforeOrPastTheHostBlockToItsFirstOrLastFrameInQ
     MIDIDispatcher dispatcher;
     Recorder recorder(dispatcher);
     constexpr int kBlock = 64;
-    const int offsets[] = {-1, 10, std::numeric_limits<int>::min(), kBlock, 63, kBlock + 100000,
-                           std::numeric_limits<int>::max(), 0};
+    const int offsets[]
+        = {-1, 10, std::numeric_limits<int>::min(), kBlock, 63, kBlock + 100000, std::numeric_limits<int>::max(), 0};
     std::vector<int> messages;
     for (unsigned i = 0; i < std::size(offsets); ++i)
         messages.push_back(Word(0x90, i, 100));
@@ -101,15 +103,24 @@ TEST(MIDIDispatcher, CallsListenersInOrderWithTheArgumentsOfTheirKind)
     float frequency = 0.0f;
     int filterOnlyCalls = 0;
     auto notes = [](const MIDI::MIDIMessage& m) { return m.type == 0x90; };
-    dispatcher.addListener(notes,
-        std::any(MIDIDispatcher::Data1Callback([&](unsigned d1, unsigned off) { log.push_back("d1 " + std::to_string(d1) + "@" + std::to_string(off)); })),
+    dispatcher.addListener(notes, std::any(MIDIDispatcher::Data1Callback([&](unsigned d1, unsigned off) {
+        log.push_back("d1 " + std::to_string(d1) + "@" + std::to_string(off));
+    })),
         MIDIListenerKind::Data1);
-    dispatcher.addListener(notes,
-        std::any(MIDIDispatcher::FrequencyCallback([&](float hz, unsigned) { frequency = hz; log.push_back("hz"); })),
+    dispatcher.addListener(notes, std::any(MIDIDispatcher::FrequencyCallback([&](float hz, unsigned) {
+        frequency = hz;
+        log.push_back("hz");
+    })),
         MIDIListenerKind::NoteFrequency);
-    dispatcher.addListener([&](const MIDI::MIDIMessage&) { ++filterOnlyCalls; return true; }, std::any(), MIDIListenerKind::FilterOnly);
-    dispatcher.addListener(notes,
-        std::any(MIDIDispatcher::Data2Callback([&](unsigned d1, unsigned d2, unsigned) { log.push_back("d2 " + std::to_string(d2)); })),
+    dispatcher.addListener(
+        [&](const MIDI::MIDIMessage&) {
+            ++filterOnlyCalls;
+            return true;
+        },
+        std::any(), MIDIListenerKind::FilterOnly);
+    dispatcher.addListener(notes, std::any(MIDIDispatcher::Data2Callback([&](unsigned d1, unsigned d2, unsigned) {
+        log.push_back("d2 " + std::to_string(d2));
+    })),
         MIDIListenerKind::Data1AndData2);
 
     const int messages[] = {Word(0x93, 69, 99), Word(0xB0, 7, 1)};

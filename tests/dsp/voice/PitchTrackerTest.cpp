@@ -1,8 +1,8 @@
 #include "dsp/voice/PitchTracker.h"
 
 #include "dsp/voice/BandLimitedSaw.h"
-#include "support/SignalMeasures.h"
 #include "support/AllocationCounter.h"
+#include "support/SignalMeasures.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@ using DSP::Synapse::PitchTracker;
 namespace {
 
 constexpr float kRate = 12000.0f; // the decimated rate of a 48 kHz voice
-constexpr uint32_t kHop = 32;     // input samples between analyses, at 48 kHz
+constexpr uint32_t kHop = 32; // input samples between analyses, at 48 kHz
 constexpr uint32_t kStep = kHop / 4;
 
 /// Band-limited sawtooth (harmonics below half the rate), or a sine with one harmonic.
@@ -31,7 +31,11 @@ std::vector<float> tone(double hz, uint32_t frames, int harmonics = 0)
 
 /// Runs the tracker over a signal held in a ring, one analysis every kStep samples, as the element does.
 struct TrackerRun {
-    explicit TrackerRun(PitchTracker& t, uint32_t ringLength = 4096) : tracker(t), ring(ringLength, 0.0f) {}
+    explicit TrackerRun(PitchTracker& t, uint32_t ringLength = 4096)
+        : tracker(t)
+        , ring(ringLength, 0.0f)
+    {
+    }
 
     void feed(const std::vector<float>& signal)
     {
@@ -69,13 +73,14 @@ TEST(PitchTracker, TracksTonesOfTheTenorAltoRange)
         double expectedCents;
         double toleranceCents;
     };
-    for (auto c : {Case{220, 0, 0, 25}, Case{440, 0, 0, 25}, Case{880, 0, 0, 25}, Case{150, 0, 0, 25},
-                   Case{220, 1, 14, 10}}) {
+    for (auto c :
+        {Case{220, 0, 0, 25}, Case{440, 0, 0, 25}, Case{880, 0, 0, 25}, Case{150, 0, 0, 25}, Case{220, 1, 14, 10}}) {
         auto owned = makeTenorAltoTracker(false);
         PitchTracker& tracker = *owned;
         TrackerRun run(tracker);
         run.feed(tone(c.hz, 12000, c.harmonics));
-        EXPECT_NEAR(TestSupport::cents(kRate / tracker.lag(), c.hz), c.expectedCents, c.toleranceCents) << c.hz << " Hz";
+        EXPECT_NEAR(TestSupport::cents(kRate / tracker.lag(), c.hz), c.expectedCents, c.toleranceCents)
+            << c.hz << " Hz";
         EXPECT_GT(tracker.clarity(), 0.3f) << c.hz << " Hz";
         EXPECT_TRUE(tracker.gatedVoiced());
         EXPECT_EQ(tracker.gatedLag(), tracker.lag());
@@ -189,7 +194,7 @@ TEST(PitchTracker, TheCurrentPeriodFollowsAFastGlideThatTheLongFrameTrails)
         double fromHz, toHz, seconds;
     };
     for (const Glide g : {Glide{220, 165, 0.04}, Glide{150, 220, 0.04}, Glide{300, 200, 0.05}, Glide{220, 170, 0.03},
-                          Glide{200, 180, 0.2}}) {
+             Glide{200, 180, 0.2}}) {
         auto owned = makeTenorAltoTracker(false);
         PitchTracker& tracker = *owned;
         TrackerRun run(tracker);
@@ -224,10 +229,10 @@ TEST(PitchTracker, TheCurrentPeriodFollowsAFastGlideThatTheLongFrameTrails)
                 worstOff = std::max(worstOff, std::fabs(TestSupport::cents(kRate / current, sung)));
             }
         }
-        std::printf("[ figures  ] %.0f to %.0f Hz in %.2f s: current period at most %.0f cents off\n", g.fromHz,
-                    g.toHz, g.seconds, worstOff);
-        EXPECT_LT(worstOff, g.seconds < 0.1 ? 115.0 : 10.0) << g.fromHz << " to " << g.toHz << " Hz in " << g.seconds
-                                                             << " s";
+        std::printf("[ figures  ] %.0f to %.0f Hz in %.2f s: current period at most %.0f cents off\n", g.fromHz, g.toHz,
+            g.seconds, worstOff);
+        EXPECT_LT(worstOff, g.seconds < 0.1 ? 115.0 : 10.0)
+            << g.fromHz << " to " << g.toHz << " Hz in " << g.seconds << " s";
     }
 }
 
@@ -294,10 +299,10 @@ TEST(PitchTracker, AnalysisInLentMemoryMatchesItsOwnAndStaysInside)
             const float mine[] = {own->lag(), own->clarity(), own->bestCost(), own->gatedLag()};
             const float theirs[] = {lent->lag(), lent->clarity(), lent->bestCost(), lent->gatedLag()};
             mismatches += std::memcmp(mine, theirs, sizeof(mine)) != 0;
-            fenceDamage += uint32_t(std::count_if(memory.begin(), memory.begin() + kFenceFloats + offset,
-                                                  [](float v) { return v != kFence; }));
-            fenceDamage += uint32_t(std::count_if(memory.begin() + kFenceFloats + offset + floats, memory.end(),
-                                                  [](float v) { return v != kFence; }));
+            fenceDamage += uint32_t(std::count_if(
+                memory.begin(), memory.begin() + kFenceFloats + offset, [](float v) { return v != kFence; }));
+            fenceDamage += uint32_t(std::count_if(
+                memory.begin() + kFenceFloats + offset + floats, memory.end(), [](float v) { return v != kFence; }));
         }
         EXPECT_EQ(mismatches, 0u) << "of " << analyses << " analyses, lattice " << dp;
         EXPECT_EQ(fenceDamage, 0u) << "lattice " << dp;

@@ -2,23 +2,23 @@
 
 #include "dsp/blocks/MusicalScale.h"
 #include "dsp/blocks/Vector.h"
-#include "dsp/voice/HarmonyDelegate.h"
-#include "support/SignalMeasures.h"
-#include "support/AllocationCounter.h"
 #include "dsp/voice/BandLimitedSaw.h"
 #include "dsp/voice/FormantMeasurement.h"
+#include "dsp/voice/HarmonyDelegate.h"
 #include "dsp/voice/PeriodMeasurement.h"
+#include "support/AllocationCounter.h"
 #include "support/CommandOutput.h"
+#include "support/SignalMeasures.h"
 #include "support/TestElementHost.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <functional>
 #include <complex>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <numbers>
 #include <vector>
 
@@ -38,7 +38,7 @@ std::vector<float> tone(double hz, size_t frames, bool sine = false)
 
 /// Each voice at a fixed ratio and no delay; records what the element asks.
 struct FixedCorrection final : DSP::Synapse::CorrectionAmountDelegate {
-    void computeCorrection(float, float) noexcept override {}
+    void computeCorrection(float, float) noexcept override { }
     float voicePitchRatio(unsigned) noexcept override { return ratio; }
     float voiceFormantRatio(unsigned) noexcept override { return 1.0f; }
     float voiceDelay(unsigned) noexcept override { return 0.0f; }
@@ -47,7 +47,7 @@ struct FixedCorrection final : DSP::Synapse::CorrectionAmountDelegate {
         ++activeQueries;
         return voice == 0;
     }
-    void reset() noexcept override {}
+    void reset() noexcept override { }
     float ratio = 1.0f;
     size_t activeQueries = 0;
 };
@@ -59,7 +59,7 @@ struct SilencingMixer final : DSP::Synapse::VoiceMixerDelegate {
             for (unsigned i = 0; i < frames; ++i)
                 outputs.channels[c][i] = voices.channels[0][i] * (c + 1.0f);
     }
-    void reset() noexcept override {}
+    void reset() noexcept override { }
     bool voiceAudible(unsigned) noexcept override { return false; }
 };
 
@@ -115,7 +115,7 @@ TEST(Synapse, TracksTheVoiceInEachRange)
         double toleranceCents;
     };
     for (auto c : {Case{220, false, 1, 0, 10}, Case{440, false, 1, 0, 10}, Case{880, false, 1, 0, 10},
-                   Case{220, true, 1, 0, 2}, Case{110, false, 0, 0, 10}, Case{110, false, 1, 0, 10}}) {
+             Case{220, true, 1, 0, 2}, Case{110, false, 0, 0, 10}, Case{110, false, 1, 0, 10}}) {
         TestSupport::TestElementHost host;
         FixedCorrection correction;
         Synapse element(&host, kRate, kStereo, 1, &correction, 64, 4800.0f);
@@ -124,7 +124,8 @@ TEST(Synapse, TracksTheVoiceInEachRange)
         process(element, tone(c.hz, 48000, c.sine));
         const double cents = TestSupport::cents(element.currentPitchHz(), c.hz);
         EXPECT_NEAR(cents, c.expectedCents, c.toleranceCents) << c.hz << " Hz, range " << c.range;
-        std::printf("[ figures  ] %g Hz %s, range %u: %+.1f cents\n", c.hz, c.sine ? "sine" : "sawtooth", c.range, cents);
+        std::printf(
+            "[ figures  ] %g Hz %s, range %u: %+.1f cents\n", c.hz, c.sine ? "sine" : "sawtooth", c.range, cents);
     }
 }
 
@@ -188,7 +189,7 @@ TEST(Synapse, CorrectsAndHarmonisesASungNote)
                 for (unsigned c = 0; c < outputs.count; ++c)
                     std::copy(voices.channels[voice], voices.channels[voice] + frames, outputs.channels[c]);
             }
-            void reset() noexcept override {}
+            void reset() noexcept override { }
             bool voiceAudible(unsigned) noexcept override { return true; }
             unsigned voice = 0;
         } mixer;
@@ -197,7 +198,8 @@ TEST(Synapse, CorrectsAndHarmonisesASungNote)
             mixer.voice = voice;
             const auto out = process(element, tone(222, 72000));
             const double hz = kRate / periodOf(out, 48000, 9600, 120, 300);
-            EXPECT_NEAR(TestSupport::cents(hz, wanted), 0.0, 5.0) << "voice " << voice << ", low latency " << lowLatency;
+            EXPECT_NEAR(TestSupport::cents(hz, wanted), 0.0, 5.0)
+                << "voice " << voice << ", low latency " << lowLatency;
         }
     }
 }
@@ -233,7 +235,8 @@ TEST(Synapse, ReportsLatencyFromItsSettings)
         element.SetBoolParamValue(DSP::kDSPThread, param, false);
     }
     // Without Low Latency the engines read that far behind the newest sample.
-    const unsigned behind = (element.writePosition() + element.ringLength() - element.readPosition()) % element.ringLength();
+    const unsigned behind
+        = (element.writePosition() + element.ringLength() - element.readPosition()) % element.ringLength();
     EXPECT_EQ(behind, element.GetLatency(DSP::kDSPThread));
 
     // At 22050 Hz there is no decimation and no half-window term.
@@ -313,8 +316,8 @@ TEST(Synapse, ProcessesWithoutTouchingTheHeap)
 TEST(Synapse, AVowelShiftedUpAFifthKeepsItsFirstFormant)
 {
     const std::string path = ::testing::TempDir() + "synapse-vowel.f32";
-    TestSupport::commandOutput("espeak-ng -v en -s 40 -p 30 --stdout 'aaaaaaaaaah' | sox -t wav - -r 48000 -c 1 -t f32 " +
-                               TestSupport::shellQuoted(path));
+    TestSupport::commandOutput("espeak-ng -v en -s 40 -p 30 --stdout 'aaaaaaaaaah' | sox -t wav - -r 48000 -c 1 -t f32 "
+        + TestSupport::shellQuoted(path));
     std::ifstream file(path, std::ios::binary);
     std::vector<float> vowel;
     float sample;
@@ -350,7 +353,7 @@ TEST(Synapse, AVowelShiftedUpAFifthKeepsItsFirstFormant)
         const double shifted = firstFormantOf(thirds(out), (loudest + 6000) / 3, 4000);
         formant[formants ? 0 : 1] = shifted / in;
         std::printf("[ figures  ] first formant %.0f Hz -> %.0f Hz (%s), voice at %.0f Hz\n", in, shifted,
-                    formants ? "formant-keeping" : "resampling", element.currentPitchHz());
+            formants ? "formant-keeping" : "resampling", element.currentPitchHz());
     }
     EXPECT_NEAR(formant[0], 1.0, 0.1);
     EXPECT_GT(formant[1], 1.2) << "plain resampling moves the formant with the pitch";
@@ -377,7 +380,7 @@ struct ScheduledCorrection final : DSP::Synapse::CorrectionAmountDelegate {
             sounding.push_back(sample * 4 + voice);
         return on;
     }
-    void reset() noexcept override {}
+    void reset() noexcept override { }
     VoiceSettings voiceSettings(unsigned voice) noexcept override
     {
         if (voice > 0)
@@ -397,7 +400,7 @@ struct RecordingMixer final : DSP::Synapse::VoiceMixerDelegate {
         for (unsigned k = 1; k < 4; ++k)
             recorded[k - 1].insert(recorded[k - 1].end(), voices.channels[k], voices.channels[k] + frames);
     }
-    void reset() noexcept override {}
+    void reset() noexcept override { }
     bool voiceAudible(unsigned voice) noexcept override { return voice != 3 || (sample++ / 700) % 2 == 0; }
     size_t sample = 0;
     std::vector<float> recorded[3];
@@ -449,7 +452,7 @@ namespace {
 /// Voices 1 to 3 switch by a schedule of `phase`, which the test (or a hook) moves; the delegate and the
 /// mixer claim their verdicts hold over a block when `held` is set.
 struct PhasedCorrection final : DSP::Synapse::CorrectionAmountDelegate {
-    void computeCorrection(float, float) noexcept override {}
+    void computeCorrection(float, float) noexcept override { }
     float voicePitchRatio(unsigned voice) noexcept override { return 1.0f + 0.1f * float(voice); }
     float voiceFormantRatio(unsigned) noexcept override { return 1.0f; }
     float voiceDelay(unsigned voice) noexcept override { return 40.0f * float(voice); }
@@ -460,7 +463,7 @@ struct PhasedCorrection final : DSP::Synapse::CorrectionAmountDelegate {
         CorrectionAmountDelegate::voicesActive(count, active);
     }
     bool voicesActiveHeldOverBlock() noexcept override { return held; }
-    void reset() noexcept override {}
+    void reset() noexcept override { }
     bool held = false;
     unsigned phase = 0;
     size_t queries = 0;
@@ -472,12 +475,15 @@ struct PhasedMixer final : DSP::Synapse::VoiceMixerDelegate {
         for (unsigned k = 0; k < 4; ++k)
             recorded.insert(recorded.end(), voices.channels[k], voices.channels[k] + frames);
     }
-    void reset() noexcept override {}
+    void reset() noexcept override { }
     bool voiceAudible(unsigned voice) noexcept override { return voice != 2 || phase % 3 != 0; }
     bool voicesAudibleHeldOverBlock() noexcept override { return held; }
     bool held = false;
     const unsigned& phase;
-    explicit PhasedMixer(const unsigned& p) : phase(p) {}
+    explicit PhasedMixer(const unsigned& p)
+        : phase(p)
+    {
+    }
     std::vector<float> recorded;
 };
 
@@ -588,7 +594,9 @@ TEST(Synapse, VoicesRenderedIntoTheMixersMemoryAreWhatItWouldCopy)
 {
     constexpr unsigned kVoices = 3;
     struct Recorder final : DSP::Synapse::VoiceMixerDelegate {
-        explicit Recorder(bool offer) : offers(offer), memory(kVoices, std::vector<float>(kBlock))
+        explicit Recorder(bool offer)
+            : offers(offer)
+            , memory(kVoices, std::vector<float>(kBlock))
         {
             for (auto& m : memory)
                 pointers.push_back(m.data());
@@ -603,7 +611,7 @@ TEST(Synapse, VoicesRenderedIntoTheMixersMemoryAreWhatItWouldCopy)
             for (unsigned v = 0; v < voices.count; ++v)
                 heard[v].insert(heard[v].end(), voices.channels[v], voices.channels[v] + frames);
         }
-        void reset() noexcept override {}
+        void reset() noexcept override { }
         bool voiceAudible(unsigned) noexcept override { return true; }
         bool offers;
         std::vector<std::vector<float>> memory;
@@ -645,7 +653,8 @@ TEST(Synapse, VoicesRenderedIntoTheMixersMemoryAreWhatItWouldCopy)
     for (unsigned v = 0; v < kVoices; ++v) {
         ASSERT_EQ(offering.heard[v].size(), copying.heard[v].size()) << "voice " << v;
         EXPECT_LT(offering.heard[v].size(), input.size()) << "voice " << v;
-        EXPECT_EQ(0, std::memcmp(offering.heard[v].data(), copying.heard[v].data(), sizeof(float) * offering.heard[v].size()))
+        EXPECT_EQ(
+            0, std::memcmp(offering.heard[v].data(), copying.heard[v].data(), sizeof(float) * offering.heard[v].size()))
             << "voice " << v;
         EXPECT_GT(*std::max_element(offering.heard[v].begin(), offering.heard[v].end()), 0.01f) << "voice " << v;
     }
@@ -665,7 +674,7 @@ TEST(Synapse, AChannelMeanLentByTheOwnerSoundsAsTheElementsOwnSum)
         bool meanMatches;
     };
     for (const Case c : {Case{Synapse::StereoInput::Sum, true}, Case{Synapse::StereoInput::Sum, false},
-                         Case{Synapse::StereoInput::Left, false}}) {
+             Case{Synapse::StereoInput::Left, false}}) {
         std::vector<float> sound[2];
         std::vector<float> pitch[2];
         for (int lent = 0; lent < 2; ++lent) {
@@ -692,8 +701,7 @@ TEST(Synapse, AChannelMeanLentByTheOwnerSoundsAsTheElementsOwnSum)
                     if (c.meanMatches)
                         element.setChannelMean(mean.data(), frames, channels);
                     else
-                        element.setChannelMean(mean.data(), at % 2 ? frames + 1 : frames,
-                                               at % 2 ? channels : others);
+                        element.setChannelMean(mean.data(), at % 2 ? frames + 1 : frames, at % 2 ? channels : others);
                 }
                 element.ProcessBlock(frames, channels);
                 element.setChannelMean(nullptr, 0, nullptr);
@@ -723,14 +731,17 @@ struct MovingCorrection final : DSP::Synapse::CorrectionAmountDelegate {
         pitches.push_back(pitchHz);
         ++samples;
     }
-    float voicePitchRatio(unsigned voice) noexcept override { return 1.0f + 0.05f * float(voice) + 0.02f * float(move() % 5); }
+    float voicePitchRatio(unsigned voice) noexcept override
+    {
+        return 1.0f + 0.05f * float(voice) + 0.02f * float(move() % 5);
+    }
     float voiceFormantRatio(unsigned) noexcept override { return 1.0f + 0.01f * float(move() % 3); }
     float voiceDelay(unsigned voice) noexcept override { return 30.0f * float(voice) + 7.0f * float(move() % 4); }
     bool voiceActive(unsigned voice) noexcept override { return voice < 3; }
     bool voicesActiveHeldOverBlock() noexcept override { return true; }
-    void reset() noexcept override {}
+    void reset() noexcept override { }
     unsigned correctSamples(float pitchHz, float clarity, unsigned frames, const unsigned* voices, unsigned count,
-                            VoiceSettings* settings) noexcept override
+        VoiceSettings* settings) noexcept override
     {
         ++calls;
         if (!batches)

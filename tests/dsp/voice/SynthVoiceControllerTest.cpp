@@ -1,5 +1,5 @@
-#include "dsp/voice/KillAllVoicesCommand.h"
 #include "dsp/voice/SynthVoiceController.h"
+#include "dsp/voice/KillAllVoicesCommand.h"
 #include "support/FakeVoiceDelegate.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +9,10 @@ using Instrument::SynthVoiceController;
 using TestSupport::FakeVoiceDelegate;
 
 namespace {
-Call Start(unsigned voice, unsigned note, unsigned velocity, unsigned offset) { return {"start", voice, note, velocity, offset}; }
+Call Start(unsigned voice, unsigned note, unsigned velocity, unsigned offset)
+{
+    return {"start", voice, note, velocity, offset};
+}
 Call Release(unsigned voice, unsigned velocity, unsigned offset) { return {"release", voice, 0, velocity, offset}; }
 Call Stop(unsigned voice) { return {"stop", voice, 0, 0, 0}; }
 } // namespace
@@ -20,8 +23,9 @@ TEST(PolyphonicVoices, AFifthNoteOnFourVoicesStealsTheOldestAndStartsWhenItIsSil
     SynthVoiceController controller(4, &voices);
     for (unsigned note = 60; note < 65; ++note)
         controller.noteOn({note, 100}, note - 60);
-    EXPECT_EQ(voices.calls, (std::vector<Call>{Start(3, 60, 100, 0), Start(2, 61, 100, 1), Start(1, 62, 100, 2),
-                                Start(0, 63, 100, 3), Stop(3)}));
+    EXPECT_EQ(voices.calls,
+        (std::vector<Call>{
+            Start(3, 60, 100, 0), Start(2, 61, 100, 1), Start(1, 62, 100, 2), Start(0, 63, 100, 3), Stop(3)}));
     EXPECT_EQ(controller.pendingNoteCount(), 1u);
     voices.calls.clear();
 
@@ -89,8 +93,8 @@ TEST(MonoVoice, ReturnsToThePreviousHeldNoteWithoutARelease)
     controller.noteOn({64, 110}, 4);
     controller.noteOff({64, 0}, 9);
     controller.noteOff({60, 50}, 12);
-    EXPECT_EQ(voices.calls, (std::vector<Call>{Start(0, 60, 80, 0), Start(0, 64, 110, 4), Start(0, 60, 110, 9),
-                                Release(0, 50, 12)}));
+    EXPECT_EQ(voices.calls,
+        (std::vector<Call>{Start(0, 60, 80, 0), Start(0, 64, 110, 4), Start(0, 60, 110, 9), Release(0, 50, 12)}));
 }
 
 TEST(MonoVoice, ANoteAfterTheReleaseInOneSliceStartsTheNextSlice)

@@ -35,8 +35,8 @@ Bytes FloatBytes(const std::vector<float>& values)
 }
 
 /// One table entry of a version-2 description; `skip` leaves a key out.
-Util::Dictionary Entry(std::uint32_t harmonics, std::uint32_t stride, std::uint32_t shapes, const Bytes& data,
-    const char* skip = "")
+Util::Dictionary Entry(
+    std::uint32_t harmonics, std::uint32_t stride, std::uint32_t shapes, const Bytes& data, const char* skip = "")
 {
     Util::Dictionary d;
     auto put = [&](const char* key, std::uint32_t v) {
@@ -156,7 +156,13 @@ TEST(Wavetables, RefusesMalformedFilesWhole)
         {"a wrong magic", wrongMagic},
         {"a version-0 file of only a header", VersionOne(64, {}, 0)},
         {"an old file with stride 0", VersionOne(0, Sine(64))},
-        {"text that is not JSON", [] { Bytes b = VersionOne(1, {}, 2); b.resize(6); b.insert(b.end(), {'{', 'x', '\n'}); return b; }()},
+        {"text that is not JSON",
+            [] {
+                Bytes b = VersionOne(1, {}, 2);
+                b.resize(6);
+                b.insert(b.end(), {'{', 'x', '\n'});
+                return b;
+            }()},
         {"five bytes", Bytes{0x1E, 0xAB, 0xF7, 0xFF, 2}},
     };
     for (const auto& [what, bytes] : cases)

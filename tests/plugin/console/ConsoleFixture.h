@@ -38,7 +38,7 @@ public:
 class ConsoleSet final : public DSP::DSPSetImpl {
 public:
     explicit ConsoleSet(DSP::ElementHost* host, bool withElements = true);
-    void SetAudioConfiguration(float, DSP::ChannelConfig) override {}
+    void SetAudioConfiguration(float, DSP::ChannelConfig) override { }
 };
 
 struct Message {
@@ -78,9 +78,8 @@ public:
     }
     void applyRuntimeDesignSetting() override { ++designReads; }
     void showDesignAid() override { ++designAids; }
-    std::unique_ptr<ConsoleCommand::ParamPanelWindow> createParamPanel(const ConsoleCommand::ParamPanelStyle& style,
-                                                                       DSP::DSPSetImpl&, DSP::ParamSetBase&,
-                                                                       Util::ConfigFile&) override
+    std::unique_ptr<ConsoleCommand::ParamPanelWindow> createParamPanel(
+        const ConsoleCommand::ParamPanelStyle& style, DSP::DSPSetImpl&, DSP::ParamSetBase&, Util::ConfigFile&) override
     {
         ++panelsMade;
         panelStyle = style;
@@ -101,7 +100,10 @@ public:
 
 class FakeDelegate final : public ConsoleCommand::Delegate {
 public:
-    explicit FakeDelegate(DSP::DSPSetImpl& set) : set_(set) {}
+    explicit FakeDelegate(DSP::DSPSetImpl& set)
+        : set_(set)
+    {
+    }
 
     ConsoleCommand::EditorSurface& getSurface() override { return surface; }
     Util::ConfigFile& getConfigFile() override { return config; }

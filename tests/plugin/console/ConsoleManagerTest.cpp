@@ -44,10 +44,10 @@ TEST(ConsoleDispatch, HelpListsEveryCommandInByteOrder)
     ASSERT_EQ(console.messages().size(), 1u);
     EXPECT_EQ(console.messages()[0].title, "Console Commands List");
     EXPECT_EQ(console.messages()[0].text,
-              "Type \"help <command>\" for more information on a command:\n"
-              "bug\ncomptodefault\ncomptoseed\ncrash2001\ncrash2002\ncv\ndefault\ndesignaid\ndisabledesign\n"
-              "dumpparams\neditpalette\nenabledesign\nhelp\nhotdraw\nparampanel\nperf\npreset\npreventdesign\n"
-              "preventdesignoff\nresourcedir\nscramble\nscriptconsole\nsnapshot\n");
+        "Type \"help <command>\" for more information on a command:\n"
+        "bug\ncomptodefault\ncomptoseed\ncrash2001\ncrash2002\ncv\ndefault\ndesignaid\ndisabledesign\n"
+        "dumpparams\neditpalette\nenabledesign\nhelp\nhotdraw\nparampanel\nperf\npreset\npreventdesign\n"
+        "preventdesignoff\nresourcedir\nscramble\nscriptconsole\nsnapshot\n");
 }
 
 TEST(ConsoleDispatch, HelpForOneNameTakesTheWholeRestOfTheLine)
@@ -60,11 +60,11 @@ TEST(ConsoleDispatch, HelpForOneNameTakesTheWholeRestOfTheLine)
     };
     const Case cases[] = {
         {"help scramble", MessageKind::Information, "Console Command Help for \"scramble\"",
-         "Sets all parameters to random values using the given seed, or time of day as the seed if none is given. "
-         "Usage: scramble [session|config|all] [nondefault] [random seed] [<repetition count>x]"},
+            "Sets all parameters to random values using the given seed, or time of day as the seed if none is given. "
+            "Usage: scramble [session|config|all] [nondefault] [random seed] [<repetition count>x]"},
         {"help hotdraw", MessageKind::Information, "Console Command Help for \"hotdraw\"",
-         "Allows us to see how often we're drawing so we can avoid extra drawing. Usage: hotdraw "
-         "[on|caps|cursor|off] OR hotdraw textonly [0|1]"},
+            "Allows us to see how often we're drawing so we can avoid extra drawing. Usage: hotdraw "
+            "[on|caps|cursor|off] OR hotdraw textonly [0|1]"},
         {"help ", MessageKind::Warning, "Console Command Help", "\"\" is not a console command."},
         {"help  scramble", MessageKind::Warning, "Console Command Help", "\" scramble\" is not a console command."},
         {"help cv extra", MessageKind::Warning, "Console Command Help", "\"cv extra\" is not a console command."},
@@ -121,13 +121,19 @@ TEST(ConsoleCommands, HotDrawWordsSetTheProcessSwitches)
         bool textOnly;
     };
     const Case cases[] = {
-        {"hotdraw on", 3, false},          {"hotdraw   CAPS ", 1, false},   {"hotdraw cursor", 2, false},
-        {"hotdraw off", 0, false},         {"hotdraw textonly 1", 0, true}, {"hotdraw textonly yes", 0, true},
-        {"hotdraw textonly 0", 0, false},  {"hotdraw", 0, false},           {"hotdraw on now", 0, false},
+        {"hotdraw on", 3, false},
+        {"hotdraw   CAPS ", 1, false},
+        {"hotdraw cursor", 2, false},
+        {"hotdraw off", 0, false},
+        {"hotdraw textonly 1", 0, true},
+        {"hotdraw textonly yes", 0, true},
+        {"hotdraw textonly 0", 0, false},
+        {"hotdraw", 0, false},
+        {"hotdraw on now", 0, false},
     };
     // The switches belong to the editor layer; a stand-in for its parts records them.
     struct Switches final : PluginEditorParts {
-        void setCanvasTheme(UI::Canvas*) override {}
+        void setCanvasTheme(UI::Canvas*) override { }
         std::unique_ptr<PluginEditor> createEditor(Plugin&, const PluginEditor::Placement&) override { return nullptr; }
         void setHotDrawMode(std::uint32_t mode) override { *modeSeen = mode; }
         void setHotDrawTextOnly(bool textOnly) override { *textOnlySeen = textOnly; }
@@ -153,10 +159,10 @@ TEST(ConsoleCommands, PresetWordsReachTheDelegate)
 {
     Console console;
     for (const char* line : {"preset status", "preset SaveAll", "preset verbose on", "preset verbose off",
-                             "preset verbose", "preset", "preset status now", "preset delete"})
+             "preset verbose", "preset", "preset status now", "preset delete"})
         console.manager.execute(line);
     EXPECT_EQ(console.delegate.presetCommands,
-              (std::vector<std::pair<int, bool>>{{0, true}, {1, true}, {2, true}, {2, false}}));
+        (std::vector<std::pair<int, bool>>{{0, true}, {1, true}, {2, true}, {2, false}}));
 }
 
 TEST(ConsoleCommands, DesignGatesAreStoredAndReadAgainAtOnce)
@@ -173,10 +179,8 @@ TEST(ConsoleCommands, DesignGatesAreStoredAndReadAgainAtOnce)
         bool enable;
         bool prevent;
     };
-    const Case cases[] = {{"enabledesign", true, false},
-                          {"preventdesign", true, true},
-                          {"preventdesignoff", true, false},
-                          {"disabledesign", false, false}};
+    const Case cases[] = {{"enabledesign", true, false}, {"preventdesign", true, true},
+        {"preventdesignoff", true, false}, {"disabledesign", false, false}};
     int reads = 0;
     for (const Case& c : cases) {
         console.manager.execute(c.line);
@@ -267,16 +271,13 @@ TEST(ConsoleCommands, TheResourceDumpWritesEveryResourceBelowTheFolder)
     TestSupport::TestHome home;
     const std::string tree = home.root() + "tree/";
     const std::vector<std::pair<std::string, std::string>> files = {{"DSP/AutomatableParamList.txt", "Gain\n"},
-                                                                     {"UI/Layout/Deep/Main.layout", "<layout/>"},
-                                                                     {"UI/png/a.png", std::string("\0\1\2", 3)},
-                                                                     {"UI/Empty.txt", ""}};
+        {"UI/Layout/Deep/Main.layout", "<layout/>"}, {"UI/png/a.png", std::string("\0\1\2", 3)}, {"UI/Empty.txt", ""}};
     for (const auto& [name, bytes] : files)
         ASSERT_TRUE(TestSupport::writeFile(tree + name, bytes));
     const std::string base = home.root() + "bundle/";
-    ASSERT_EQ(TestSupport::commandOutput(std::string(TESSALY_RESOURCE_PACKER) + " " + TestSupport::shellQuoted(tree) +
-                                         " " + TestSupport::shellQuoted(base + "Resources/resources.resembed") +
-                                         " && echo packed"),
-              "packed\n");
+    ASSERT_EQ(TestSupport::commandOutput(std::string(TESSALY_RESOURCE_PACKER) + " " + TestSupport::shellQuoted(tree)
+                  + " " + TestSupport::shellQuoted(base + "Resources/resources.resembed") + " && echo packed"),
+        "packed\n");
     Util::Resources resources;
     ASSERT_TRUE(resources.SetBaseLocation(String(base)));
 
@@ -300,7 +301,7 @@ TEST(ConsoleCommands, BugReportFieldsAreEncodedInKeyOrderWithPlusForBlanks)
 {
     std::map<String, String> fields{{"summary", "Knob & slider\nstuck"}, {"os", "linux"}, {"build", "14"}};
     EXPECT_EQ(Manager::bugReportAddress("http://bugs.test/postbug", fields),
-              "http://bugs.test/postbug?build=14&os=linux&summary=Knob+%26+slider%0Astuck");
+        "http://bugs.test/postbug?build=14&os=linux&summary=Knob+%26+slider%0Astuck");
 
     // This build names no page, so the command opens nothing.
     Console console;

@@ -70,8 +70,8 @@ TEST(ConsoleParams, ComparingWithTheSeedOfAScrambleMatchesEveryParameter)
     ASSERT_EQ(console.messages().size(), 2u);
     EXPECT_EQ(console.messages()[1].title, "Param Comp To Seed");
     EXPECT_EQ(console.messages()[1].text,
-              "6 of 6 params match random values for the given seed (1 have a range that only allows a single value, "
-              "so they'll always match). Paste into Excel for details.");
+        "6 of 6 params match random values for the given seed (1 have a range that only allows a single value, "
+        "so they'll always match). Paste into Excel for details.");
     EXPECT_EQ(console.delegate.paramsChanged, 1) << "comparing writes nothing";
 
     console.manager.execute("comptoseed all 100");
@@ -90,8 +90,8 @@ TEST(ConsoleParams, DefaultRestoresAndComparingToDefaultsCountsMismatches)
     ConsoleTest::TurnRunLoop();
     // Send, Level and Mode moved off their defaults; Enabled and Fixed drew theirs.
     EXPECT_EQ(console.messages()[1].text,
-              "2 of 5 params match their default values (1 have a range that only allow the default value). First "
-              "mismatch: Element Aux float param Send value 0.001862 default 0.250000.  Paste into Excel for details.");
+        "2 of 5 params match their default values (1 have a range that only allow the default value). First "
+        "mismatch: Element Aux float param Send value 0.001862 default 0.250000.  Paste into Excel for details.");
 
     console.manager.execute("default");
     ConsoleTest::TurnRunLoop();
@@ -101,8 +101,8 @@ TEST(ConsoleParams, DefaultRestoresAndComparingToDefaultsCountsMismatches)
     console.manager.execute("comptodefault");
     ConsoleTest::TurnRunLoop();
     EXPECT_EQ(console.messages()[3].text,
-              "5 of 5 params match their default values (1 have a range that only allow the default value). Paste "
-              "into Excel for details.");
+        "5 of 5 params match their default values (1 have a range that only allow the default value). Paste "
+        "into Excel for details.");
 }
 
 TEST(ConsoleParams, FiltersChooseOrdinaryOrConfigurationParametersAndNeverInternalOnes)
@@ -161,7 +161,7 @@ TEST(ConsoleParams, RepetitionsAndNonDefaultShowInTheSummary)
     ConsoleTest::TurnRunLoop();
     ASSERT_EQ(console.messages().size(), 1u);
     EXPECT_EQ(console.messages()[0].text,
-              "Scrambled params to non-default values 3 times successfully. Paste into Excel for details.");
+        "Scrambled params to non-default values 3 times successfully. Paste into Excel for details.");
     EXPECT_EQ(console.delegate.paramsChanged, 3);
     // Non-default moves every parameter with room off its default.
     EXPECT_NE(console.uiFloat("Aux", "Send"), 0.25f);
@@ -173,9 +173,10 @@ TEST(ConsoleParams, DumpParamsCopiesTheOrdinaryParametersOrNothing)
 {
     Console console;
     console.manager.execute("dumpparams");
-    EXPECT_EQ(Util::Clipboard::GetText(), "Aux: Send\tAux\tSend\nVoice: Enabled\tVoice\tEnabled\n"
-                                          "Voice: Fixed\tVoice\tFixed\nVoice: Level\tVoice\tLevel\n"
-                                          "Voice: Mode\tVoice\tMode\n");
+    EXPECT_EQ(Util::Clipboard::GetText(),
+        "Aux: Send\tAux\tSend\nVoice: Enabled\tVoice\tEnabled\n"
+        "Voice: Fixed\tVoice\tFixed\nVoice: Level\tVoice\tLevel\n"
+        "Voice: Mode\tVoice\tMode\n");
     ASSERT_EQ(console.messages().size(), 1u);
     EXPECT_EQ(console.messages()[0].title, "Params Dumped!");
 

@@ -115,10 +115,11 @@ TEST(ConsolePerf, TheListFilesProfilersByGroupAndFlagsInconsistentParents)
     BufferProfiler meters("Meters", 3, {}, {}, *perf.settings);
     const auto& message = perf.run("perf list");
     EXPECT_EQ(message.title, "Profiler List");
-    EXPECT_EQ(message.text, "These are all of the registered profilers.\n"
-                            "\nGlobal: Transform"
-                            "\nGroup 0 (parent Transform): Voice, Effects warning! inconsistent parent within group!"
-                            "\nGroup 3: Meters");
+    EXPECT_EQ(message.text,
+        "These are all of the registered profilers.\n"
+        "\nGlobal: Transform"
+        "\nGroup 0 (parent Transform): Voice, Effects warning! inconsistent parent within group!"
+        "\nGroup 3: Meters");
 }
 
 TEST(ConsolePerf, CopyingOneProfilerPutsItsBlocksOnTheClipboard)
@@ -190,7 +191,8 @@ TEST(ConsolePerf, GroupsNeedTheirParentAndOneRate)
 {
     PerfConsole perf(true);
     BufferProfiler orphan("Orphan", 1, 48000.0f, String("Missing"), *perf.settings);
-    EXPECT_EQ(perf.run("perf copylog 1").text, "Profiler 'Orphan' gave 'Missing' as a parent, but 'Missing' cannot be found.");
+    EXPECT_EQ(perf.run("perf copylog 1").text,
+        "Profiler 'Orphan' gave 'Missing' as a parent, but 'Missing' cannot be found.");
 
     BufferProfiler fast("Fast", 2, 96000.0f, {}, *perf.settings);
     BufferProfiler slow("Slow", 2, 48000.0f, {}, *perf.settings);

@@ -12,12 +12,13 @@
 #include "dsp/framework/DSPSetImpl.h"
 #include "platform/HeadlessWindowSystem.h"
 #include "platform/RunLoop.h"
+#include "preset/LCPresetHub.h"
 #include "preset/PluginPresetFileBase.h"
 #include "preset/PresetDSPInterfaceBase.h"
 #include "preset/PresetFileFactoryBase.h"
-#include "preset/LCPresetHub.h"
 #include "preset/PresetMetadataBase.h"
 #include "preset/PresetState.h"
+#include "support/SourceTree.h"
 #include "support/TestElementHost.h"
 #include "support/TestHome.h"
 #include "support/TestPresetAccess.h"
@@ -30,7 +31,6 @@
 #include "ui/native/PlatformSupport.h"
 #include "ui/widgets/BasicWidgets.h"
 #include "ui/widgets/DisplayWidgets.h"
-#include "support/SourceTree.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +49,6 @@ struct RigSet : TestSupport::TestPresetSet {
         SetAudioConfiguration(48000.0f, 1);
     }
 };
-
 
 /// The elements fade out at once when asked, so a deferred apply completes on the next poll.
 class InstantControl final : public Preset::PresetApplyControl {

@@ -394,7 +394,8 @@ TEST_F(ExplorerView, ItsNodeKeepsARowNodeForEachRowShownAndPressesThemAsClicks)
     EXPECT_EQ(b->attributeValue(String("Selected")), UI::Native::AccessibleValue(true));
     const UI::Rect rowOnScreen = b->screenRect();
     const UI::Rect explorerOnScreen = node->screenRect();
-    EXPECT_EQ(rowOnScreen.top - explorerOnScreen.top, static_cast<int>(row("b.xml")) * UI::FileExplorerView::kRowHeight);
+    EXPECT_EQ(
+        rowOnScreen.top - explorerOnScreen.top, static_cast<int>(row("b.xml")) * UI::FileExplorerView::kRowHeight);
     EXPECT_EQ(rowOnScreen.height(), UI::FileExplorerView::kRowHeight);
 }
 

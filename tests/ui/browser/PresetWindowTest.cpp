@@ -144,8 +144,8 @@ TEST_F(PresetWindowTest, ADeeplyNestedPresetIsRefusedAndALongCommentShowsOnlyWha
     std::string comment;
     for (int i = 0; comment.size() < 10'000'000; ++i)
         comment += "word" + std::to_string(i % 89) + (i % 40 == 39 ? "&#10;" : " ");
-    ASSERT_TRUE(TestSupport::writeFile(presetPath("Long.xml"),
-        good.substr(0, tag) + "Comments=\"" + comment + "\" " + good.substr(tag)));
+    ASSERT_TRUE(TestSupport::writeFile(
+        presetPath("Long.xml"), good.substr(0, tag) + "Comments=\"" + comment + "\" " + good.substr(tag)));
     open();
 
     clickRow(presetPath("Deep.xml"));
@@ -376,7 +376,8 @@ public:
         alignas(inotify_event) char buffer[4096];
         int count = 0;
         for (ssize_t got; (got = ::read(fd_, buffer, sizeof buffer)) > 0;)
-            for (char* at = buffer; at < buffer + got; at += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(at)->len)
+            for (char* at = buffer; at < buffer + got;
+                 at += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(at)->len)
                 ++count;
         return count;
     }

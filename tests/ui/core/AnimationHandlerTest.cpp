@@ -1,6 +1,6 @@
+#include "ui/core/AnimationHandler.h"
 #include "base/Time.h"
 #include "support/ManualClock.h"
-#include "ui/core/AnimationHandler.h"
 #include "ui/core/Frame.h"
 #include "ui/core/Window.h"
 
@@ -112,8 +112,8 @@ TEST_F(AnimationHandlerTest, ImmediateAnimationsApplyTheEndStateAndReturnNoId)
 {
     ProbeWindow* window = makeWindow();
     int completions = 0;
-    EXPECT_EQ(handler().animateBounds(kNoTag, window, 0, Rect(0, 9, 0, 9), Rect(20, 49, 30, 39), 0,
-                  [&] { ++completions; }),
+    EXPECT_EQ(
+        handler().animateBounds(kNoTag, window, 0, Rect(0, 9, 0, 9), Rect(20, 49, 30, 39), 0, [&] { ++completions; }),
         0u);
     EXPECT_EQ(window->getRect(), Rect(20, 49, 30, 39));
     EXPECT_EQ(completions, 1);
@@ -126,8 +126,7 @@ TEST_F(AnimationHandlerTest, ImmediateAnimationsApplyTheEndStateAndReturnNoId)
     EXPECT_EQ(window->values.back(), 0.0f);
 
     // A completion that is to be called but is empty fails as any empty handler does.
-    EXPECT_THROW(handler().animateAlpha(kNoTag, window, 0, 0, 255, 0, std::function<void()>()),
-        std::bad_function_call);
+    EXPECT_THROW(handler().animateAlpha(kNoTag, window, 0, 0, 255, 0, std::function<void()>()), std::bad_function_call);
 }
 
 TEST_F(AnimationHandlerTest, RectanglesAndTextsStepTowardsTheirTargets)
@@ -277,8 +276,8 @@ TEST_F(AnimationHandlerTest, RemovingAWindowReleasesAnimationsChainedToIt)
     ProbeWindow* panel = makeWindow("Panel");
     ProbeWindow* caption = makeWindow("Caption");
     int completions = 0;
-    const auto slide = handler().animateBounds(kNoTag, panel, 100, Rect(0, 9, 0, 9), Rect(90, 99, 0, 9), 0,
-        [&] { ++completions; });
+    const auto slide
+        = handler().animateBounds(kNoTag, panel, 100, Rect(0, 9, 0, 9), Rect(90, 99, 0, 9), 0, [&] { ++completions; });
     const auto fade = handler().animateAlpha(kNoTag, caption, 100, 0, 255, slide);
     handler().removeWindow(panel);
     EXPECT_FALSE(handler().isRunning(slide));

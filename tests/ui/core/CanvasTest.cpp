@@ -1,8 +1,8 @@
+#include "ui/core/Canvas.h"
 #include "base/ConfigFile.h"
 #include "base/Resources.h"
 #include "base/StyleSheet.h"
 #include "support/TestHome.h"
-#include "ui/core/Canvas.h"
 #include "ui/core/CommandManager.h"
 #include "ui/core/Frame.h"
 #include "ui/core/Palette.h"
@@ -150,8 +150,10 @@ TEST_F(CanvasTest, PaletteCallsForwardAndDoNothingWithoutAPalette)
 TEST_F(CanvasTest, FramesRegisterThemselvesAndClearTheMainFrameAsTheyGo)
 {
     auto canvas = makeCanvas();
-    auto main = std::make_unique<UI::Frame>(canvas.get(), nullptr, nullptr, UI::Point(), String("Main"), UI::Rect(0, 99, 0, 99));
-    auto popup = std::make_unique<UI::Frame>(canvas.get(), nullptr, nullptr, UI::Point(), String("Popup"), UI::Rect(0, 9, 0, 9));
+    auto main = std::make_unique<UI::Frame>(
+        canvas.get(), nullptr, nullptr, UI::Point(), String("Main"), UI::Rect(0, 99, 0, 99));
+    auto popup = std::make_unique<UI::Frame>(
+        canvas.get(), nullptr, nullptr, UI::Point(), String("Popup"), UI::Rect(0, 9, 0, 9));
     EXPECT_EQ(canvas->frames, (std::vector<UI::Frame*>{main.get(), popup.get()}));
     canvas->mainFrame = main.get();
     canvas->keyFallbackFrame = main.get();
@@ -197,10 +199,12 @@ TEST_F(CanvasTest, TextCacheWindowsAreFoundFromTheirDescendants)
 TEST_F(CanvasTest, CommandsGoThroughTheManager)
 {
     auto canvas = makeCanvas();
-    struct Owner : Trackable { } owner;
+    struct Owner : Trackable {
+    } owner;
     bool enabled = false;
-    Command::CommandManager::connectCommand(canvas->commandManager->registerCommand(Command::EnableAnalyticsCommand::kCommandID),
-        &owner, [&](const Command::CommandInvocation& invocation) {
+    Command::CommandManager::connectCommand(
+        canvas->commandManager->registerCommand(Command::EnableAnalyticsCommand::kCommandID), &owner,
+        [&](const Command::CommandInvocation& invocation) {
             const auto* command = dynamic_cast<const Command::EnableAnalyticsCommand*>(&invocation);
             if (command)
                 enabled = command->enable;
@@ -225,7 +229,8 @@ TEST_F(CanvasTest, AFrameOpenedDuringTheTickIsTickedInTheSamePass)
         {
             if (popup)
                 return;
-            popup = std::make_unique<UI::Frame>(getCanvas(), nullptr, nullptr, UI::Point(), String("Popup"), UI::Rect(0, 9, 0, 9));
+            popup = std::make_unique<UI::Frame>(
+                getCanvas(), nullptr, nullptr, UI::Point(), String("Popup"), UI::Rect(0, 9, 0, 9));
             counter = new Counter(popup.get(), nullptr, String("Counter"));
             popup->setTimer(counter, 0, true);
         }

@@ -25,7 +25,8 @@ TEST(EnumPropertyTypes, NamesReadInAnyLetterCaseButNotWithBlanks)
     const String& type = UI::EnumPropertyType<UI::BorderStyle>::typeName;
     EXPECT_EQ(type, "Border Style");
     for (const char* text : {"rounded rect", "ROUNDED RECT", "Rounded Rect"})
-        EXPECT_EQ(readAs<UI::BorderStyle>(serializer, type, text), checked_value<UI::BorderStyle>(UI::BorderStyle::RoundedRect))
+        EXPECT_EQ(readAs<UI::BorderStyle>(serializer, type, text),
+            checked_value<UI::BorderStyle>(UI::BorderStyle::RoundedRect))
             << text;
     EXPECT_FALSE(serializer.Deserialize(type, " Rounded Rect").has_value());
     EXPECT_FALSE(serializer.Deserialize(type, "Rounded").has_value());
@@ -93,7 +94,8 @@ TEST(EnumPropertyTypes, HolderAndStyleSheetKeepTheEnumerationType)
     Util::PropertyHolder holder;
     ASSERT_NE(holder.AddProperty("Scale Type", "Scale Type", UI::SliderScaleType::Log), nullptr);
     EXPECT_EQ(holder.AddProperty("Scale Type", "Scale Type", UI::SliderScaleType::CubeRoot), nullptr);
-    EXPECT_EQ(holder.GetValue<UI::SliderScaleType>("Scale Type"), checked_value<UI::SliderScaleType>(UI::SliderScaleType::Log));
+    EXPECT_EQ(holder.GetValue<UI::SliderScaleType>("Scale Type"),
+        checked_value<UI::SliderScaleType>(UI::SliderScaleType::Log));
     EXPECT_FALSE(holder.GetValue<int>("Scale Type").m_bValid);
 
     Util::StyleSheet sheet;

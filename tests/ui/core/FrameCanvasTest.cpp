@@ -36,8 +36,8 @@ protected:
     }
 
     TestSupport::TestHome home;
-    std::unique_ptr<Canvas> canvas =
-        std::make_unique<Canvas>(String("Tessaly"), 1000, 0, String(), String("UI/Layout"), Canvas::WidthCacheOption{});
+    std::unique_ptr<Canvas> canvas = std::make_unique<Canvas>(
+        String("Tessaly"), 1000, 0, String(), String("UI/Layout"), Canvas::WidthCacheOption{});
 };
 
 TEST_F(FrameWithCanvas, FramesRegisterThemselvesAndWindowsTakeStyleDefaults)

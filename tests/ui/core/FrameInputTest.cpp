@@ -44,8 +44,8 @@ public:
 private:
     bool note(const char* what, Point p)
     {
-        log_.push_back(getName().c_str() + std::string(":") + what + "@" + std::to_string(p.x) + "," +
-                       std::to_string(p.y));
+        log_.push_back(
+            getName().c_str() + std::string(":") + what + "@" + std::to_string(p.x) + "," + std::to_string(p.y));
         const bool consumed = consumes;
         if (onDown && std::string(what) == "down") {
             auto action = onDown; // the action may delete this window
@@ -89,8 +89,8 @@ protected:
     }
 
     TestSupport::ManualClock clock;
-    std::unique_ptr<Frame> frame =
-        std::make_unique<Frame>(nullptr, nullptr, nullptr, Point(), String("test"), Rect(0, 99, 0, 99));
+    std::unique_ptr<Frame> frame
+        = std::make_unique<Frame>(nullptr, nullptr, nullptr, Point(), String("test"), Rect(0, 99, 0, 99));
     UITest::FakeHostWindow host{*frame};
     std::vector<std::string> log;
 };
@@ -197,10 +197,10 @@ TEST_F(FrameInput, TheFirstTabAfterMouseUseOnlyShowsTheIndicator)
 
     class SilentRoot : public UI::Native::AccessibilityServerRoot {
     public:
-        void windowAdded(Window*) override {}
-        void windowRemoved(Window*) override {}
+        void windowAdded(Window*) override { }
+        void windowRemoved(Window*) override { }
         void focusChanged(Window* window) override { focused.push_back(window); }
-        void frameDetached() override {}
+        void frameDetached() override { }
         std::vector<Window*> focused;
     };
     SilentRoot* root = nullptr;
@@ -311,8 +311,8 @@ TEST_F(FrameInput, WindowsDeletedOrMovedFromTheirHandlersLeaveNoDanglingReferenc
     auto* vanishing = probe(panel, "vanishing", 80, 0, 10, 10);
     frame->setTimer(fading, 0, false);
     frame->setTabOrder({stays, fading, vanishing});
-    frame->getAnimationHandler()->animateFloat({}, fading, 10, 0.0f, 1.0f, 0,
-                                               [&] { fading->setParent(nullptr, &other); });
+    frame->getAnimationHandler()->animateFloat(
+        {}, fading, 10, 0.0f, 1.0f, 0, [&] { fading->setParent(nullptr, &other); });
     frame->getAnimationHandler()->animateFloat({}, vanishing, 10, 0.0f, 1.0f, 0, [&] { delete vanishing; });
     clock.advanceMilliseconds(20);
     frame->tick();

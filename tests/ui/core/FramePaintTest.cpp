@@ -19,8 +19,8 @@ using UI::Window;
 
 std::unique_ptr<Frame> makeFrame(int width, int height)
 {
-    return std::make_unique<Frame>(nullptr, nullptr, nullptr, UI::Point(), String("test"),
-                                   Rect(0, width - 1, 0, height - 1));
+    return std::make_unique<Frame>(
+        nullptr, nullptr, nullptr, UI::Point(), String("test"), Rect(0, width - 1, 0, height - 1));
 }
 
 /// Fills itself with one colour at its draw alpha, then paints its children.
@@ -37,8 +37,8 @@ public:
         if (smoothEdges) {
             // These go through the anti-aliased renderer at scale 2.
             context.drawRoundedRect(Rect(1, getWidth() - 2, 1, getHeight() - 2), 4, 0, ~colour_, getDrawAlpha());
-            context.drawLine(UI::Point(0, getHeight() - 1), UI::Point(getWidth() - 1, 0), ~colour_, true,
-                             getDrawAlpha());
+            context.drawLine(
+                UI::Point(0, getHeight() - 1), UI::Point(getWidth() - 1, 0), ~colour_, true, getDrawAlpha());
         }
         Window::draw(context);
     }
@@ -86,7 +86,7 @@ TEST(FrameDirtyRects, MergesOnlyTouchingRectanglesWhoseUnionStaysSmall)
     const std::vector<Case> cases = {
         {"edge neighbours merge", {{10, 19, 10, 19}, {20, 29, 10, 19}}, {{10, 29, 10, 19}}},
         {"corner neighbours whose union is too big stay apart", {{0, 9, 0, 9}, {10, 19, 10, 19}},
-         {{0, 9, 0, 9}, {10, 19, 10, 19}}},
+            {{0, 9, 0, 9}, {10, 19, 10, 19}}},
         {"a one-pixel gap keeps them apart", {{0, 9, 0, 9}, {11, 20, 0, 9}}, {{0, 9, 0, 9}, {11, 20, 0, 9}}},
         {"a bridge joins two entries into the first", {{0, 9, 0, 0}, {0, 9, 2, 2}, {0, 9, 1, 1}}, {{0, 9, 0, 2}}},
         {"outside parts are clipped first", {{90, 120, -5, 4}}, {{90, 99, 0, 4}}},
@@ -153,7 +153,7 @@ TEST(FramePainting, DirtyRectanglesAloneReproduceAFullRepaint)
         // The texts below the panels have ink: the comparison covers them.
         const std::vector<std::uint32_t> first = pixelsOf(host);
         const auto inked = std::count_if(first.begin() + static_cast<long>(first.size() * 2 / 3), first.end(),
-                                         [](std::uint32_t pixel) { return ((pixel >> 16) & 0xFF) > 0x80; });
+            [](std::uint32_t pixel) { return ((pixel >> 16) & 0xFF) > 0x80; });
         ASSERT_GT(inked, 50) << "scale " << scale;
 
         std::mt19937 random(12345);
@@ -162,7 +162,7 @@ TEST(FramePainting, DirtyRectanglesAloneReproduceAFullRepaint)
             switch (random() % 5) {
             case 0:
                 panel->setRect(static_cast<int>(random() % 100) - 10, static_cast<int>(random() % 80) - 10,
-                               static_cast<int>(random() % 40) + 1, static_cast<int>(random() % 40) + 1);
+                    static_cast<int>(random() % 40) + 1, static_cast<int>(random() % 40) + 1);
                 break;
             case 1:
                 panel->setVisible(!panel->isVisible());

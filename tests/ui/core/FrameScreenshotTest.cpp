@@ -24,7 +24,8 @@ class OutliningDesign : public UI::Design {
 public:
     using Design::Design;
     void updateActive() override { setLive(!isRuntimeDesignDisabled()); }
-    void drawOverlay(UI::DrawContext& context) override {
+    void drawOverlay(UI::DrawContext& context) override
+    {
         const UI::Size size = getFrame().getSize();
         context.drawRect(Rect(0, size.width - 1, 0, size.height - 1), 0, kOverlay, 255);
     }
@@ -34,8 +35,12 @@ public:
 
 class Panel : public UI::Window {
 public:
-    Panel(Frame* frame) : Window(frame, nullptr, String("panel")) {}
-    void draw(UI::DrawContext& context) override {
+    Panel(Frame* frame)
+        : Window(frame, nullptr, String("panel"))
+    {
+    }
+    void draw(UI::DrawContext& context) override
+    {
         context.drawRect(Rect(0, getWidth() - 1, 0, getHeight() - 1), 1, kPanel, 255);
         context.drawRect(Rect(12, 15, 10, 11), 1, 0xFF00FF00u, 255);
     }
@@ -43,7 +48,8 @@ public:
 
 class FrameScreenshots : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         UI::Design::setFactory([](Frame& f) { return std::make_unique<OutliningDesign>(f); });
         frame = std::make_unique<Frame>(nullptr, nullptr, nullptr, UI::Point(), String("shot"), Rect(0, 39, 0, 29));
         host = std::make_unique<UITest::FakeHostWindow>(*frame, 2.0f);
@@ -52,13 +58,15 @@ protected:
         frame->invalidate(Rect(0, 39, 0, 29), false);
         frame->paint(true);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         host.reset();
         frame.reset();
         UI::Design::setFactory({});
         OutliningDesign::capture = Rect(0, 39, 0, 29);
     }
-    std::uint32_t backBuffer(int x, int y) {
+    std::uint32_t backBuffer(int x, int y)
+    {
         const auto& buffer = *host->context().getDIBSection();
         return buffer.getPixels()[y * buffer.getStride() + x];
     }
@@ -68,7 +76,8 @@ protected:
 };
 
 struct ScriptedDialogs : UI::ScreenshotDialogs {
-    String chooseSavePath(void*, const String&, const String&, const String&, const String&, const String&) override {
+    String chooseSavePath(void*, const String&, const String&, const String&, const String&, const String&) override
+    {
         return path;
     }
     bool askYesNo(void*, const String&, const String&) override { return true; }
@@ -77,7 +86,8 @@ struct ScriptedDialogs : UI::ScreenshotDialogs {
 
 } // namespace
 
-TEST_F(FrameScreenshots, CaptureTakesDevicePixelsAtTheFrameScale) {
+TEST_F(FrameScreenshots, CaptureTakesDevicePixelsAtTheFrameScale)
+{
     ASSERT_EQ(backBuffer(0, 0), kOverlay); // design mode is live
     const auto bits = UI::captureFrameBitmap(*frame, Rect(10, 19, 10, 19));
     ASSERT_TRUE(bits);
@@ -93,7 +103,8 @@ TEST_F(FrameScreenshots, CaptureTakesDevicePixelsAtTheFrameScale) {
     EXPECT_FALSE(UI::captureFrameBitmap(bare, Rect(0, 9, 0, 9)));
 }
 
-TEST_F(FrameScreenshots, CopyLeavesTheOverlayOutAndRestoresIt) {
+TEST_F(FrameScreenshots, CopyLeavesTheOverlayOutAndRestoresIt)
+{
     OutliningDesign::capture = Rect(0, 9, 0, 4);
     UI::ImageClipboard clipboard;
     UI::copyFrameScreenshot(*frame, clipboard);
@@ -110,7 +121,8 @@ TEST_F(FrameScreenshots, CopyLeavesTheOverlayOutAndRestoresIt) {
     EXPECT_EQ(backBuffer(0, 0), kOverlay);
 }
 
-TEST_F(FrameScreenshots, SaveWritesTheCaptureRectangleWithTheOverlayOfTheLastPaint) {
+TEST_F(FrameScreenshots, SaveWritesTheCaptureRectangleWithTheOverlayOfTheLastPaint)
+{
     TestSupport::TestHome home;
     ScriptedDialogs dialogs;
     dialogs.path = String((home.root() + "frame").c_str());

@@ -30,14 +30,18 @@ protected:
     }
 
     TestSupport::ManualClock clock;
-    std::unique_ptr<Frame> frame =
-        std::make_unique<Frame>(nullptr, nullptr, nullptr, UI::Point(), String("test"), Rect(0, 99, 0, 99));
+    std::unique_ptr<Frame> frame
+        = std::make_unique<Frame>(nullptr, nullptr, nullptr, UI::Point(), String("test"), Rect(0, 99, 0, 99));
 };
 
 /// Records its timer calls and runs an optional action inside them.
 class TimerWindow : public Window {
 public:
-    TimerWindow(Frame* frame, std::vector<unsigned>& log) : Window(frame, nullptr, String("timers")), log_(log) {}
+    TimerWindow(Frame* frame, std::vector<unsigned>& log)
+        : Window(frame, nullptr, String("timers"))
+        , log_(log)
+    {
+    }
     void onTimer(unsigned id) override
     {
         log_.push_back(id);
@@ -101,7 +105,7 @@ TEST_F(FrameTimers, CallbacksThatAddAndRemoveTimersNeverFireOneTwiceInAPass)
     auto* window = new TimerWindow(frame.get(), fired);
     for (int i = 0; i < 4; ++i)
         frame->setTimer(window, 0, false); // ids 1 to 4
-    frame->killTimer(1);                   // leaves a gap at the front
+    frame->killTimer(1); // leaves a gap at the front
     window->action = [&](unsigned id) {
         if (id == 2)
             frame->killTimer(2); // its own: the pass goes on with 3
@@ -127,8 +131,8 @@ TEST_F(FrameTimers, AWindowDeletedInItsOwnTimerTakesItsTimersAndThePassGoesOn)
     std::vector<unsigned> fired;
     auto* doomed = new TimerWindow(frame.get(), fired);
     auto* survivor = new TimerWindow(frame.get(), fired);
-    frame->setTimer(doomed, 0, false);   // 1
-    frame->setTimer(doomed, 0, false);   // 2
+    frame->setTimer(doomed, 0, false); // 1
+    frame->setTimer(doomed, 0, false); // 2
     frame->setTimer(survivor, 0, false); // 3
     doomed->action = [&](unsigned) { delete doomed; };
     clock.advanceMilliseconds(kTickMs);

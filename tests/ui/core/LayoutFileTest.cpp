@@ -35,7 +35,8 @@ std::vector<std::string> events;
 /// metric changes and each time its layout is loaded.
 class Probe : public Window {
 public:
-    Probe(Frame* frame, Window* parent, const String& name) : Window(frame, parent, name)
+    Probe(Frame* frame, Window* parent, const String& name)
+        : Window(frame, parent, name)
     {
         AddProperty<int>("Alpha", UI::PropertyType::kInt, 0);
         AddProperty<String>("Beta", UI::PropertyType::kString, String());
@@ -62,7 +63,7 @@ public:
 class TestDialog : public UI::Dialog::Base {
 public:
     using Base::Base;
-    void hideDialog() override {}
+    void hideDialog() override { }
     bool handleKey(std::uint32_t, std::uint32_t, bool) override { return false; }
     bool handleKeyUp(std::uint32_t, std::uint32_t) override { return false; }
 };
@@ -102,9 +103,8 @@ protected:
         events.clear();
         UI::registerStandardPropertyTypes(serializer);
         UI::registerCanvasWindowTypes(&factory);
-        factory.registerType<Probe>("Probe", [](Frame* frame, Window* parent, const String& name) {
-            return new Probe(frame, parent, name);
-        });
+        factory.registerType<Probe>(
+            "Probe", [](Frame* frame, Window* parent, const String& name) { return new Probe(frame, parent, name); });
         main = new Probe(&frame, nullptr, "Main");
         environment.frame = &frame;
         environment.factory = &factory;
@@ -125,7 +125,10 @@ protected:
     {
         ASSERT_TRUE(TestSupport::writeFile(editedFolder() + relativePath, text));
     }
-    std::string saved(const std::string& relativePath) const { return TestSupport::readFile(editedFolder() + relativePath); }
+    std::string saved(const std::string& relativePath) const
+    {
+        return TestSupport::readFile(editedFolder() + relativePath);
+    }
 
     TestSupport::TestHome home;
     Frame frame{nullptr, nullptr, nullptr, UI::Point(), "Frame", Rect(0, 399, 0, 299)};
@@ -170,8 +173,9 @@ TEST_F(LayoutFiles, AppliesGeometryVisibilityMetricsPropertiesAndNewWindows)
 
     // Children are finished, their properties notified and their layouts reported loaded, before the
     // parent's own properties arrive; metrics notify as they are applied.
-    EXPECT_EQ(events, (std::vector<std::string>{"Main metric0=7", "Main metric1=-2", "Fixed loaded", "Extra.Beta",
-                          "Extra loaded", "Main.Alpha", "Main loaded"}));
+    EXPECT_EQ(events,
+        (std::vector<std::string>{"Main metric0=7", "Main metric1=-2", "Fixed loaded", "Extra.Beta", "Extra loaded",
+            "Main.Alpha", "Main loaded"}));
 }
 
 TEST_F(LayoutFiles, NotifiesPropertiesInRegistrationOrderWhateverTheFileOrder)
@@ -237,9 +241,9 @@ TEST_F(LayoutFiles, BadElementsAreSkippedAndReportedWhileTheLoadSucceeds)
         <Child X="1"/>)")}});
     UI::ScopedLayoutDiagnostics diagnostics;
     ASSERT_TRUE(UI::loadLayoutFile(environment, String(), "UI/Layout/Main.layout", nullptr));
-    EXPECT_EQ(diagnostics.messages(), (std::vector<String>{"Child Ghost not found",
-                                          "Could not create child Odd of type Gadget",
-                                          "Unhandled property type \"Int\"", "Unknown element \"Legacy\""}));
+    EXPECT_EQ(diagnostics.messages(),
+        (std::vector<String>{"Child Ghost not found", "Could not create child Odd of type Gadget",
+            "Unhandled property type \"Int\"", "Unknown element \"Legacy\""}));
     EXPECT_EQ(main->getChildren().size(), 1u);
     ASSERT_NE(main->findChild("After"), nullptr);
     EXPECT_EQ(main->findChild("After")->getRect(), Rect(2, 4, 2, 4));
@@ -264,8 +268,7 @@ TEST_F(LayoutFiles, UnreadableLayoutsFailAndApplyNothing)
 {
     embed({{"UI/Layout/Main.layout", layout(R"(<Child Name="Main" X="1" Y="1" Width="1" Height="1"/>)")},
         {"UI/Layout/Wrong.layout", R"(<HvCanvasLayout-2><Child Name="Main" X="9"/></HvCanvasLayout-2>)"},
-        {"UI/Layout/Broken.layout", R"(<HvCanvasLayout-1><Child Name="Main" X="9">)"},
-        {"UI/Layout/Empty.layout", ""}});
+        {"UI/Layout/Broken.layout", R"(<HvCanvasLayout-1><Child Name="Main" X="9">)"}, {"UI/Layout/Empty.layout", ""}});
     edit("UI/Layout/Empty.layout", "");
     const Rect untouched = main->getRect();
     const struct {
@@ -277,7 +280,8 @@ TEST_F(LayoutFiles, UnreadableLayoutsFailAndApplyNothing)
         {"", "UI/Layout/Wrong.layout", "Invalid document type: HvCanvasLayout-2"},
         {"", "UI/Layout/Broken.layout", "Can't load media layout [UI/Layout/Broken.layout]. This is case-sensitive."},
         {"", "UI/Layout/Empty.layout", "Can't load media layout [UI/Layout/Empty.layout]. This is case-sensitive."},
-        {"edited", "UI/Layout/Empty.layout", "Can't load media layout [UI/Layout/Empty.layout]. This is case-sensitive."},
+        {"edited", "UI/Layout/Empty.layout",
+            "Can't load media layout [UI/Layout/Empty.layout]. This is case-sensitive."},
     };
     for (const auto& c : cases) {
         UI::ScopedLayoutDiagnostics diagnostics;
@@ -299,12 +303,14 @@ TEST_F(LayoutFiles, EditedCopiesWinAndNameTheirSubLayoutsFromTheResources)
     embed({{"UI/Layout/Main.layout", layout(R"(<Child Name="Main" X="1" Y="1" Width="1" Height="1">
                                                    <Child Name="Panel" X="0" Y="0" Width="5" Height="5" Layout="Sub"/>
                                                </Child>)")},
-        {"UI/Layout/Sub.layout", R"(<HvCanvasLayout-1><Property Name="Beta" Type="String" Value="embedded"/></HvCanvasLayout-1>)"},
+        {"UI/Layout/Sub.layout",
+            R"(<HvCanvasLayout-1><Property Name="Beta" Type="String" Value="embedded"/></HvCanvasLayout-1>)"},
         {"UI/Layout/Other.layout", layout(R"(<Child Name="Main" X="3" Y="3" Width="3" Height="3"/>)")}});
     edit("UI/Layout/Main.layout", layout(R"(<Child Name="Main" X="2" Y="2" Width="2" Height="2">
                                               <Child Name="Panel" X="0" Y="0" Width="5" Height="5" Layout="Sub"/>
                                           </Child>)"));
-    edit("UI/Layout/Sub.layout", R"(<HvCanvasLayout-1><Property Name="Beta" Type="String" Value="edited"/></HvCanvasLayout-1>)");
+    edit("UI/Layout/Sub.layout",
+        R"(<HvCanvasLayout-1><Property Name="Beta" Type="String" Value="edited"/></HvCanvasLayout-1>)");
 
     // The edited main layout wins; the sub-layout it names comes from the resources.
     ASSERT_TRUE(UI::loadLayoutFile(environment, edited(), "UI/Layout/Main.layout", nullptr));
@@ -325,9 +331,12 @@ TEST_F(LayoutFiles, EditedCopiesWinAndNameTheirSubLayoutsFromTheResources)
 TEST_F(LayoutFiles, LayoutsNamingThemselvesOrEachOtherApplyOnce)
 {
     Probe* panel = new Probe(&frame, main, "Panel");
-    embed({{"UI/Layout/Loop.layout", R"(<HvCanvasLayout-1 Layout="Loop"><Property Name="Alpha" Type="Int" Value="1"/></HvCanvasLayout-1>)"},
-        {"UI/Layout/A.layout", R"(<HvCanvasLayout-1><Child Name="Panel" X="0" Layout="B"/><Property Name="Beta" Type="String" Value="a"/></HvCanvasLayout-1>)"},
-        {"UI/Layout/B.layout", R"(<HvCanvasLayout-1 Layout="A"><Property Name="Alpha" Type="Int" Value="2"/></HvCanvasLayout-1>)"}});
+    embed({{"UI/Layout/Loop.layout",
+               R"(<HvCanvasLayout-1 Layout="Loop"><Property Name="Alpha" Type="Int" Value="1"/></HvCanvasLayout-1>)"},
+        {"UI/Layout/A.layout",
+            R"(<HvCanvasLayout-1><Child Name="Panel" X="0" Layout="B"/><Property Name="Beta" Type="String" Value="a"/></HvCanvasLayout-1>)"},
+        {"UI/Layout/B.layout",
+            R"(<HvCanvasLayout-1 Layout="A"><Property Name="Alpha" Type="Int" Value="2"/></HvCanvasLayout-1>)"}});
     UI::ScopedLayoutDiagnostics diagnostics;
     ASSERT_TRUE(UI::loadLayoutFile(environment, String(), "UI/Layout/Loop.layout", main));
     EXPECT_TRUE(diagnostics.contains("Layout Loop is already being loaded; skipped"));
@@ -344,7 +353,8 @@ TEST_F(LayoutFiles, KeysThatLeaveTheLayoutFolderAreNeitherReadNorWritten)
 {
     Probe* panel = new Probe(&frame, main, "Panel");
     // What a ".." key would reach if it were followed: files beside the layout folder.
-    edit("UI/Secret.layout", R"(<HvCanvasLayout-1><Property Name="Beta" Type="String" Value="leaked"/></HvCanvasLayout-1>)");
+    edit("UI/Secret.layout",
+        R"(<HvCanvasLayout-1><Property Name="Beta" Type="String" Value="leaked"/></HvCanvasLayout-1>)");
     resources.SetOverrideFolder({edited(), true});
     edit("UI/Layout/Main.layout",
         layout(R"(<Child Name="Main" X="0"><Child Name="Panel" X="0" Layout="../Secret"/></Child>)"));
@@ -471,7 +481,8 @@ TEST_F(SavedLayouts, SaveReloadAndSaveAgainGiveTheSameBytesInAnyLocale)
         ASSERT_TRUE(UI::saveLayoutFile(environment, edited(), "UI/Layout/Main.layout", main, true));
         const std::string first = saved("UI/Layout/Main.layout");
         const std::string firstPanel = saved("UI/Layout/Panel.layout");
-        EXPECT_NE(firstPanel.find(comma ? "Value=\"2,500000\"" : "Value=\"2.500000\""), std::string::npos) << firstPanel;
+        EXPECT_NE(firstPanel.find(comma ? "Value=\"2,500000\"" : "Value=\"2.500000\""), std::string::npos)
+            << firstPanel;
         EXPECT_NE(firstPanel.find("Value=\"0.250000, 0.750000\""), std::string::npos) << firstPanel;
         EXPECT_EQ(first.find("<Child Name=\"Main\""), std::string::npos) << "the root stands for the main window";
         EXPECT_NE(first.find("<HvCanvasLayout-1 X=\"0\" Y=\"0\" Width=\"400\" Height=\"300\">"), std::string::npos);
@@ -542,15 +553,18 @@ protected:
     }
     ~KeyedLayouts() override { Util::Resources::Instance().SetOverrideFolder({}); }
 
-    void useOverride(bool enabled) { Util::Resources::Instance().SetOverrideFolder({String(home.root() + "override/"), enabled}); }
+    void useOverride(bool enabled)
+    {
+        Util::Resources::Instance().SetOverrideFolder({String(home.root() + "override/"), enabled});
+    }
     std::string saved(const std::string& key) const
     {
         return TestSupport::readFile(home.root() + "override/UI/Layout/" + key + ".layout");
     }
 
     TestSupport::TestHome home;
-    std::unique_ptr<UI::Canvas> canvas
-        = std::make_unique<UI::Canvas>("Tessaly", 1000, 0, String(), String("UI/Layout"), UI::Canvas::WidthCacheOption{});
+    std::unique_ptr<UI::Canvas> canvas = std::make_unique<UI::Canvas>(
+        "Tessaly", 1000, 0, String(), String("UI/Layout"), UI::Canvas::WidthCacheOption{});
     Frame frame{canvas.get(), nullptr, nullptr, UI::Point(), "Frame", Rect(0, 399, 0, 299)};
 };
 

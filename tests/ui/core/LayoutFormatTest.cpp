@@ -27,7 +27,10 @@ std::unique_ptr<TiXmlDocument> parseText(const char* text)
 
 /// The first element of a one-element snippet.
 struct Snippet {
-    explicit Snippet(const char* text) : document(parseText(text)) {}
+    explicit Snippet(const char* text)
+        : document(parseText(text))
+    {
+    }
     const TiXmlElement& element() const { return *document->FirstChildElement(); }
     std::unique_ptr<TiXmlDocument> document;
 };
@@ -170,15 +173,17 @@ protected:
         holder.AddProperty<String>("Beta", PropertyType::kString, String("b"));
         holder.AddProperty<unsigned>("Gamma", PropertyType::kColor, 0xFF000000u);
         for (const char* name : {"Alpha", "Beta", "Gamma"}) {
-            Util::PropertyHolder::ObtainSignal(holder.GetPropertySignal(name))
-                .connect([this, name] { notified.push_back(name); });
+            Util::PropertyHolder::ObtainSignal(holder.GetPropertySignal(name)).connect([this, name] {
+                notified.push_back(name);
+            });
         }
     }
 
     std::vector<Util::PropertyHolder::PendingChange> readAll(const TiXmlElement& parent)
     {
         std::vector<Util::PropertyHolder::PendingChange> changes;
-        for (const TiXmlElement* element = parent.FirstChildElement(); element; element = element->NextSiblingElement()) {
+        for (const TiXmlElement* element = parent.FirstChildElement(); element;
+             element = element->NextSiblingElement()) {
             Util::PropertyHolder::PendingChange change = Format::readProperty(serializer, holder, *element);
             if (change.IsValid())
                 changes.push_back(std::move(change));
@@ -293,8 +298,8 @@ TEST(LayoutFormat, SavesBesideTheOldFileAndRenamesOverIt)
     EXPECT_EQ(saved, Format::print(*document));
     EXPECT_EQ(saved.rfind("<?xml version=\"1.0\" standalone=\"yes\" ?>", 0), 0u) << saved;
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
-    EXPECT_EQ(TestSupport::commandOutput("xmllint --noout " + TestSupport::shellQuoted(path.ToStdString())
-                  + " 2>&1 && echo valid"),
+    EXPECT_EQ(TestSupport::commandOutput(
+                  "xmllint --noout " + TestSupport::shellQuoted(path.ToStdString()) + " 2>&1 && echo valid"),
         "valid\n");
 
     std::unique_ptr<TiXmlDocument> reread = Format::parse(saved.data(), saved.size());

@@ -16,8 +16,7 @@ class StandardPropertyTypes : public ::testing::Test {
 protected:
     StandardPropertyTypes() { UI::registerStandardPropertyTypes(serializer); }
 
-    template <typename T>
-    checked_value<T> read(const String& typeName, const char* text) const
+    template <typename T> checked_value<T> read(const String& typeName, const char* text) const
     {
         const std::any value = serializer.Deserialize(typeName, text);
         if (!value.has_value())
@@ -27,8 +26,7 @@ protected:
         return held ? checked_value<T>(*held, true) : checked_value<T>();
     }
 
-    template <typename T>
-    String write(const String& typeName, const T& value) const
+    template <typename T> String write(const String& typeName, const T& value) const
     {
         const checked_value<String> text = serializer.Serialize(typeName, std::any(value));
         EXPECT_TRUE(text.m_bValid) << typeName;

@@ -1,3 +1,4 @@
+#include "ui/core/ToolTip.h"
 #include "base/Time.h"
 #include "support/ManualClock.h"
 #include "support/TestHome.h"
@@ -5,7 +6,6 @@
 #include "ui/core/CommandManager.h"
 #include "ui/core/Frame.h"
 #include "ui/core/HostWindow.h"
-#include "ui/core/ToolTip.h"
 #include "ui/core/Window.h"
 
 #include <gtest/gtest.h>
@@ -70,11 +70,11 @@ public:
     bool isShowing() const override { return showing; }
     float getBackingScaleFactor() const override { return 1.0f; }
     bool isMouseInside() const override { return true; }
-    void update() override {}
-    void invalidateRect(const Rect&) override {}
-    void registerDragTypes(const std::set<String>&) override {}
+    void update() override { }
+    void invalidateRect(const Rect&) override { }
+    void registerDragTypes(const std::set<String>&) override { }
     bool isKeyWindow() const override { return true; }
-    void bringToFront() override {}
+    void bringToFront() override { }
     Point mousePositionInView() const override { return {screen_.mouse.x - origin_.x, screen_.mouse.y - origin_.y}; }
     Point viewOriginOnScreen() const override { return origin_; }
     void createPopup(HostWindow*, const String&, const Rect&, const PopupOptions& options) override
@@ -129,11 +129,12 @@ protected:
     {
         Util::Time::OverrideClock(&clock);
         UI::Native::ScreenQueries::install(&screen);
-        UI::Native::setHostWindowMaker([this](UI::Canvas* owner, const String&, UI::Native::HostWindow*, Util::ConfigFile*) {
-            auto host = std::make_unique<FakeHost>(owner, screen, Point(), UI::Size{1, 1});
-            toolTipHost = host.get();
-            return host;
-        });
+        UI::Native::setHostWindowMaker(
+            [this](UI::Canvas* owner, const String&, UI::Native::HostWindow*, Util::ConfigFile*) {
+                auto host = std::make_unique<FakeHost>(owner, screen, Point(), UI::Size{1, 1});
+                toolTipHost = host.get();
+                return host;
+            });
         tip = new FakeToolTip(canvas.getToolTipFrame());
         canvas.setToolTipWindow(tip);
         screen.viewUnderMouse = main.getNativeView();
@@ -381,7 +382,8 @@ TEST(DynamicHelp, TellsTheRegisteredOwnerOnlyWhenTheHelpWindowChanges)
         makeHelpWindow("B", Rect(100, 149, 0, 49), "Help B");
 
         std::vector<String> keys;
-        struct Owner : Trackable { } owner;
+        struct Owner : Trackable {
+        } owner;
         auto visit = [&](Point at) {
             screen.mouse = at;
             canvas.tick();

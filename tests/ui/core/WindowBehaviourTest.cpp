@@ -38,8 +38,8 @@ protected:
         return told;
     }
 
-    std::unique_ptr<Frame> frame =
-        std::make_unique<Frame>(nullptr, nullptr, nullptr, Point(), String("test"), Rect(0, 199, 0, 199));
+    std::unique_ptr<Frame> frame
+        = std::make_unique<Frame>(nullptr, nullptr, nullptr, Point(), String("test"), Rect(0, 199, 0, 199));
     UITest::FakeHostWindow host{*frame};
 };
 
@@ -143,9 +143,9 @@ public:
     void setBool(bool value, const char* name) override { values[name] = value ? 1 : 0; }
     void setInt(int value, const char* name) override { values[name] = value; }
     void setUInt(unsigned value, const char* name) override { values[name] = static_cast<int>(value); }
-    void setFloat(float, const char*) override {}
-    void setString(const char*, const char*) override {}
-    void setError(const char*) override {}
+    void setFloat(float, const char*) override { }
+    void setString(const char*, const char*) override { }
+    void setError(const char*) override { }
     bool hasError() override { return false; }
     std::map<std::string, int> values;
 };
@@ -157,13 +157,9 @@ TEST_F(WindowBehaviour, AutomationInfoReportsTheWindowsOwnFlags)
     parent->hide();
     RecordingResponse reply;
     EXPECT_TRUE(child->handleAutomationQuery(String("Info"), {}, reply));
-    EXPECT_EQ(reply.values, (std::map<std::string, int>{{"screen-x", 15},
-                                                         {"screen-y", 16},
-                                                         {"width", 7},
-                                                         {"height", 8},
-                                                         {"visible", 1},
-                                                         {"enabled", 1},
-                                                         {"focused", 0}}));
+    EXPECT_EQ(reply.values,
+        (std::map<std::string, int>{{"screen-x", 15}, {"screen-y", 16}, {"width", 7}, {"height", 8}, {"visible", 1},
+            {"enabled", 1}, {"focused", 0}}));
     EXPECT_FALSE(child->handleAutomationQuery(String("Other"), {}, reply));
 }
 
@@ -222,7 +218,11 @@ TEST_F(WindowBehaviour, DropsGoToTheDeepestVisibleWindowThatAcceptsAnOfferedType
 
 class TestDialog : public UI::Dialog::Base {
 public:
-    TestDialog(Frame* frame, bool modal) : Base(frame, nullptr, String("dialog")) { setModal(modal); }
+    TestDialog(Frame* frame, bool modal)
+        : Base(frame, nullptr, String("dialog"))
+    {
+        setModal(modal);
+    }
     void hideDialog() override { ++hideCalls; }
     bool handleKey(std::uint32_t key, std::uint32_t, bool) override { return key == Frame::kEscapeKey; }
     bool handleKeyUp(std::uint32_t, std::uint32_t) override { return false; }
@@ -332,12 +332,13 @@ namespace {
 /// Design mode that is live from the start, takes every left click and draws a white overlay.
 class LiveDesign : public UI::Design {
 public:
-    explicit LiveDesign(Frame& frame) : Design(frame) { setLive(true); }
-    bool onMouse(int kind, Point, std::uint32_t, int) override { return kind == Frame::LeftDown; }
-    void drawOverlay(UI::DrawContext& context) override
+    explicit LiveDesign(Frame& frame)
+        : Design(frame)
     {
-        context.drawRect(Rect(0, 0, 0, 0), 1, 0xFFFFFFFFu, 255);
+        setLive(true);
     }
+    bool onMouse(int kind, Point, std::uint32_t, int) override { return kind == Frame::LeftDown; }
+    void drawOverlay(UI::DrawContext& context) override { context.drawRect(Rect(0, 0, 0, 0), 1, 0xFFFFFFFFu, 255); }
 };
 
 TEST(FrameDesign, LiveDesignModeSeesClicksFirstAndDrawsOverTheWindows)
@@ -371,7 +372,8 @@ TEST(FrameDesign, TheDesignAidSeesFramesItMayWorkOnAndTakesItsFreezeKey)
     std::vector<Frame*> gone;
     UI::DesignAidLink link;
     link.pointerEntered = [&](Frame& frame) { entered.push_back(&frame); };
-    link.freezeKey = [](UI::Frame&, int type, std::uint32_t key, char, std::uint32_t, bool) { return type == 0 && key == 'F'; };
+    link.freezeKey
+        = [](UI::Frame&, int type, std::uint32_t key, char, std::uint32_t, bool) { return type == 0 && key == 'F'; };
     link.frameGoingAway = [&](Frame& frame) { gone.push_back(&frame); };
     UI::DesignAidLink::install(link);
     {

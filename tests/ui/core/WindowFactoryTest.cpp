@@ -27,18 +27,17 @@ struct BoldLabel : Label {
     using Label::Label;
 };
 struct Panel : Window {
-    Panel(Frame* frame, Window* parent, const String& name) : Window(frame, parent, name)
+    Panel(Frame* frame, Window* parent, const String& name)
+        : Window(frame, parent, name)
     {
         setDynamicLayout(DynamicLayout::Internal);
     }
 };
-template <int N>
-struct Kind : Window {
+template <int N> struct Kind : Window {
     using Window::Window;
 };
 
-template <typename W>
-WindowFactory::Creator makerOf(int* calls = nullptr)
+template <typename W> WindowFactory::Creator makerOf(int* calls = nullptr)
 {
     return [calls](Frame* frame, Window* parent, const String& name) -> Window* {
         if (calls)
@@ -123,8 +122,9 @@ TEST(WindowFactory, ListsKindsInByteOrder)
     std::vector<std::string> names;
     for (auto [entry, end] = factory.entries(); entry != end; ++entry)
         names.push_back(entry->first.ToStdString());
-    EXPECT_EQ(names, (std::vector<std::string>{"Bitmap", "CanvasSimpleSlider_Horizontal", "MouseOverPixmapButton",
-                         "MultiText", "bitmap"}));
+    EXPECT_EQ(names,
+        (std::vector<std::string>{
+            "Bitmap", "CanvasSimpleSlider_Horizontal", "MouseOverPixmapButton", "MultiText", "bitmap"}));
 }
 
 TEST(StandardWindowKinds, RegisterOnceAndNeverOverAnEarlierName)
@@ -174,7 +174,7 @@ TEST(StandardWindowKinds, TableKeepsItsOrderAndRefusesDuplicates)
 
 struct TestFocusRing : UI::FocusIndicator {
     using FocusIndicator::FocusIndicator;
-    void showAround(const UI::Rect&, int, bool) override {}
+    void showAround(const UI::Rect&, int, bool) override { }
 };
 
 TEST(WindowCreators, EmptyMembersMakeNothingAndCopiesAreIndependent)
@@ -185,12 +185,14 @@ TEST(WindowCreators, EmptyMembersMakeNothingAndCopiesAreIndependent)
     EXPECT_EQ(record.createComboBoxPopup(nullptr, nullptr), nullptr);
 
     std::vector<std::string> asked;
-    record.setFocusIndicatorCreator([&](Frame* frame, Window* parent) -> UI::FocusIndicator* {
-              asked.push_back("ring");
-              return new TestFocusRing(frame, parent);
-          })
+    record
+        .setFocusIndicatorCreator([&](Frame* frame, Window* parent) -> UI::FocusIndicator* {
+            asked.push_back("ring");
+            return new TestFocusRing(frame, parent);
+        })
         .setScrollBarCreator([&](Frame*, Window*, const String& name, UI::Orientation orientation) -> UI::ScrollBar* {
-            asked.push_back(name.ToStdString() + (orientation == UI::Orientation::Vertical ? " vertical" : " horizontal"));
+            asked.push_back(
+                name.ToStdString() + (orientation == UI::Orientation::Vertical ? " vertical" : " horizontal"));
             return nullptr;
         });
     const UI::WindowCreators copy = record;

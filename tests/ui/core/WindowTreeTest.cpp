@@ -14,8 +14,8 @@ using UI::Window;
 
 std::unique_ptr<Frame> makeFrame(int width = 100, int height = 100)
 {
-    return std::make_unique<Frame>(nullptr, nullptr, nullptr, UI::Point(), String("test"),
-                                   Rect(0, width - 1, 0, height - 1));
+    return std::make_unique<Frame>(
+        nullptr, nullptr, nullptr, UI::Point(), String("test"), Rect(0, width - 1, 0, height - 1));
 }
 
 class CountingWindow : public Window {

@@ -4,8 +4,8 @@
 #include "ui/draw/Image.h"
 #include "ui/widgets/SimpleEdit.h"
 #include "ui/widgets/SimplePushButton.h"
-#include "ui/widgets/controls/SliderGroup.h"
 #include "ui/widgets/buttons/CheckBox.h"
+#include "ui/widgets/controls/SliderGroup.h"
 #include "ui/widgets/display/Text.h"
 
 #include <cinttypes>
@@ -20,21 +20,24 @@ namespace {
 /// A magnifier that only counts what the aid asks of it.
 class CountingMagnifier final : public UI::DesignMagnifier {
 public:
-    CountingMagnifier(UI::Frame* frame) : DesignMagnifier(frame, nullptr, String("Pixel Zoom")) {}
+    CountingMagnifier(UI::Frame* frame)
+        : DesignMagnifier(frame, nullptr, String("Pixel Zoom"))
+    {
+    }
     void toggleFreeze() override { ++freezes; }
     void setSourceFrame(UI::Frame* frame) override { source = frame; }
     UI::Frame* getSourceFrame() const override { return source; }
-    void appendTabOrder(std::vector<Window*>&) override {}
+    void appendTabOrder(std::vector<Window*>&) override { }
     int freezes = 0;
     UI::Frame* source = nullptr;
 };
 
 // Three by two opaque red pixels, written by a short zlib script.
-const std::uint8_t kRedPNG[] = {
-    0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00, 0x00,
-    0x03, 0x00, 0x00, 0x00, 0x02, 0x08, 0x06, 0x00, 0x00, 0x00, 0x9D, 0x74, 0x66, 0x1A, 0x00, 0x00, 0x00, 0x11, 0x49,
-    0x44, 0x41, 0x54, 0x78, 0x9C, 0x63, 0xF8, 0xCF, 0xC0, 0xF0, 0x1F, 0x86, 0x19, 0x90, 0x39, 0x00, 0x9B, 0x7E, 0x0B,
-    0xF5, 0x72, 0xB0, 0xB9, 0x3C, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
+const std::uint8_t kRedPNG[] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48,
+    0x44, 0x52, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00, 0x02, 0x08, 0x06, 0x00, 0x00, 0x00, 0x9D, 0x74, 0x66, 0x1A,
+    0x00, 0x00, 0x00, 0x11, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9C, 0x63, 0xF8, 0xCF, 0xC0, 0xF0, 0x1F, 0x86, 0x19, 0x90,
+    0x39, 0x00, 0x9B, 0x7E, 0x0B, 0xF5, 0x72, 0xB0, 0xB9, 0x3C, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE,
+    0x42, 0x60, 0x82};
 
 class DesignAidTest : public DesignFixture {
 protected:
@@ -50,11 +53,7 @@ protected:
     ~DesignAidTest() override { UI::DesignAid::setTools({}); }
 
     DesignAid& aid() { return *canvas->getDesignAid(); }
-    template <typename W>
-    W* control(const char* name)
-    {
-        return dynamic_cast<W*>(aid().findChild(String(name)));
-    }
+    template <typename W> W* control(const char* name) { return dynamic_cast<W*>(aid().findChild(String(name))); }
     String text(const char* name) { return control<UI::Text>(name)->getText(); }
     UI::SimpleEdit* field(const char* name) { return control<UI::SimpleEdit>(name); }
 
@@ -282,7 +281,7 @@ TEST_F(DesignAidTest, CommandMenuOffersTheSessionCommandsAndSkipsDisabledOnes)
 namespace {
 
 /// The aid as the fixture installs it.
-class DesignAidLayout : public DesignFixture {};
+class DesignAidLayout : public DesignFixture { };
 
 TEST_F(DesignAidLayout, EveryControlAndLabelFitsInsideTheAidAsItOpens)
 {
@@ -303,8 +302,8 @@ TEST_F(DesignAidLayout, EveryControlAndLabelFitsInsideTheAidAsItOpens)
         if (auto* text = dynamic_cast<UI::Text*>(window); text && !text->getText().IsEmpty())
             right = std::max(right, r.left + text->measureWidth(text->getText()) - 1);
         if (r.width() > 0 && (right > whole.right || r.bottom > whole.bottom))
-            cut.push_back(std::string(window->getName().c_str()) + " ends at " + std::to_string(right) + " of " +
-                          std::to_string(whole.right));
+            cut.push_back(std::string(window->getName().c_str()) + " ends at " + std::to_string(right) + " of "
+                + std::to_string(whole.right));
         for (Window* child : window->getChildren())
             visit(child);
     };
@@ -315,7 +314,7 @@ TEST_F(DesignAidLayout, EveryControlAndLabelFitsInsideTheAidAsItOpens)
     auto* force = dynamic_cast<UI::CheckBox*>(aid.findChild(String("Force Design Enabled CheckBox")));
     ASSERT_NE(force, nullptr);
     EXPECT_EQ(force->GetValue<String>(UI::CheckBox::kLabelProperty).ValueOr(String()),
-              String("Force design mode on (D) [?]"));
+        String("Force design mode on (D) [?]"));
 }
 
 } // namespace

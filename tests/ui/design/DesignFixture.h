@@ -29,7 +29,10 @@ using UI::Rect;
 using UI::Window;
 
 /// A plain window that the window factory can make, so the designer treats it as created dynamically.
-inline Window* makePanel(UI::Frame* frame, Window* parent, const String& name) { return new Window(frame, parent, name); }
+inline Window* makePanel(UI::Frame* frame, Window* parent, const String& name)
+{
+    return new Window(frame, parent, name);
+}
 
 /// An editor window of 400 x 300 on the headless window system, with the layout designer installed and
 /// allowed by the settings, and a root window "Root" filling the frame. Caps Lock is off until a test
@@ -46,12 +49,11 @@ protected:
         preferences.SetBool(UI::DesignSession::kEnableKey, true);
         // Each test starts with the aid's settings at their defaults.
         for (const String& key : {UI::DesignAid::kSnapKey, UI::DesignAid::kPropertyEditorVisibleKey,
-                                  UI::DesignAid::kOpacityKey, UI::DesignSession::kAidVisibleKey,
-                                  UI::DesignSession::kPreventKey})
+                 UI::DesignAid::kOpacityKey, UI::DesignSession::kAidVisibleKey, UI::DesignSession::kPreventKey})
             preferences.RemoveKey(key);
         editor = std::make_unique<UI::Native::SystemHostWindow>(canvas.get(), String("Editor"), nullptr, &settings);
         editor->open(nullptr, nullptr, String("Editor"), Rect(100, 499, 100, 399), false, true,
-                     UI::Native::HostWindowStyle(), false, false);
+            UI::Native::HostWindowStyle(), false, false);
         pump();
         frame = editor->getFrame();
         frame->setPaintEnabled(true);
@@ -90,7 +92,7 @@ protected:
     std::uint32_t held(std::uint32_t modifiers) const { return modifiers | Platform::ModifierCapsLock; }
 
     void send(WindowEvent::Type type, int x, int y, std::uint32_t modifiers, int clickCount = 0,
-              std::uint8_t button = WindowEvent::LeftButton)
+        std::uint8_t button = WindowEvent::LeftButton)
     {
         WindowEvent event;
         event.type = type;

@@ -50,7 +50,7 @@ TEST_F(DesignKeysTest, AlignPromptsAnswerWithOneKey)
     };
     for (const auto& c : cases) {
         std::vector<Window*> windows = {panel(root, "A", Rect(31, 50, 10, 19)), panel(root, "B", Rect(51, 80, 30, 39)),
-                                        panel(root, "C", Rect(26, 65, 50, 59))};
+            panel(root, "C", Rect(26, 65, 50, 59))};
         session().setSelectedWindows(windows);
         key(c.first, c.firstModifiers);
         EXPECT_TRUE(session().getPendingPrompt().IsValid());
@@ -151,8 +151,8 @@ TEST_F(DesignKeysTest, WindowTreeDumpListsEachWindowAfterItsParentTopmostFirst)
     while (at < flat.size() && flat[at].first != root)
         ++at;
     ASSERT_LT(at, flat.size());
-    const std::string want = std::to_string(at) + "\tRoot\n" + std::to_string(at + 1) + "\t\tB\n" +
-                             std::to_string(at + 2) + "\t\tA\n";
+    const std::string want
+        = std::to_string(at) + "\tRoot\n" + std::to_string(at + 1) + "\t\tB\n" + std::to_string(at + 2) + "\t\tA\n";
     EXPECT_NE(session().windowTreeText().ToStdString().find(want), std::string::npos)
         << session().windowTreeText().ToStdString();
     key('j');

@@ -7,7 +7,7 @@ using UI::DesignSession;
 
 namespace {
 
-class DesignSessionTest : public DesignFixture {};
+class DesignSessionTest : public DesignFixture { };
 
 } // namespace
 

@@ -29,8 +29,8 @@ protected:
         palette->setInt("Gap", 4);
         palette->setBool("Flat", false);
         canvas->setPalette(std::move(palette));
-        PaletteEditor::clearPaletteSettings(canvas->configFile.get(), PaletteEditor::kDefaultEnableKey,
-                                            PaletteEditor::kDefaultSection);
+        PaletteEditor::clearPaletteSettings(
+            canvas->configFile.get(), PaletteEditor::kDefaultEnableKey, PaletteEditor::kDefaultSection);
         canvas->showPaletteEditor(frame);
         ASSERT_NE(canvas->getPaletteEditorHost(), nullptr);
         editor = dynamic_cast<PaletteEditor*>(canvas->getPaletteEditorHost()->getFrame()->getRootWindow());
@@ -60,11 +60,7 @@ protected:
                 return e;
         throw std::runtime_error(name);
     }
-    template <typename W>
-    W* control(const char* name)
-    {
-        return dynamic_cast<W*>(editor->findChild(String(name)));
-    }
+    template <typename W> W* control(const char* name) { return dynamic_cast<W*>(editor->findChild(String(name))); }
     bool enabled(const char* name) { return control<Window>(name)->isEnabled(); }
     String countText() { return control<UI::Text>("Num Colors Label")->getText(); }
 
@@ -75,7 +71,8 @@ protected:
 
 TEST_F(PaletteEditorTest, OneEntryPerNameSortedAndFilteredWithoutCase)
 {
-    EXPECT_EQ(listed(), (std::vector<std::string>{"Back", "Flat", "Gap", "Knob Glow", "Knob Ring", "Knob Tick", "Shade"}));
+    EXPECT_EQ(
+        listed(), (std::vector<std::string>{"Back", "Flat", "Gap", "Knob Glow", "Knob Ring", "Knob Tick", "Shade"}));
     EXPECT_EQ(entry("Back").kind, PaletteEditor::KIND_COLOR) << "the colour wins over the bool of the same name";
 
     control<UI::SimpleEdit>("Search Edit")->setText(String("KNOB"));
@@ -112,7 +109,7 @@ TEST_F(PaletteEditorTest, ParameterMovesRoundHalfAwayFromZeroIntoTheLivePalette)
     for (const auto& c : cases) {
         entry(c.name).floatParam->Set(c.moved);
         const int live = std::string(c.name) == "Gap" ? canvas->getPaletteInt(c.name).Value()
-                                                       : canvas->getPaletteAlpha(c.name).Value();
+                                                      : canvas->getPaletteAlpha(c.name).Value();
         EXPECT_EQ(live, c.stored) << c.name << " " << c.moved;
     }
     entry("Flat").boolParam->Set(true);
@@ -186,11 +183,11 @@ TEST_F(PaletteEditorTest, ExportNeedsControlShiftAndOptionOnTheSaveButton)
     pump();
     const Rect r = save->getAbsoluteRect();
     system.click(*host->getNativeWindow(), r.left + 5, r.top + 5, WindowEvent::RightButton,
-                 Platform::ModifierShift | Platform::ModifierOption);
+        Platform::ModifierShift | Platform::ModifierOption);
     pump();
     EXPECT_EQ(Util::Clipboard::GetText(), "before");
     system.click(*host->getNativeWindow(), r.left + 5, r.top + 5, WindowEvent::RightButton,
-                 Platform::ModifierControl | Platform::ModifierShift | Platform::ModifierOption);
+        Platform::ModifierControl | Platform::ModifierShift | Platform::ModifierOption);
     pump();
     EXPECT_EQ(Util::Clipboard::GetText(), PaletteEditor::paletteSourceText(*canvas));
 }

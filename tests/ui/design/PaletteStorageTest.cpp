@@ -15,8 +15,8 @@ namespace {
 
 std::unique_ptr<Canvas> makeCanvas()
 {
-    auto canvas = std::make_unique<Canvas>(String("Palette Test"), 1000, 0, String(), String("UI/Layout"),
-                                           Canvas::WidthCacheOption{});
+    auto canvas = std::make_unique<Canvas>(
+        String("Palette Test"), 1000, 0, String(), String("UI/Layout"), Canvas::WidthCacheOption{});
     canvas->setPalette(std::make_unique<UI::Palette>());
     return canvas;
 }
@@ -144,11 +144,11 @@ TEST(PaletteSourceText, ListsEveryMapWithItsRulesAndKeepsPercentSignsInNames)
     canvas->setPaletteBool("Flat", false);
 
     const std::string rule = "\t//- " + std::string(73, '-') + ";\n";
-    const std::string wanted = rule + "\t//\tBegin pasted code from palette editor\n" + rule +
-                               "\t// Colors\n\tSetColor( \"Back %2\", MakePixel(0x0A,0x0B,0x0C,127) );\n\t\n"
-                               "\t// Alphas\n\tSetAlpha( \"Shade\", 7 );\n\t\n"
-                               "\t// Bools\n\tSetBool( \"Flat\", false );\n\t\n"
-                               "\t// Ints\n\t\n" +
-                               rule + "\t//\tEnd pasted code from palette editor\n" + rule;
+    const std::string wanted = rule + "\t//\tBegin pasted code from palette editor\n" + rule
+        + "\t// Colors\n\tSetColor( \"Back %2\", MakePixel(0x0A,0x0B,0x0C,127) );\n\t\n"
+          "\t// Alphas\n\tSetAlpha( \"Shade\", 7 );\n\t\n"
+          "\t// Bools\n\tSetBool( \"Flat\", false );\n\t\n"
+          "\t// Ints\n\t\n"
+        + rule + "\t//\tEnd pasted code from palette editor\n" + rule;
     EXPECT_EQ(PaletteEditor::paletteSourceText(*canvas).ToStdString(), wanted);
 }

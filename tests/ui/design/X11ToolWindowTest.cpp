@@ -67,7 +67,7 @@ TEST_F(X11ToolWindow, OpensAsATitledTopLevelKeptOverTheWindowThatHoldsTheEditor)
     tool = std::make_unique<UI::Native::SystemHostWindow>(&canvas, String("Window Tree"), nullptr, &settings);
     auto* content = new UI::Window(tool->getFrame(), nullptr, String("Tool Root"));
     UI::openToolWindow(*tool->getFrame(), *content,
-                       UI::ToolWindowSpec{String("Window Tree"), UI::Rect(750, 949, 150, 449), UI::Size(150, 200), 0});
+        UI::ToolWindowSpec{String("Window Tree"), UI::Rect(750, 949, 150, 449), UI::Size(150, 200), 0});
     tool->show(true);
     Platform::NativeWindow* native = tool->getNativeWindow();
     ASSERT_NE(native, nullptr);

@@ -15,9 +15,15 @@ constexpr std::uint32_t kWhite = 0xFFFFFFFFu;
 struct Buffer {
     int w, h;
     std::vector<std::uint32_t> px;
-    Buffer(int w_, int h_) : w(w_), h(h_), px(static_cast<size_t>(w_ * h_), kBlack) {}
+    Buffer(int w_, int h_)
+        : w(w_)
+        , h(h_)
+        , px(static_cast<size_t>(w_ * h_), kBlack)
+    {
+    }
     std::uint32_t at(int x, int y) const { return px[static_cast<size_t>(y * w + x)]; }
-    double inkArea(unsigned full) const {
+    double inkArea(unsigned full) const
+    {
         double sum = 0;
         for (auto p : px)
             sum += (p & 0xFF) / static_cast<double>(full);
@@ -25,7 +31,8 @@ struct Buffer {
     }
 };
 
-TEST(AGGRenderHelper, CircleIsA36GonOfTheRightArea) {
+TEST(AGGRenderHelper, CircleIsA36GonOfTheRightArea)
+{
     Buffer b(60, 60);
     UI::AGGRenderHelperRGBA helper(b.px.data(), 60, 60, 60, 1.0f);
     helper.fillCircle(kWhite, 30.0f, 30.0f, 20.0f);
@@ -35,7 +42,8 @@ TEST(AGGRenderHelper, CircleIsA36GonOfTheRightArea) {
     EXPECT_NEAR(b.inkArea(254), polygon, 0.01 * 1250);
 }
 
-TEST(AGGRenderHelper, LinesScaleAndFollowTheOriginAndClip) {
+TEST(AGGRenderHelper, LinesScaleAndFollowTheOriginAndClip)
+{
     Buffer b(40, 20);
     UI::AGGRenderHelperRGBA helper(b.px.data(), 40, 20, 40, 2.0f);
     helper.setOriginSource([] { return UI::Point(20, 10); });
@@ -59,7 +67,8 @@ TEST(AGGRenderHelper, LinesScaleAndFollowTheOriginAndClip) {
 
 // A shape drawn through a clip must leave inside it exactly the pixels of the shape drawn whole, or a
 // partial repaint would show seams along the dirty rectangles.
-TEST(AGGRenderHelper, AClipKeepsTheCoverageOfThePixelsInsideIt) {
+TEST(AGGRenderHelper, AClipKeepsTheCoverageOfThePixelsInsideIt)
+{
     const auto draw = [](UI::AGGRenderHelperRGBA& helper) {
         const float xs[] = {3.3f, 51.7f, 40.2f, 8.9f}, ys[] = {2.6f, 11.4f, 44.1f, 37.5f};
         helper.fillPolygon(xs, ys, 4, 0xC0FF8040u);
@@ -91,10 +100,13 @@ TEST(AGGRenderHelper, AClipKeepsTheCoverageOfThePixelsInsideIt) {
 
 // Each shape is drawn once to fill the helper's stored coverage and then again under changed settings;
 // the second drawing must give exactly what a helper that never drew anything gives.
-TEST(AGGRenderHelper, ShapesDrawnAgainMatchAFreshHelper) {
+TEST(AGGRenderHelper, ShapesDrawnAgainMatchAFreshHelper)
+{
     using Draw = void (*)(UI::AGGRenderHelperRGBA&, std::uint32_t);
     const Draw shapes[] = {
-        [](UI::AGGRenderHelperRGBA& h, std::uint32_t c) { h.strokeArc(c, 20.0f, 18.0f, 2.5f, 11.0f, -0.7f, 3.9f, 0.8f); },
+        [](UI::AGGRenderHelperRGBA& h, std::uint32_t c) {
+            h.strokeArc(c, 20.0f, 18.0f, 2.5f, 11.0f, -0.7f, 3.9f, 0.8f);
+        },
         [](UI::AGGRenderHelperRGBA& h, std::uint32_t c) { h.strokeCircle(c, 21.5f, 17.0f, 1.5f, 9.3f, 1.2f); },
         [](UI::AGGRenderHelperRGBA& h, std::uint32_t c) { h.fillCircle(c, 19.0f, 20.0f, 8.4f); },
         [](UI::AGGRenderHelperRGBA& h, std::uint32_t c) { h.drawLine(c, 1.2f, 30.0f, 38.7f, 3.1f, 1.0f); },
@@ -119,17 +131,18 @@ TEST(AGGRenderHelper, ShapesDrawnAgainMatchAFreshHelper) {
     };
     const Settings first{{0, 0}, Rect(0, 49, 0, 39), 0xC0FF8040u};
     const Settings again[] = {
-        first,                                             // the same drawing
-        {{0, 0}, first.clip, 0xFF40C0FFu},                 // another colour
-        {{0, 0}, Rect(9, 27, 5, 21), first.colour},        // through a smaller clip
-        {{7, 0}, first.clip, first.colour},                // somewhere else
+        first, // the same drawing
+        {{0, 0}, first.clip, 0xFF40C0FFu}, // another colour
+        {{0, 0}, Rect(9, 27, 5, 21), first.colour}, // through a smaller clip
+        {{7, 0}, first.clip, first.colour}, // somewhere else
         {{0, 3}, first.clip, first.colour},
     };
     // A background that is not uniform, so that composing onto it shows every coverage value.
     const auto paint = [](Buffer& b) {
         for (int y = 0; y < b.h; ++y)
             for (int x = 0; x < b.w; ++x)
-                b.px[static_cast<size_t>(y * b.w + x)] = 0xFF000000u | static_cast<std::uint32_t>(x * 5) << 8 | (y * 6u);
+                b.px[static_cast<size_t>(y * b.w + x)]
+                    = 0xFF000000u | static_cast<std::uint32_t>(x * 5) << 8 | (y * 6u);
     };
     int index = 0;
     for (const Draw shape : shapes) {
@@ -150,13 +163,15 @@ TEST(AGGRenderHelper, ShapesDrawnAgainMatchAFreshHelper) {
             paint(reused);
             now = s;
             shape(reusedHelper, now.colour);
-            EXPECT_EQ(reused.px, fresh.px) << "shape " << index << ", origin " << s.origin.x << ", clip " << s.clip.left;
+            EXPECT_EQ(reused.px, fresh.px)
+                << "shape " << index << ", origin " << s.origin.x << ", clip " << s.clip.left;
         }
         ++index;
     }
 }
 
-TEST(AGGRenderHelper, FillRectNormalisesAndStoresOpaqueColours) {
+TEST(AGGRenderHelper, FillRectNormalisesAndStoresOpaqueColours)
+{
     Buffer b(10, 10);
     UI::AGGRenderHelperRGBA helper(b.px.data(), 10, 10, 10, 1.0f);
     helper.fillRect(Rect(6, 2, 5, 3), 0xFF123456u);
@@ -165,7 +180,8 @@ TEST(AGGRenderHelper, FillRectNormalisesAndStoresOpaqueColours) {
     EXPECT_EQ(b.at(7, 5), kBlack);
 }
 
-TEST(AGGRenderHelper, StraightAlphaCompositionMatchesItsFormula) {
+TEST(AGGRenderHelper, StraightAlphaCompositionMatchesItsFormula)
+{
     struct Case {
         std::uint32_t pixel;
         unsigned r, g, b, a, coverage;
@@ -194,12 +210,14 @@ TEST(AGGRenderHelper, StraightAlphaCompositionMatchesItsFormula) {
 
 // The straight-alpha blend as its formula reads, in floating point, against the integer arithmetic of the
 // renderer, over every alpha and coverage and a spread of destinations.
-TEST(AGGRenderHelper, StraightAlphaCompositionMatchesItsFormulaEverywhere) {
+TEST(AGGRenderHelper, StraightAlphaCompositionMatchesItsFormulaEverywhere)
+{
     const auto formula = [](std::uint8_t* p, unsigned r, unsigned g, unsigned b, unsigned a, unsigned coverage) {
         const auto div255 = [](unsigned x) { return static_cast<unsigned>(std::rint(x / 255.0)); };
         const unsigned w = div255(a * coverage), da = p[3];
         if (w == 255 || da == 0) {
-            p[2] = static_cast<std::uint8_t>(r), p[1] = static_cast<std::uint8_t>(g), p[0] = static_cast<std::uint8_t>(b);
+            p[2] = static_cast<std::uint8_t>(r), p[1] = static_cast<std::uint8_t>(g),
+            p[0] = static_cast<std::uint8_t>(b);
             p[3] = static_cast<std::uint8_t>(w);
             return;
         }
@@ -214,8 +232,8 @@ TEST(AGGRenderHelper, StraightAlphaCompositionMatchesItsFormulaEverywhere) {
         p[3] = static_cast<std::uint8_t>(std::rint(255.0 - (255.0 - da) * (255.0 - w) / 255.0));
     };
     int differing = 0;
-    for (const std::uint32_t destination : {0x00000000u, 0x01FF8000u, 0x4D102030u, 0x80FFFFFFu, 0xFE00FF7Fu, 0xFF000000u,
-                                            0xFF7F3FC0u, 0xFFFFFFFFu})
+    for (const std::uint32_t destination :
+        {0x00000000u, 0x01FF8000u, 0x4D102030u, 0x80FFFFFFu, 0xFE00FF7Fu, 0xFF000000u, 0xFF7F3FC0u, 0xFFFFFFFFu})
         for (const std::uint32_t source : {0x000000u, 0xFFFFFFu, 0x1E90C8u})
             for (unsigned a = 0; a < 256; ++a)
                 for (unsigned coverage = 0; coverage < 256; ++coverage) {
@@ -230,7 +248,8 @@ TEST(AGGRenderHelper, StraightAlphaCompositionMatchesItsFormulaEverywhere) {
     EXPECT_EQ(differing, 0);
 }
 
-TEST(AGGRenderHelper, ContrastGamma) {
+TEST(AGGRenderHelper, ContrastGamma)
+{
     EXPECT_FLOAT_EQ(UI::aggContrastGamma(0, 12.0f), 1.0f);
     EXPECT_FLOAT_EQ(UI::aggContrastGamma(255, 0.5f), 0.7f);
     EXPECT_FLOAT_EQ(UI::aggContrastGamma(-255, 2.0f), 1.075f);

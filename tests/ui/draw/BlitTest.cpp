@@ -18,13 +18,15 @@ unsigned blue(std::uint32_t p) { return p & 0xFF; }
 unsigned green(std::uint32_t p) { return (p >> 8) & 0xFF; }
 unsigned red(std::uint32_t p) { return (p >> 16) & 0xFF; }
 
-TEST(PixelOps, RoundedProductIsNearestForEveryBytePair) {
+TEST(PixelOps, RoundedProductIsNearestForEveryBytePair)
+{
     for (unsigned x = 0; x < 256; ++x)
         for (unsigned y = 0; y < 256; ++y)
             ASSERT_EQ(UI::PixelOps::mul255(x, y), static_cast<unsigned>(std::lround(x * y / 255.0))) << x << " " << y;
 }
 
-TEST(Blit, ConstantAlphaWeightsEveryPixelForAllBytePairs) {
+TEST(Blit, ConstantAlphaWeightsEveryPixelForAllBytePairs)
+{
     // One row per constant alpha, one column per source alpha: 65,536 pairs. Source colours vary with
     // the alpha so the channels do not all see the same numbers.
     std::vector<std::uint32_t> src(256), dst(256);
@@ -34,7 +36,7 @@ TEST(Blit, ConstantAlphaWeightsEveryPixelForAllBytePairs) {
             dst[a] = argb(7, 0, 255 - a, a);
         }
         UI::blitPixels(false, src.data(), 256, Rect(0, 255, 0, 0), dst.data(), 256, Point(0, 0),
-                       static_cast<std::uint8_t>(constant));
+            static_cast<std::uint8_t>(constant));
         if (constant == 255)
             continue; // a plain copy; checked below
         for (unsigned a = 0; a < 256; ++a) {
@@ -52,7 +54,8 @@ TEST(Blit, ConstantAlphaWeightsEveryPixelForAllBytePairs) {
     }
 }
 
-TEST(Blit, CopyBlendAndOpaqueRules) {
+TEST(Blit, CopyBlendAndOpaqueRules)
+{
     const std::vector<std::uint32_t> src{argb(0, 1, 2, 3), argb(255, 9, 8, 7), argb(128, 0, 0, 255)};
     const std::vector<std::uint32_t> start{argb(50, 100, 100, 0), argb(50, 100, 100, 0), argb(50, 100, 100, 0)};
     std::vector<std::uint32_t> dst = start;
@@ -71,7 +74,8 @@ TEST(Blit, CopyBlendAndOpaqueRules) {
     EXPECT_EQ(dst, start);
 }
 
-TEST(Blit, MaxAlphaKeepsTheLargerAlpha) {
+TEST(Blit, MaxAlphaKeepsTheLargerAlpha)
+{
     const std::vector<std::uint32_t> src{argb(100, 0, 0, 255), argb(128, 1, 2, 3), argb(0, 5, 5, 5)};
     std::vector<std::uint32_t> dst{argb(150, 0, 0, 0), argb(200, 9, 9, 9), argb(10, 4, 4, 4)};
     UI::blitPixelsMaxAlpha(true, src.data(), 3, Rect(0, 2, 0, 0), dst.data(), 3, Point(0, 0), 255);
@@ -80,7 +84,8 @@ TEST(Blit, MaxAlphaKeepsTheLargerAlpha) {
     EXPECT_EQ(dst[2], argb(10, 4, 4, 4));
 }
 
-TEST(Blit, DitherNoiseRestartsEachCallAndMatchesTheGenerator) {
+TEST(Blit, DitherNoiseRestartsEachCallAndMatchesTheGenerator)
+{
     // Alpha 1 over black: a channel becomes (s + 128 + n) >> 8, so blue = 128 - n lands exactly on 1 and
     // green = 127 - n just below it, which pins the noise of each pixel.
     const int noise[] = {-72, -79, 13, -70};
@@ -106,7 +111,8 @@ TEST(Blit, DitherNoiseRestartsEachCallAndMatchesTheGenerator) {
     EXPECT_EQ(blue(out), (255u * 128 + 128) >> 8);
 }
 
-TEST(Blit, OverCompositeOntoTransparentTakesTheSource) {
+TEST(Blit, OverCompositeOntoTransparentTakesTheSource)
+{
     using UI::PixelOps::composeOver;
     EXPECT_EQ(composeOver(argb(0, 255, 10, 0), argb(0, 77, 77, 77), 100), argb(100, 254, 10, 0));
     // Onto opaque it is the opaque blend with normalised weights: alpha stays 255.
@@ -118,7 +124,8 @@ TEST(Blit, OverCompositeOntoTransparentTakesTheSource) {
         }
 }
 
-TEST(Blit, ClipKeepsVisiblePixelsInPlace) {
+TEST(Blit, ClipKeepsVisiblePixelsInPlace)
+{
     struct Case {
         Rect src, dst;
         checked_value<Rect> clip;
@@ -146,7 +153,8 @@ TEST(Blit, ClipKeepsVisiblePixelsInPlace) {
 
 namespace {
 
-TEST(Blit, BufferLevelBlitsStayInsideBothBuffers) {
+TEST(Blit, BufferLevelBlitsStayInsideBothBuffers)
+{
     UI::Native::DIBSection back({20, 3}, 1.0f);
     EXPECT_EQ(back.getStride(), 32);
     EXPECT_EQ(back.getPixels()[0], 0u);

@@ -7,7 +7,8 @@ namespace {
 using UI::DIBits;
 using UI::Rect;
 
-TEST(DIBits, CreateFillsAndEmptySizesGiveAnEmptyBuffer) {
+TEST(DIBits, CreateFillsAndEmptySizesGiveAnEmptyBuffer)
+{
     auto bits = DIBits::create({3, 2}, 0xFF112233u);
     EXPECT_EQ(bits->stride, 3);
     EXPECT_EQ(bits->scaleFactor, 1.0f);
@@ -24,7 +25,8 @@ TEST(DIBits, CreateFillsAndEmptySizesGiveAnEmptyBuffer) {
     empty->tint(0xFFFF0000u, true); // nothing to do, and no crash
 }
 
-TEST(DIBits, ScaledBoundsRoundHalfAwayAndLogicalSizeDoesNot) {
+TEST(DIBits, ScaledBoundsRoundHalfAwayAndLogicalSizeDoesNot)
+{
     auto two = DIBits::create({2, 2}, 0u);
     two->setScaleFactor(2.0f);
     EXPECT_EQ(two->getScaledBounds(), Rect(0, 0, 0, 0));
@@ -35,7 +37,8 @@ TEST(DIBits, ScaledBoundsRoundHalfAwayAndLogicalSizeDoesNot) {
     EXPECT_EQ(three->getLogicalHeight(), 1.5f);
 }
 
-TEST(DIBits, TintKeepsOnlyScaledAlpha) {
+TEST(DIBits, TintKeepsOnlyScaledAlpha)
+{
     struct Case {
         std::uint32_t pixel;
         std::uint32_t colour;
@@ -43,9 +46,9 @@ TEST(DIBits, TintKeepsOnlyScaledAlpha) {
         std::uint32_t expected;
     };
     const Case cases[] = {
-        {0x80FFFFFFu, 0x40FF0000u, true, 0x20FF0000u},  // 128 * 64/255 = 32.125
+        {0x80FFFFFFu, 0x40FF0000u, true, 0x20FF0000u}, // 128 * 64/255 = 32.125
         {0x80FFFFFFu, 0x40FF0000u, false, 0x80FF0000u},
-        {0xC8123456u, 0xFF00FF00u, true, 0xC800FF00u},  // factor exactly 1
+        {0xC8123456u, 0xFF00FF00u, true, 0xC800FF00u}, // factor exactly 1
         {0xFF000000u, 0x010000FFu, true, 0x010000FFu},
         {0x80000000u, 0x010000FFu, true, 0x000000FFu},
     };
@@ -56,7 +59,8 @@ TEST(DIBits, TintKeepsOnlyScaledAlpha) {
     }
 }
 
-TEST(DIBits, CopiesAreDeepAndKeepTheirAttributes) {
+TEST(DIBits, CopiesAreDeepAndKeepTheirAttributes)
+{
     auto source = DIBits::create({2, 2}, 0x80FFFFFFu);
     source->hasAlpha = true;
     source->setScaleFactor(2.0f);

@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-TEST(DragSource, OffersEachTypeOnceAndLooksProvidersUpWithoutAddingThem) {
+TEST(DragSource, OffersEachTypeOnceAndLooksProvidersUpWithoutAddingThem)
+{
     DragSource drag;
     drag.setTextProvider("String", [] { return String("hello"); });
     drag.setTextProvider("Preset", [] { return String("text form"); });

@@ -2,11 +2,11 @@
 
 #include "TextTestHost.h"
 #include "base/ConfigFile.h"
+#include "ui/draw/Bitmap.h"
 #include "ui/draw/DIBSection.h"
+#include "ui/draw/DIBits.h"
 #include "ui/draw/FreeTypeFont.h"
 #include "ui/draw/MemoryDrawContext.h"
-#include "ui/draw/Bitmap.h"
-#include "ui/draw/DIBits.h"
 #include "ui/draw/PNGEncoder.h"
 #include "ui/draw/TextHooks.h"
 
@@ -189,8 +189,8 @@ TEST(FontTest, SystemRendererWidensUnsmoothedWs)
     spec.antialiasMode = 1;
     UI::Font smooth(host, spec);
     for (const char* text : {"WaW", "aw", "Wa", "aa"}) {
-        const int extra = (text[0] == 'W' || text[0] == 'w') + (text[std::strlen(text) - 1] == 'w' ||
-                                                                 text[std::strlen(text) - 1] == 'W');
+        const int extra = (text[0] == 'W' || text[0] == 'w')
+            + (text[std::strlen(text) - 1] == 'w' || text[std::strlen(text) - 1] == 'W');
         EXPECT_EQ(mono.computeTextWidth(String(text), 1.0f), smooth.computeTextWidth(String(text), 1.0f) + extra)
             << text;
     }
@@ -300,7 +300,8 @@ TEST(FontTest, DrawnTextIsReportedAndMarkedOnRequest)
     EXPECT_EQ(seen.calls, 1);
     EXPECT_EQ(seen.text, "Mark");
     EXPECT_EQ(context.getOrigin(), (UI::Point{5, 3})) << "the painter's origin is kept";
-    const std::uint32_t marked = context.getDIBSection()->getPixels()[(3 + 2) * 2 * context.getDIBSection()->getStride() + (5 + 2) * 2];
+    const std::uint32_t marked
+        = context.getDIBSection()->getPixels()[(3 + 2) * 2 * context.getDIBSection()->getStride() + (5 + 2) * 2];
     EXPECT_EQ(marked & 0xFF00FFFFu, 0xFF000000u);
     EXPECT_GE((marked >> 16) & 0xFF, 50u);
 
@@ -338,7 +339,7 @@ TEST(FontTest, SampleSheetsEncode)
     UI::FontSpec underlined = fontSpec("DejaVu Sans", 12.0f, 0);
     underlined.underline = true;
     UI::Font fonts[] = {{host, fontSpec("Liberation Sans", 13.0f, 0)}, {host, outline}, {host, system},
-                        {host, underlined}, {host, fontSpec("DejaVu Sans Mono", 11.0f, 0, 0)}};
+        {host, underlined}, {host, fontSpec("DejaVu Sans Mono", 11.0f, 0, 0)}};
     for (float scale : {1.0f, 2.0f}) {
         UI::MemoryDrawContext context(String("sheet"));
         context.resize(UI::Size{260, 120}, scale);

@@ -8,7 +8,8 @@ namespace {
 
 using UI::Rect;
 
-TEST(Geometry, IntersectionNeverGoesNegativeAndSitsAtTheLargerCorner) {
+TEST(Geometry, IntersectionNeverGoesNegativeAndSitsAtTheLargerCorner)
+{
     EXPECT_EQ(Rect::intersect(Rect(0, 9, 0, 9), Rect(20, 29, 0, 9)), Rect(20, 19, 0, 9));
     EXPECT_EQ(Rect::intersect(Rect(0, 9, 0, 9), Rect(0, 9, 0, 9)), Rect(0, 9, 0, 9));
     const Rect withDefault = Rect::intersect(Rect(3, 9, 2, 9), Rect());
@@ -17,14 +18,16 @@ TEST(Geometry, IntersectionNeverGoesNegativeAndSitsAtTheLargerCorner) {
     EXPECT_EQ(Rect::intersect(Rect(0, 9, 0, 9), Rect(5, 20, -3, 4)), Rect(5, 9, 0, 4));
 }
 
-TEST(Geometry, UnionIgnoresEmptyOperands) {
+TEST(Geometry, UnionIgnoresEmptyOperands)
+{
     EXPECT_EQ(Rect::united(Rect(), Rect(4, 8, 1, 2)), Rect(4, 8, 1, 2));
     EXPECT_EQ(Rect::united(Rect(4, 8, 1, 2), Rect(50, 40, 0, 0)), Rect(4, 8, 1, 2));
     EXPECT_EQ(Rect::united(Rect(50, 40, 0, 0), Rect(7, 6, 0, 0)), Rect(7, 6, 0, 0));
     EXPECT_EQ(Rect::united(Rect(0, 1, 0, 1), Rect(5, 6, -3, 0)), Rect(0, 6, -3, 1));
 }
 
-TEST(Geometry, ScalingTable) {
+TEST(Geometry, ScalingTable)
+{
     struct Case {
         Rect in;
         float scale;
@@ -34,7 +37,7 @@ TEST(Geometry, ScalingTable) {
         {Rect(1, 3, 1, 3), 2.0f, Rect(2, 7, 2, 7)},
         {Rect(0, 9, 0, 9), 0.5f, Rect(0, 5, 0, 5)},
         {Rect(-3, 4, 0, 0), 0.5f, Rect(-2, 3, 0, 1)},
-        {Rect(1, 2, 1, 2), 1.5f, Rect(2, 4, 2, 4)},   // left 1.5 -> 2, width 3
+        {Rect(1, 2, 1, 2), 1.5f, Rect(2, 4, 2, 4)}, // left 1.5 -> 2, width 3
         {Rect(-1, 0, 0, 0), 1.5f, Rect(-2, 0, 0, 1)}, // -1.5 rounds away from zero
         {Rect(7, 3, 2, 1), 1.0f, Rect(7, 3, 2, 1)},
         // Empty stays empty in both directions.
@@ -44,11 +47,13 @@ TEST(Geometry, ScalingTable) {
     };
     for (const Case& c : cases) {
         const Rect got = Rect::scaled(c.in, c.scale);
-        EXPECT_EQ(got, c.out) << Rect::toString(c.in).c_str() << " x " << c.scale << " -> " << Rect::toString(got).c_str();
+        EXPECT_EQ(got, c.out) << Rect::toString(c.in).c_str() << " x " << c.scale << " -> "
+                              << Rect::toString(got).c_str();
     }
 }
 
-TEST(Geometry, HostRectangleRoundTrip) {
+TEST(Geometry, HostRectangleRoundTrip)
+{
     const UI::ShortRect host{0, 0, 480, 640};
     const Rect r = Rect::fromShortRect(host);
     EXPECT_EQ(r, Rect(0, 639, 0, 479));
@@ -60,7 +65,8 @@ TEST(Geometry, HostRectangleRoundTrip) {
     EXPECT_EQ(Rect::fromShortRect(UI::ShortRect{-5, -10, 0, 0}), Rect(-10, -1, -5, -1));
 }
 
-TEST(Geometry, TextFormRoundTripsAndRejectsInconsistentSizes) {
+TEST(Geometry, TextFormRoundTripsAndRejectsInconsistentSizes)
+{
     const Rect r(UI::Point(10, 20), UI::Size(300, 200));
     EXPECT_STREQ(Rect::toString(r).c_str(), "[(10,20)-(309,219) 300x200]");
     EXPECT_STREQ(Rect::toString(Rect(-4, -2, 0, -1)).c_str(), "[(-4,0)-(-2,-1) 3x0]");

@@ -16,18 +16,20 @@
 namespace {
 
 /// A 7 x 5 picture; with `translucent` its alpha runs down the rows.
-std::unique_ptr<UI::Native::DIBSection> picture(bool translucent) {
+std::unique_ptr<UI::Native::DIBSection> picture(bool translucent)
+{
     auto image = std::make_unique<UI::Native::DIBSection>(UI::Size(7, 5), 1.0f);
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 7; ++x) {
             const std::uint32_t alpha = translucent ? static_cast<std::uint32_t>(y * 60) : 0xFFu;
-            image->getPixels()[y * image->getStride() + x] =
-                alpha << 24 | static_cast<std::uint32_t>(x * 30) << 16 | static_cast<std::uint32_t>(y * 40) << 8 | 0x55u;
+            image->getPixels()[y * image->getStride() + x] = alpha << 24 | static_cast<std::uint32_t>(x * 30) << 16
+                | static_cast<std::uint32_t>(y * 40) << 8 | 0x55u;
         }
     return image;
 }
 
-void expectDecodesTo(const std::vector<std::uint8_t>& png, const UI::Native::DIBSection& image) {
+void expectDecodesTo(const std::vector<std::uint8_t>& png, const UI::Native::DIBSection& image)
+{
     const auto bits = UI::decodePNG(static_cast<int>(png.size()), png.data());
     ASSERT_TRUE(bits);
     ASSERT_EQ(bits->width, image.getSize().width);
@@ -39,7 +41,8 @@ void expectDecodesTo(const std::vector<std::uint8_t>& png, const UI::Native::DIB
 
 } // namespace
 
-TEST(ImageClipboard, KeepsPicturesAsPNGWithTheirAlphaInMemory) {
+TEST(ImageClipboard, KeepsPicturesAsPNGWithTheirAlphaInMemory)
+{
     UI::ImageClipboard clipboard;
     EXPECT_FALSE(clipboard.isSystemClipboard());
     EXPECT_FALSE(clipboard.getImagePNG());
@@ -55,7 +58,8 @@ TEST(ImageClipboard, KeepsPicturesAsPNGWithTheirAlphaInMemory) {
 }
 
 // Needs an X server: ctest runs this program under tests/support/with-xvfb.
-TEST(ImageClipboard, ServesThePictureToAnotherClientOverX11) {
+TEST(ImageClipboard, ServesThePictureToAnotherClientOverX11)
+{
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "no X display; run under tests/support/with-xvfb";
     auto x11 = Platform::X11Clipboard::open();

@@ -14,12 +14,19 @@ using UI::Rect;
 using ImageTestSupport::PictureContext;
 
 // Opaque and different at every pixel, and different between the two densities.
-std::uint32_t once(std::uint32_t x, std::uint32_t y) { return 0xFF000000u | (x * 40 + 10) << 16 | (y * 50 + 5) << 8 | 0x11; }
-std::uint32_t twice(std::uint32_t x, std::uint32_t y) { return 0xFF000000u | (x * 20 + 7) << 16 | 0x22 << 8 | (y * 30 + 3); }
+std::uint32_t once(std::uint32_t x, std::uint32_t y)
+{
+    return 0xFF000000u | (x * 40 + 10) << 16 | (y * 50 + 5) << 8 | 0x11;
+}
+std::uint32_t twice(std::uint32_t x, std::uint32_t y)
+{
+    return 0xFF000000u | (x * 20 + 7) << 16 | 0x22 << 8 | (y * 30 + 3);
+}
 
 class ImageDrawing : public ImageTestSupport::ImageResources {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ImageResources::SetUp();
         put("UI/png/drawn.png", ImageTestSupport::pngOf(4, 3, once));
         put("UI/png/drawn@2x.png", ImageTestSupport::pngOf(8, 6, twice));
@@ -29,7 +36,8 @@ protected:
 
 } // namespace
 
-TEST_F(ImageDrawing, EachScaleDrawsItsOwnDensityPixelForPixel) {
+TEST_F(ImageDrawing, EachScaleDrawsItsOwnDensityPixelForPixel)
+{
     const auto image = UI::Image::create("UI/png/drawn.png");
     for (float scale : {1.0f, 2.0f}) {
         PictureContext c;
@@ -47,7 +55,8 @@ TEST_F(ImageDrawing, EachScaleDrawsItsOwnDensityPixelForPixel) {
     }
 }
 
-TEST_F(ImageDrawing, PartsAreCutInLogicalUnits) {
+TEST_F(ImageDrawing, PartsAreCutInLogicalUnits)
+{
     const auto image = UI::Image::create("UI/png/drawn.png");
     PictureContext c;
     c.resize({20, 20}, 2.0f);
@@ -65,7 +74,8 @@ TEST_F(ImageDrawing, PartsAreCutInLogicalUnits) {
     EXPECT_EQ(flat.changed(), 4);
 }
 
-TEST_F(ImageDrawing, AMissingDensityIsStretchedFromScaleOne) {
+TEST_F(ImageDrawing, AMissingDensityIsStretchedFromScaleOne)
+{
     const auto image = UI::Image::create("UI/png/single.png");
     PictureContext c;
     c.resize({20, 20}, 2.0f);
@@ -77,7 +87,8 @@ TEST_F(ImageDrawing, AMissingDensityIsStretchedFromScaleOne) {
     EXPECT_EQ(c.changed(), 6 * 4);
 }
 
-TEST_F(ImageDrawing, MissingArtworkAndPartialAlphaBehave) {
+TEST_F(ImageDrawing, MissingArtworkAndPartialAlphaBehave)
+{
     PictureContext c;
     c.resize({10, 10}, 2.0f);
     const auto missing = UI::Image::create("UI/png/nothing-here.png");

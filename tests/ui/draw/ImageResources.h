@@ -16,15 +16,17 @@
 namespace ImageTestSupport {
 
 /// An 8-bit RGBA PNG whose pixel (x, y) is the 0xAARRGGBB word `pixel(x, y)`.
-inline std::string pngOf(std::uint32_t width, std::uint32_t height,
-                         const std::function<std::uint32_t(std::uint32_t, std::uint32_t)>& pixel) {
+inline std::string pngOf(
+    std::uint32_t width, std::uint32_t height, const std::function<std::uint32_t(std::uint32_t, std::uint32_t)>& pixel)
+{
     PNGTestFile::Image image{width, height, 8, 6, {}, {}, {}};
     for (std::uint32_t y = 0; y < height; ++y) {
         PNGTestFile::Bytes row;
         for (std::uint32_t x = 0; x < width; ++x) {
             const std::uint32_t c = pixel(x, y);
-            row.insert(row.end(), {static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 8),
-                                   static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c >> 24)});
+            row.insert(row.end(),
+                {static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 8), static_cast<std::uint8_t>(c),
+                    static_cast<std::uint8_t>(c >> 24)});
         }
         image.rows.push_back(row);
     }
@@ -35,13 +37,15 @@ inline std::string pngOf(std::uint32_t width, std::uint32_t height,
 /// Serves resources from a scratch folder.
 class ImageResources : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         previous = Util::Resources::Instance().GetOverrideFolder();
         folder = home.root() + "resources/";
         Util::Resources::Instance().SetOverrideFolder({String(folder.c_str()), true});
     }
     void TearDown() override { Util::Resources::Instance().SetOverrideFolder(previous); }
-    void put(const std::string& name, const std::string& bytes) {
+    void put(const std::string& name, const std::string& bytes)
+    {
         ASSERT_TRUE(TestSupport::writeFile(folder + name, bytes));
     }
 

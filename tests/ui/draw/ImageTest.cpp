@@ -13,7 +13,8 @@
 namespace {
 
 /// An RGBA picture whose alpha runs along each row, so tinting can be seen to keep it.
-std::string rgbaPNG(std::uint32_t width, std::uint32_t height) {
+std::string rgbaPNG(std::uint32_t width, std::uint32_t height)
+{
     PNGTestFile::Image image{width, height, 8, 6, {}, {}, {}};
     for (std::uint32_t y = 0; y < height; ++y) {
         PNGTestFile::Bytes row;
@@ -29,7 +30,8 @@ using ImageTestSupport::ImageResources;
 
 } // namespace
 
-TEST(ImageVariantName, PutsTheFactorBeforeTheExtensionWithAFullStop) {
+TEST(ImageVariantName, PutsTheFactorBeforeTheExtensionWithAFullStop)
+{
     // The user's number format must not leak into resource names.
     TestSupport::ScopedCommaLocale comma;
     ASSERT_TRUE(comma.active());
@@ -38,16 +40,21 @@ TEST(ImageVariantName, PutsTheFactorBeforeTheExtensionWithAFullStop) {
         float scale;
         const char* expected;
     } const cases[] = {
-        {"UI/png/knob.png", 1.0f, "UI/png/knob.png"},  {"UI/png/knob.png", 2.0f, "UI/png/knob@2x.png"},
-        {"UI/png/knob.png", 1.5f, "UI/png/knob@1.5x.png"}, {"UI/png/knob.png", 3.0f, "UI/png/knob@3x.png"},
-        {"UI/png/v1.2/knob.png", 2.0f, "UI/png/v1.2/knob@2x.png"}, {"Logo", 2.0f, ""},
-        {"Logo", 1.0f, "Logo"}, {".png", 2.0f, ""},
+        {"UI/png/knob.png", 1.0f, "UI/png/knob.png"},
+        {"UI/png/knob.png", 2.0f, "UI/png/knob@2x.png"},
+        {"UI/png/knob.png", 1.5f, "UI/png/knob@1.5x.png"},
+        {"UI/png/knob.png", 3.0f, "UI/png/knob@3x.png"},
+        {"UI/png/v1.2/knob.png", 2.0f, "UI/png/v1.2/knob@2x.png"},
+        {"Logo", 2.0f, ""},
+        {"Logo", 1.0f, "Logo"},
+        {".png", 2.0f, ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(std::string(UI::Image::variantName(c.name, c.scale).c_str()), c.expected) << c.name << " " << c.scale;
 }
 
-TEST_F(ImageResources, LoadsEachDensityOnceAndReportsTheScaleOneSize) {
+TEST_F(ImageResources, LoadsEachDensityOnceAndReportsTheScaleOneSize)
+{
     put("UI/png/panel.png", rgbaPNG(40, 20));
     put("UI/png/panel@2x.png", rgbaPNG(80, 40));
     put("UI/png/flat.png", rgbaPNG(4, 2));
@@ -78,7 +85,8 @@ TEST_F(ImageResources, LoadsEachDensityOnceAndReportsTheScaleOneSize) {
     EXPECT_FALSE(image->getBitsForScale(std::nanf("")));
 }
 
-TEST(Image, WrapsOneBitmapAtItsOwnScale) {
+TEST(Image, WrapsOneBitmapAtItsOwnScale)
+{
     auto bitmap = UI::DIBits::create({100, 60}, 0xFF000000u);
     bitmap->setScaleFactor(2.0f);
     UI::Image image(bitmap);
@@ -88,7 +96,8 @@ TEST(Image, WrapsOneBitmapAtItsOwnScale) {
     EXPECT_EQ(UI::Image(std::shared_ptr<UI::DIBits>()).getSize(), UI::Size(-1, -1));
 }
 
-TEST_F(ImageResources, TintingRecoloursOwnCopiesAndKeepsAlpha) {
+TEST_F(ImageResources, TintingRecoloursOwnCopiesAndKeepsAlpha)
+{
     put("UI/png/icon.png", rgbaPNG(10, 2));
     put("UI/png/icon@2x.png", rgbaPNG(20, 4));
     const auto image = UI::Image::create("UI/png/icon.png");
@@ -105,7 +114,8 @@ TEST_F(ImageResources, TintingRecoloursOwnCopiesAndKeepsAlpha) {
     EXPECT_EQ(UI::loadEmbeddedImage("UI/png/icon@2x.png")->row(0)[1], 3u << 24 | 0xC86432u);
 }
 
-TEST_F(ImageResources, SizeComesFromTheHeaderAndRefusesWhatTheDecoderWould) {
+TEST_F(ImageResources, SizeComesFromTheHeaderAndRefusesWhatTheDecoderWould)
+{
     const std::string good = rgbaPNG(40, 20);
     std::string tooWide = good;
     // Width 20000, beyond the decoder's limit on a side.

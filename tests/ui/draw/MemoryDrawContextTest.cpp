@@ -1,7 +1,7 @@
-#include "ui/draw/DIBSection.h"
-#include "ui/draw/AGGInlineRenderer.h"
-#include "ui/draw/DIBits.h"
 #include "ui/draw/MemoryDrawContext.h"
+#include "ui/draw/AGGInlineRenderer.h"
+#include "ui/draw/DIBSection.h"
+#include "ui/draw/DIBits.h"
 
 #include "support/AllocationCounter.h"
 
@@ -17,15 +17,22 @@ using UI::Rect;
 // Text belongs to a higher layer; these tests exercise everything else.
 class ShapeContext : public UI::MemoryDrawContext {
 public:
-    ShapeContext() : MemoryDrawContext(String("Test Memory DrawContext")) {}
-    void drawText(UI::Font&, Point, const String&, std::uint32_t, std::uint8_t) override {}
-    void drawTextAligned(UI::Font&, const Rect&, Point, const String&, std::uint32_t, std::uint8_t, int, int) override {}
+    ShapeContext()
+        : MemoryDrawContext(String("Test Memory DrawContext"))
+    {
+    }
+    void drawText(UI::Font&, Point, const String&, std::uint32_t, std::uint8_t) override { }
+    void drawTextAligned(UI::Font&, const Rect&, Point, const String&, std::uint32_t, std::uint8_t, int, int) override
+    {
+    }
 
-    std::uint32_t at(int x, int y) const {
+    std::uint32_t at(int x, int y) const
+    {
         const auto& b = *getDIBSection();
         return b.getPixels()[y * b.getStride() + x];
     }
-    std::vector<Point> lit(std::uint32_t background) const {
+    std::vector<Point> lit(std::uint32_t background) const
+    {
         std::vector<Point> out;
         const auto& b = *getDIBSection();
         for (int y = 0; y < b.getSize().height; ++y)
@@ -39,7 +46,8 @@ public:
 constexpr std::uint32_t kBlack = 0xFF000000u;
 constexpr std::uint32_t kRed = 0xFFFF0000u;
 
-TEST(MemoryDrawContext, ResizeMakesAnOpaqueBufferOnlyWhenItMustChange) {
+TEST(MemoryDrawContext, ResizeMakesAnOpaqueBufferOnlyWhenItMustChange)
+{
     ShapeContext c;
     EXPECT_EQ(c.getScale(), 1.0f);
     c.resize({100, 50}, 2.0f);
@@ -64,7 +72,8 @@ TEST(MemoryDrawContext, ResizeMakesAnOpaqueBufferOnlyWhenItMustChange) {
     EXPECT_EQ(c.at(5, 5), 0u);
 }
 
-TEST(MemoryDrawContext, DottedLinesKeepTheParityOfTheirStart) {
+TEST(MemoryDrawContext, DottedLinesKeepTheParityOfTheirStart)
+{
     ShapeContext c;
     c.resize({20, 20}, 1.0f);
     c.drawDottedLine(false, 10, 3, 9, kRed, 255);
@@ -81,7 +90,8 @@ TEST(MemoryDrawContext, DottedLinesKeepTheParityOfTheirStart) {
     EXPECT_EQ(vertical.lit(kBlack), (std::vector<Point>{{5, 1}, {5, 3}}));
 }
 
-TEST(MemoryDrawContext, ScaleTwoDoublesPlotsAndKeepsOutlinesOnePixel) {
+TEST(MemoryDrawContext, ScaleTwoDoublesPlotsAndKeepsOutlinesOnePixel)
+{
     ShapeContext c;
     c.resize({10, 10}, 2.0f);
     c.setOrigin({1, 1});
@@ -99,7 +109,8 @@ TEST(MemoryDrawContext, ScaleTwoDoublesPlotsAndKeepsOutlinesOnePixel) {
     EXPECT_EQ(frame.at(0, 0), kBlack);
 }
 
-TEST(MemoryDrawContext, FractionalScaleClipStaysInsideTheBuffer) {
+TEST(MemoryDrawContext, FractionalScaleClipStaysInsideTheBuffer)
+{
     // Logical 2 x 2 at 1.5 is 3 x 3 device pixels; the clip (1, 1) scales to (2..3), one past the edge.
     ShapeContext c;
     c.resize({2, 2}, 1.5f);
@@ -110,7 +121,8 @@ TEST(MemoryDrawContext, FractionalScaleClipStaysInsideTheBuffer) {
     EXPECT_EQ(c.lit(kBlack), (std::vector<Point>{{2, 2}}));
 }
 
-TEST(MemoryDrawContext, BitmapsCopyAtTheirDensityAndStretchOtherwise) {
+TEST(MemoryDrawContext, BitmapsCopyAtTheirDensityAndStretchOtherwise)
+{
     auto bits = UI::DIBits::create({2, 2}, kRed);
     ShapeContext one;
     one.resize({8, 8}, 1.0f);
@@ -126,7 +138,8 @@ TEST(MemoryDrawContext, BitmapsCopyAtTheirDensityAndStretchOtherwise) {
     EXPECT_EQ(two.at(6, 6), kBlack);
 }
 
-TEST(MemoryDrawContext, CopyToBitmapDropsThePadding) {
+TEST(MemoryDrawContext, CopyToBitmapDropsThePadding)
+{
     ShapeContext c;
     c.resize({200, 100}, 1.0f);
     EXPECT_EQ(c.getDIBSection()->getStride(), 208);
@@ -140,7 +153,8 @@ TEST(MemoryDrawContext, CopyToBitmapDropsThePadding) {
     EXPECT_EQ(bits->pixels[0], kBlack);
 }
 
-TEST(MemoryDrawContext, SmoothShapesAtScaleTwoUseTheCachedHelper) {
+TEST(MemoryDrawContext, SmoothShapesAtScaleTwoUseTheCachedHelper)
+{
     ShapeContext c;
     c.resize({20, 20}, 2.0f);
     c.drawLine({0, 5}, {9, 5}, 0xFFFFFFu, true, 255);
@@ -154,7 +168,8 @@ TEST(MemoryDrawContext, SmoothShapesAtScaleTwoUseTheCachedHelper) {
 
 // Widgets redraw on every tick; once a back buffer has its render helper, no drawing call may touch the
 // heap, whatever the scale.
-TEST(MemoryDrawContext, RepeatedDrawingTakesNoHeapMemory) {
+TEST(MemoryDrawContext, RepeatedDrawingTakesNoHeapMemory)
+{
     for (const float scale : {1.0f, 1.5f, 2.0f}) {
         ShapeContext c;
         c.resize({64, 48}, scale);

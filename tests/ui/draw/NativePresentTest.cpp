@@ -18,7 +18,8 @@ using UI::Rect;
 constexpr std::uint32_t kOpaque = 0xFF000000u;
 
 /// A cleared buffer with shapes blended into it, so some pixels carry partial alpha and some none.
-void paintTranslucent(PictureContext& c, UI::Size logical, float scale) {
+void paintTranslucent(PictureContext& c, UI::Size logical, float scale)
+{
     c.resize(logical, scale);
     c.clear();
     c.drawRect(Rect(1, 10, 1, 8), 1, 0x2060A0, 255);
@@ -27,7 +28,8 @@ void paintTranslucent(PictureContext& c, UI::Size logical, float scale) {
     c.plot(Point(30, 1), 0xFF00FF, 255);
 }
 
-int countPartialAlpha(const PictureContext& c, int width, int height) {
+int countPartialAlpha(const PictureContext& c, int width, int height)
+{
     int n = 0;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
@@ -37,7 +39,8 @@ int countPartialAlpha(const PictureContext& c, int width, int height) {
 
 } // namespace
 
-TEST(NativePresent, ShowsTheScaledRectangleMovedByTheViewOffset) {
+TEST(NativePresent, ShowsTheScaledRectangleMovedByTheViewOffset)
+{
     PictureContext c;
     paintTranslucent(c, {40, 30}, 2.0f);
     c.setViewOffset({3, 2});
@@ -59,7 +62,8 @@ TEST(NativePresent, ShowsTheScaledRectangleMovedByTheViewOffset) {
 }
 
 // Needs an X server: ctest runs this program under tests/support/with-xvfb.
-TEST(NativePresent, PutsTheBackBufferOnAnX11WindowOpaque) {
+TEST(NativePresent, PutsTheBackBufferOnAnX11WindowOpaque)
+{
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "no X display; run under tests/support/with-xvfb";
     constexpr int kX = 40, kY = 30, kWidth = 64, kHeight = 48;
@@ -78,14 +82,14 @@ TEST(NativePresent, PutsTheBackBufferOnAnX11WindowOpaque) {
             ASSERT_EQ(shown[static_cast<std::size_t>(y * kWidth + x)], c.at(x, y) | kOpaque) << x << "," << y;
 
     // And by an outside tool, which sees red, green and blue bytes in order.
-    const std::string rgb = TestSupport::commandOutput("import -window " + std::to_string(window->getWindowId()) +
-                                                       " -depth 8 rgb:- 2>/dev/null");
+    const std::string rgb = TestSupport::commandOutput(
+        "import -window " + std::to_string(window->getWindowId()) + " -depth 8 rgb:- 2>/dev/null");
     ASSERT_EQ(rgb.size(), static_cast<std::size_t>(kWidth * kHeight * 3));
     for (int i = 0; i < kWidth * kHeight; ++i) {
         const std::uint32_t p = c.at(i % kWidth, i / kWidth);
-        const std::uint32_t seen = static_cast<std::uint32_t>(static_cast<std::uint8_t>(rgb[3 * i])) << 16 |
-                                   static_cast<std::uint32_t>(static_cast<std::uint8_t>(rgb[3 * i + 1])) << 8 |
-                                   static_cast<std::uint8_t>(rgb[3 * i + 2]);
+        const std::uint32_t seen = static_cast<std::uint32_t>(static_cast<std::uint8_t>(rgb[3 * i])) << 16
+            | static_cast<std::uint32_t>(static_cast<std::uint8_t>(rgb[3 * i + 1])) << 8
+            | static_cast<std::uint8_t>(rgb[3 * i + 2]);
         ASSERT_EQ(seen, p & 0xFFFFFFu) << i % kWidth << "," << i / kWidth;
     }
 

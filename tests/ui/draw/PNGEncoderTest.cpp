@@ -22,7 +22,8 @@ struct Pixel {
 };
 
 /// A bitmap of `width` columns filled from `pixels` row by row; with alpha when any pixel asks for it.
-std::unique_ptr<UI::Bmp::Bitmap> makeBitmap(unsigned width, const std::vector<Pixel>& pixels, bool withAlpha) {
+std::unique_ptr<UI::Bmp::Bitmap> makeBitmap(unsigned width, const std::vector<Pixel>& pixels, bool withAlpha)
+{
     const unsigned height = static_cast<unsigned>(pixels.size()) / width;
     auto bitmap = std::make_unique<UI::Bmp::Bitmap>(width, height);
     bitmap->resize(width, height, withAlpha);
@@ -36,14 +37,16 @@ std::unique_ptr<UI::Bmp::Bitmap> makeBitmap(unsigned width, const std::vector<Pi
     return bitmap;
 }
 
-Bytes readFile(const std::string& path) {
+Bytes readFile(const std::string& path)
+{
     std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
 using PNGTestFile::pngcheckAccepts;
 
-UI::PNGEncodeOptions plainOptions(bool reduce, bool sort = true) {
+UI::PNGEncodeOptions plainOptions(bool reduce, bool sort = true)
+{
     UI::PNGEncodeOptions options;
     options.reduceColors = reduce;
     options.sortPalette = sort;
@@ -51,7 +54,8 @@ UI::PNGEncodeOptions plainOptions(bool reduce, bool sort = true) {
 }
 
 /// The words the decoder must give back: transparent pixels only need alpha 0.
-void expectDecodesTo(const std::string& path, unsigned width, const std::vector<Pixel>& pixels) {
+void expectDecodesTo(const std::string& path, unsigned width, const std::vector<Pixel>& pixels)
+{
     const Bytes file = readFile(path);
     const auto bits = UI::decodePNG(static_cast<int>(file.size()), file.data());
     ASSERT_TRUE(bits);
@@ -59,8 +63,8 @@ void expectDecodesTo(const std::string& path, unsigned width, const std::vector<
     for (std::size_t i = 0; i < pixels.size(); ++i) {
         const std::uint32_t word = bits->row(static_cast<int>(i / width))[i % width];
         const Pixel& p = pixels[i];
-        const std::uint32_t expected = static_cast<std::uint32_t>(p.a) << 24 | static_cast<std::uint32_t>(p.r) << 16 |
-                                       static_cast<std::uint32_t>(p.g) << 8 | static_cast<std::uint32_t>(p.b);
+        const std::uint32_t expected = static_cast<std::uint32_t>(p.a) << 24 | static_cast<std::uint32_t>(p.r) << 16
+            | static_cast<std::uint32_t>(p.g) << 8 | static_cast<std::uint32_t>(p.b);
         if (p.a == 0)
             EXPECT_EQ(word >> 24, 0u) << i;
         else
@@ -68,7 +72,8 @@ void expectDecodesTo(const std::string& path, unsigned width, const std::vector<
     }
 }
 
-std::vector<Pixel> gradient(int colours) {
+std::vector<Pixel> gradient(int colours)
+{
     std::vector<Pixel> pixels;
     for (int i = 0; i < colours; ++i)
         pixels.push_back({static_cast<float>(i % 256), static_cast<float>(i / 256), 7, 255});
@@ -77,7 +82,8 @@ std::vector<Pixel> gradient(int colours) {
 
 } // namespace
 
-TEST(PNGEncode, ChoosesThePaletteOnlyWhenColoursAndTransparencyAllowIt) {
+TEST(PNGEncode, ChoosesThePaletteOnlyWhenColoursAndTransparencyAllowIt)
+{
     struct Case {
         const char* name;
         unsigned width;
@@ -86,7 +92,7 @@ TEST(PNGEncode, ChoosesThePaletteOnlyWhenColoursAndTransparencyAllowIt) {
         bool reduce;
         int bitDepth;
         int colourType;
-        Bytes palette;      // empty: no PLTE chunk expected
+        Bytes palette; // empty: no PLTE chunk expected
         Bytes transparency; // empty: no tRNS chunk expected
     };
     const Pixel red{200, 0, 0, 255}, green{0, 200, 0, 255}, blue{0, 0, 200, 255};
@@ -97,7 +103,7 @@ TEST(PNGEncode, ChoosesThePaletteOnlyWhenColoursAndTransparencyAllowIt) {
         {"257 colours", 257, gradient(257), false, true, 8, 2, {}, {}},
         {"256 colours", 256, gradient(256), false, true, 8, 3, {}, {}},
         {"key colour skips used reds", 3, {{0, 0, 0, 255}, {1, 0, 0, 255}, {9, 9, 9, 0}}, true, true, 2, 3,
-         {2, 0, 0, 0, 0, 0, 1, 0, 0}, {0}},
+            {2, 0, 0, 0, 0, 0, 1, 0, 0}, {0}},
         {"translucent pixel", 2, {red, {0, 0, 200, 128}}, true, true, 8, 6, {}, {}},
         {"opaque alpha plane", 2, {red, green}, true, true, 1, 3, {200, 0, 0, 0, 200, 0}, {}},
         {"single pixel", 1, {green}, false, true, 1, 3, {0, 200, 0}, {}},
@@ -108,8 +114,8 @@ TEST(PNGEncode, ChoosesThePaletteOnlyWhenColoursAndTransparencyAllowIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto bitmap = makeBitmap(c.width, c.pixels, c.withAlpha);
-        ASSERT_EQ(UI::encodePNG(String(path.c_str()), *bitmap, false, false, nullptr, nullptr, plainOptions(c.reduce)),
-                  0);
+        ASSERT_EQ(
+            UI::encodePNG(String(path.c_str()), *bitmap, false, false, nullptr, nullptr, plainOptions(c.reduce)), 0);
         EXPECT_TRUE(pngcheckAccepts(path));
         const auto chunks = PNGTestFile::chunks(readFile(path));
         const PNGTestFile::Chunk* header = PNGTestFile::find(chunks, "IHDR");
@@ -134,11 +140,12 @@ TEST(PNGEncode, ChoosesThePaletteOnlyWhenColoursAndTransparencyAllowIt) {
     }
 }
 
-TEST(PNGEncode, SortsThePaletteByBrightnessAfterTheTransparentEntry) {
+TEST(PNGEncode, SortsThePaletteByBrightnessAfterTheTransparentEntry)
+{
     TestSupport::TestHome home;
     const std::string path = home.root() + "sorted.png";
-    const std::vector<Pixel> pixels = {{255, 255, 255, 255}, {0, 0, 0, 0}, {0, 0, 255, 255},
-                                       {0, 255, 0, 255},     {255, 0, 0, 255}, {50, 50, 50, 255}};
+    const std::vector<Pixel> pixels
+        = {{255, 255, 255, 255}, {0, 0, 0, 0}, {0, 0, 255, 255}, {0, 255, 0, 255}, {255, 0, 0, 255}, {50, 50, 50, 255}};
     auto bitmap = makeBitmap(3, pixels, true);
     ASSERT_EQ(UI::encodePNG(String(path.c_str()), *bitmap, false, false, nullptr, nullptr, plainOptions(true)), 0);
     const auto chunks = PNGTestFile::chunks(readFile(path));
@@ -154,7 +161,8 @@ TEST(PNGEncode, SortsThePaletteByBrightnessAfterTheTransparentEntry) {
     EXPECT_EQ(bitmap->red[1], 255.0f);
 }
 
-TEST(PNGEncode, SixteenBitWritesPlaneValuesTimes256AsRGB) {
+TEST(PNGEncode, SixteenBitWritesPlaneValuesTimes256AsRGB)
+{
     TestSupport::TestHome home;
     const std::string path = home.root() + "deep.png";
     auto bitmap = makeBitmap(2, {{255, 0.5f, 300, 0}, {-4, 100.25f, 1, 255}}, true);
@@ -174,7 +182,8 @@ TEST(PNGEncode, SixteenBitWritesPlaneValuesTimes256AsRGB) {
     EXPECT_EQ(raw, expected);
 }
 
-TEST(PNGEncode, ReportsFilesThatCannotBeOpenedOrCompleted) {
+TEST(PNGEncode, ReportsFilesThatCannotBeOpenedOrCompleted)
+{
     auto bitmap = makeBitmap(1, {{1, 2, 3, 255}}, false);
     const UI::PNGEncodeOptions options = plainOptions(true);
     EXPECT_EQ(UI::encodePNG("/nonexistent-folder/x.png", *bitmap, false, false, nullptr, nullptr, options), 1);
@@ -197,13 +206,15 @@ struct ProgressLog {
     int stopAfter = -1; // calls allowed before asking to stop; -1 never
 };
 
-bool logProgress(void* data, float percent) {
+bool logProgress(void* data, float percent)
+{
     auto* log = static_cast<ProgressLog*>(data);
     log->percents.push_back(percent);
     return log->stopAfter < 0 || static_cast<int>(log->percents.size()) <= log->stopAfter;
 }
 
-std::vector<Pixel> noisyImage() {
+std::vector<Pixel> noisyImage()
+{
     std::vector<Pixel> pixels;
     std::uint32_t seed = 12345;
     for (int i = 0; i < 32 * 32; ++i) {
@@ -217,7 +228,8 @@ std::vector<Pixel> noisyImage() {
 
 } // namespace
 
-TEST(PNGOptimise, WritesTheSmallestVariantAndReportsEachStep) {
+TEST(PNGOptimise, WritesTheSmallestVariantAndReportsEachStep)
+{
     TestSupport::TestHome home;
     const std::string single = home.root() + "single.png";
     const std::string optimised = home.root() + "optimised.png";
@@ -239,7 +251,8 @@ TEST(PNGOptimise, WritesTheSmallestVariantAndReportsEachStep) {
     EXPECT_TRUE(std::is_sorted(log.percents.begin(), log.percents.end()));
 }
 
-TEST(PNGOptimise, StopsWhenAskedAndNeverKeepsAFailedTrial) {
+TEST(PNGOptimise, StopsWhenAskedAndNeverKeepsAFailedTrial)
+{
     TestSupport::TestHome home;
     const std::string path = home.root() + "cancel.png";
     auto bitmap = makeBitmap(2, {{1, 2, 3, 255}, {4, 5, 6, 255}}, false);
@@ -264,7 +277,8 @@ TEST(PNGOptimise, StopsWhenAskedAndNeverKeepsAFailedTrial) {
     expectDecodesTo(path, 2, {{1, 2, 3, 255}, {4, 5, 6, 255}});
 }
 
-TEST(PNGEncode, AWriteThatCannotBeCompletedLeavesTheEarlierPictureWhole) {
+TEST(PNGEncode, AWriteThatCannotBeCompletedLeavesTheEarlierPictureWhole)
+{
     TestSupport::TestHome home;
     const std::string path = home.root() + "shot.png";
     auto small = makeBitmap(2, {{1, 2, 3, 255}, {4, 5, 6, 255}}, false);

@@ -11,11 +11,13 @@ using PNGTestFile::Image;
 
 namespace {
 
-std::shared_ptr<UI::DIBits> decode(const Bytes& bytes) {
+std::shared_ptr<UI::DIBits> decode(const Bytes& bytes)
+{
     return UI::decodePNG(static_cast<int>(bytes.size()), bytes.data());
 }
 
-std::vector<std::uint32_t> pixelsOf(const UI::DIBits& bits) {
+std::vector<std::uint32_t> pixelsOf(const UI::DIBits& bits)
+{
     std::vector<std::uint32_t> words;
     for (int y = 0; y < bits.height; ++y)
         words.insert(words.end(), bits.row(y), bits.row(y) + bits.width);
@@ -23,7 +25,8 @@ std::vector<std::uint32_t> pixelsOf(const UI::DIBits& bits) {
 }
 
 // A 2 x 1 palette image: entry 0 red, entry 1 green.
-Image paletteImage() {
+Image paletteImage()
+{
     Image image;
     image.width = 2;
     image.colourType = 3;
@@ -34,7 +37,8 @@ Image paletteImage() {
 
 } // namespace
 
-TEST(PNGDecode, ConvertsEveryColourTypeToStraightAlphaWords) {
+TEST(PNGDecode, ConvertsEveryColourTypeToStraightAlphaWords)
+{
     struct Case {
         const char* name;
         Image image;
@@ -78,7 +82,8 @@ TEST(PNGDecode, ConvertsEveryColourTypeToStraightAlphaWords) {
     }
 }
 
-TEST(PNGDecode, RejectsDamagedTruncatedAndOversizedInputWithNull) {
+TEST(PNGDecode, RejectsDamagedTruncatedAndOversizedInputWithNull)
+{
     const Bytes good = PNGTestFile::encode(paletteImage());
     ASSERT_TRUE(decode(good));
 
@@ -108,7 +113,8 @@ TEST(PNGDecode, RejectsDamagedTruncatedAndOversizedInputWithNull) {
     EXPECT_FALSE(decode(PNGTestFile::encode(wide)));
 }
 
-TEST(EmbeddedImage, SharesLiveBitmapsAndDecodesAgainOnceReleased) {
+TEST(EmbeddedImage, SharesLiveBitmapsAndDecodesAgainOnceReleased)
+{
     TestSupport::TestHome home;
     const std::string folder = home.root() + "resources/";
     const Bytes png = PNGTestFile::encode(paletteImage());

@@ -16,20 +16,24 @@ namespace PNGTestFile {
 using Bytes = std::vector<std::uint8_t>;
 
 /// Whether the independent checker finds nothing wrong with the file.
-inline bool pngcheckAccepts(const std::string& path) {
+inline bool pngcheckAccepts(const std::string& path)
+{
     return TestSupport::commandOutput("pngcheck " + TestSupport::shellQuoted(path) + " 2>&1").rfind("OK:", 0) == 0;
 }
 
-inline void putU32(Bytes& out, std::uint32_t value) {
+inline void putU32(Bytes& out, std::uint32_t value)
+{
     for (int shift = 24; shift >= 0; shift -= 8)
         out.push_back(static_cast<std::uint8_t>(value >> shift));
 }
 
-inline std::uint32_t getU32(const std::uint8_t* p) {
+inline std::uint32_t getU32(const std::uint8_t* p)
+{
     return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
 }
 
-inline void putChunk(Bytes& out, const char* type, const Bytes& data) {
+inline void putChunk(Bytes& out, const char* type, const Bytes& data)
+{
     putU32(out, static_cast<std::uint32_t>(data.size()));
     Bytes body(type, type + 4);
     body.insert(body.end(), data.begin(), data.end());
@@ -42,12 +46,13 @@ struct Image {
     std::uint32_t height = 1;
     std::uint8_t bitDepth = 8;
     std::uint8_t colourType = 2; // 0 grey, 2 RGB, 3 palette, 4 grey+alpha, 6 RGBA
-    std::vector<Bytes> rows;     // packed samples, without the filter byte
-    Bytes palette;               // RGB triples
-    Bytes transparency;          // tRNS chunk contents, empty for none
+    std::vector<Bytes> rows; // packed samples, without the filter byte
+    Bytes palette; // RGB triples
+    Bytes transparency; // tRNS chunk contents, empty for none
 };
 
-inline Bytes encode(const Image& image) {
+inline Bytes encode(const Image& image)
+{
     Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     Bytes header;
     putU32(header, image.width);
@@ -78,7 +83,8 @@ struct Chunk {
 };
 
 /// The file's chunks in order; empty when the signature or a length is wrong.
-inline std::vector<Chunk> chunks(const Bytes& file) {
+inline std::vector<Chunk> chunks(const Bytes& file)
+{
     std::vector<Chunk> result;
     if (file.size() < 8 || file[1] != 'P')
         return result;
@@ -87,15 +93,16 @@ inline std::vector<Chunk> chunks(const Bytes& file) {
         const std::uint32_t length = getU32(&file[at]);
         if (at + 12 + length > file.size())
             return {};
-        result.push_back({std::string(file.begin() + static_cast<long>(at) + 4, file.begin() + static_cast<long>(at) + 8),
-                          Bytes(file.begin() + static_cast<long>(at) + 8,
-                                file.begin() + static_cast<long>(at + 8 + length))});
+        result.push_back(
+            {std::string(file.begin() + static_cast<long>(at) + 4, file.begin() + static_cast<long>(at) + 8),
+                Bytes(file.begin() + static_cast<long>(at) + 8, file.begin() + static_cast<long>(at + 8 + length))});
         at += 12 + length;
     }
     return result;
 }
 
-inline const Chunk* find(const std::vector<Chunk>& list, const char* type) {
+inline const Chunk* find(const std::vector<Chunk>& list, const char* type)
+{
     for (const Chunk& chunk : list)
         if (chunk.type == type)
             return &chunk;

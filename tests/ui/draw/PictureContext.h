@@ -11,17 +11,24 @@ namespace ImageTestSupport {
 
 class PictureContext : public UI::MemoryDrawContext {
 public:
-    PictureContext() : MemoryDrawContext(String("Picture Memory DrawContext")) {}
-    void drawText(UI::Font&, UI::Point, const String&, std::uint32_t, std::uint8_t) override {}
-    void drawTextAligned(UI::Font&, const UI::Rect&, UI::Point, const String&, std::uint32_t, std::uint8_t, int,
-                         int) override {}
+    PictureContext()
+        : MemoryDrawContext(String("Picture Memory DrawContext"))
+    {
+    }
+    void drawText(UI::Font&, UI::Point, const String&, std::uint32_t, std::uint8_t) override { }
+    void drawTextAligned(
+        UI::Font&, const UI::Rect&, UI::Point, const String&, std::uint32_t, std::uint8_t, int, int) override
+    {
+    }
 
-    std::uint32_t at(int x, int y) const {
+    std::uint32_t at(int x, int y) const
+    {
         const auto& b = *getDIBSection();
         return b.getPixels()[y * b.getStride() + x];
     }
     /// Device pixels that differ from opaque black.
-    int changed() const {
+    int changed() const
+    {
         int n = 0;
         const auto& b = *getDIBSection();
         for (int y = 0; y < b.getSize().height; ++y)

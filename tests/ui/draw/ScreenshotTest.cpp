@@ -21,7 +21,8 @@ using ImageTestSupport::PictureContext;
 using UI::Point;
 using UI::Rect;
 
-std::shared_ptr<UI::DIBits> decodeFile(const std::string& path) {
+std::shared_ptr<UI::DIBits> decodeFile(const std::string& path)
+{
     const std::string bytes = TestSupport::readFile(path);
     return UI::decodePNG(static_cast<int>(bytes.size()), bytes.data());
 }
@@ -29,7 +30,8 @@ std::shared_ptr<UI::DIBits> decodeFile(const std::string& path) {
 using PNGTestFile::pngcheckAccepts;
 
 /// Every device pixel of `device` in the context equals the bitmap's, made opaque.
-void expectSamePixels(const PictureContext& context, const Rect& device, const UI::DIBits& bits) {
+void expectSamePixels(const PictureContext& context, const Rect& device, const UI::DIBits& bits)
+{
     ASSERT_EQ(bits.width, device.width());
     ASSERT_EQ(bits.height, device.height());
     for (int y = 0; y < bits.height; ++y)
@@ -38,7 +40,8 @@ void expectSamePixels(const PictureContext& context, const Rect& device, const U
 }
 
 /// A scene with see-through pixels in it, so captures can be seen to make them opaque.
-void paintScene(PictureContext& c, UI::Size logical, float scale) {
+void paintScene(PictureContext& c, UI::Size logical, float scale)
+{
     c.resize(logical, scale);
     c.clear();
     c.drawRect(Rect(2, 12, 3, 9), 1, 0x3080C0, 255);
@@ -48,7 +51,8 @@ void paintScene(PictureContext& c, UI::Size logical, float scale) {
 
 } // namespace
 
-TEST(ScreenshotCapture, CutsTheScaledRectangleToTheBufferAndMakesItOpaque) {
+TEST(ScreenshotCapture, CutsTheScaledRectangleToTheBufferAndMakesItOpaque)
+{
     struct Case {
         float scale;
         Rect logical;
@@ -78,11 +82,14 @@ TEST(ScreenshotCapture, CutsTheScaledRectangleToTheBufferAndMakesItOpaque) {
     EXPECT_EQ(UI::writeBitmapPNG(outside, "/tmp/never-written.png", nullptr, nullptr, false), UI::kPNGWriteFailed);
 }
 
-class ScreenshotFiles : public ImageTestSupport::ImageResources {};
+class ScreenshotFiles : public ImageTestSupport::ImageResources { };
 
-TEST_F(ScreenshotFiles, ImagesAtBothScalesSurviveARoundTripThroughPNG) {
-    put("UI/png/shot.png", ImageTestSupport::pngOf(6, 4, [](auto x, auto y) { return 0xFF000000u | x * 40 << 16 | y * 60 << 8 | 0x90; }));
-    put("UI/png/shot@2x.png", ImageTestSupport::pngOf(12, 8, [](auto x, auto y) { return 0xFF000000u | 0x50 << 16 | x * 20 << 8 | y * 30; }));
+TEST_F(ScreenshotFiles, ImagesAtBothScalesSurviveARoundTripThroughPNG)
+{
+    put("UI/png/shot.png",
+        ImageTestSupport::pngOf(6, 4, [](auto x, auto y) { return 0xFF000000u | x * 40 << 16 | y * 60 << 8 | 0x90; }));
+    put("UI/png/shot@2x.png",
+        ImageTestSupport::pngOf(12, 8, [](auto x, auto y) { return 0xFF000000u | 0x50 << 16 | x * 20 << 8 | y * 30; }));
     const auto image = UI::Image::create("UI/png/shot.png");
     for (float scale : {1.0f, 2.0f}) {
         for (bool optimize : {false, true}) {
@@ -102,7 +109,8 @@ TEST_F(ScreenshotFiles, ImagesAtBothScalesSurviveARoundTripThroughPNG) {
     }
 }
 
-TEST(ScreenshotBitmap, ResizeKeepsWhatFitsAndEmptiesOnAZeroSide) {
+TEST(ScreenshotBitmap, ResizeKeepsWhatFitsAndEmptiesOnAZeroSide)
+{
     UI::Bmp::Bitmap b(3, 2);
     EXPECT_FALSE(b.hasAlpha());
     ASSERT_EQ(b.red.size(), 6u);
@@ -134,24 +142,29 @@ public:
     Rect getCaptureRect() override { return capture; }
     bool isRuntimeDesignDisabled() const override { return designDisabled; }
     void setRuntimeDesignDisabled(bool disabled) override { designDisabled = disabled; }
-    void repaintWholeFrame() override {
+    void repaintWholeFrame() override
+    {
         paintsWithDesignOff.push_back(designDisabled);
         paintScene(context, {30, 20}, 2.0f);
-        context.drawRect(Rect(20, 25, 0, 5), 1, 0x000000FFu + static_cast<std::uint32_t>(paintsWithDesignOff.size()), 255);
+        context.drawRect(
+            Rect(20, 25, 0, 5), 1, 0x000000FFu + static_cast<std::uint32_t>(paintsWithDesignOff.size()), 255);
         if (!designDisabled)
             context.drawRect(Rect(0, 29, 0, 19), 0, kOverlay, 255);
     }
-    String chooseSavePath(const String& title, const String& folder, const String& fileName,
-                          const String& description, const String& pattern) override {
+    String chooseSavePath(const String& title, const String& folder, const String& fileName, const String& description,
+        const String& pattern) override
+    {
         panels.push_back({title.c_str(), folder.IsNull() ? "" : folder.c_str(), fileName.c_str(), description.c_str(),
-                          pattern.c_str()});
+            pattern.c_str()});
         return String(nextPath.c_str());
     }
-    bool askYesNo(const String& title, const String& message) override {
+    bool askYesNo(const String& title, const String& message) override
+    {
         questions.push_back(std::string(title.c_str()) + "|" + message.c_str());
         return answerYes;
     }
-    void putImageOnClipboard(const UI::Native::DIBSection& image) override {
+    void putImageOnClipboard(const UI::Native::DIBSection& image) override
+    {
         clipboardSize = image.getSize();
         clipboard.clear();
         for (int y = 0; y < clipboardSize.height; ++y)
@@ -174,13 +187,15 @@ public:
 
 class ScreenshotFlows : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         Util::ConfigFile preferences(UI::kScreenshotPreferencesDomain);
         preferences.RemoveKey(UI::kLastScreenshotFolderKey);
         preferences.RemoveKey(UI::kLastScreenshotFilenameKey);
         frame.repaintWholeFrame();
     }
-    std::string remembered(const char* key) const {
+    std::string remembered(const char* key) const
+    {
         return Util::ConfigFile(UI::kScreenshotPreferencesDomain).GetString(key, String("")).c_str();
     }
 
@@ -190,7 +205,8 @@ protected:
 
 } // namespace
 
-TEST_F(ScreenshotFlows, SavingAddsTheExtensionRemembersThePlaceAndAsksBeforeOverwriting) {
+TEST_F(ScreenshotFlows, SavingAddsTheExtensionRemembersThePlaceAndAsksBeforeOverwriting)
+{
     const std::string shots = home.root() + "shots/";
     ASSERT_TRUE(TestSupport::writeFile(shots + "keep.txt", "x"));
     frame.nextPath = shots + "first";
@@ -226,7 +242,7 @@ TEST_F(ScreenshotFlows, SavingAddsTheExtensionRemembersThePlaceAndAsksBeforeOver
     UI::saveScreenshot(frame);
     ASSERT_EQ(frame.questions.size(), 1u);
     EXPECT_EQ(frame.questions[0],
-              "Confirm Overwrite|The file first.png already exists, are you sure you want to overwrite it?");
+        "Confirm Overwrite|The file first.png already exists, are you sure you want to overwrite it?");
     EXPECT_EQ(TestSupport::readFile(first), before);
     EXPECT_EQ(remembered(UI::kLastScreenshotFilenameKey), "Second.PNG");
 
@@ -236,7 +252,8 @@ TEST_F(ScreenshotFlows, SavingAddsTheExtensionRemembersThePlaceAndAsksBeforeOver
     EXPECT_EQ(remembered(UI::kLastScreenshotFilenameKey), "first.png");
 }
 
-TEST_F(ScreenshotFlows, CancelledPanelsAndEmptyCapturesWriteNothing) {
+TEST_F(ScreenshotFlows, CancelledPanelsAndEmptyCapturesWriteNothing)
+{
     frame.nextPath = "";
     UI::saveScreenshot(frame);
     EXPECT_EQ(frame.panels.size(), 1u);
@@ -255,7 +272,8 @@ TEST_F(ScreenshotFlows, CancelledPanelsAndEmptyCapturesWriteNothing) {
     EXPECT_EQ(frame.paintsWithDesignOff.size(), 1u);
 }
 
-TEST_F(ScreenshotFlows, CopyingShootsBetweenTwoPaintsWithoutTheDesignOverlay) {
+TEST_F(ScreenshotFlows, CopyingShootsBetweenTwoPaintsWithoutTheDesignOverlay)
+{
     frame.capture = Rect(10, 19, 5, 14);
     UI::copyScreenshot(frame);
     EXPECT_EQ(frame.paintsWithDesignOff, (std::vector<bool>{false, true, false}));

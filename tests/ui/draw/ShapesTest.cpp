@@ -15,10 +15,16 @@ constexpr std::uint32_t kBlack = 0xFF000000u;
 struct Canvas {
     int w, h;
     std::vector<std::uint32_t> px;
-    Canvas(int w_, int h_, std::uint32_t fill) : w(w_), h(h_), px(static_cast<size_t>(w_ * h_), fill) {}
+    Canvas(int w_, int h_, std::uint32_t fill)
+        : w(w_)
+        , h(h_)
+        , px(static_cast<size_t>(w_ * h_), fill)
+    {
+    }
     std::uint32_t& at(int x, int y) { return px[static_cast<size_t>(y * w + x)]; }
     Rect all() const { return {0, w - 1, 0, h - 1}; }
-    int changed(std::uint32_t from) const {
+    int changed(std::uint32_t from) const
+    {
         int n = 0;
         for (auto p : px)
             n += p != from;
@@ -26,17 +32,18 @@ struct Canvas {
     }
 };
 
-TEST(Shapes, FillRectAlphaTable) {
+TEST(Shapes, FillRectAlphaTable)
+{
     struct Case {
         std::uint32_t target, colour;
         std::uint8_t alpha;
         std::uint32_t expected;
     };
     const Case cases[] = {
-        {0x40123456u, 0xFFABCDEFu, 0, 0xFF123456u},    // alpha 0: only made opaque
-        {0x40123456u, 0x80ABCDEFu, 255, 0x80ABCDEFu},  // stored as given
-        {kWhite, kWhite, 128, kWhite},                 // 127 + 128 saturates
-        {kWhite, kBlack, 128, 0xFF808080u},            // 255 * 128 / 255 = 128
+        {0x40123456u, 0xFFABCDEFu, 0, 0xFF123456u}, // alpha 0: only made opaque
+        {0x40123456u, 0x80ABCDEFu, 255, 0x80ABCDEFu}, // stored as given
+        {kWhite, kWhite, 128, kWhite}, // 127 + 128 saturates
+        {kWhite, kBlack, 128, 0xFF808080u}, // 255 * 128 / 255 = 128
     };
     for (const Case& c : cases) {
         Canvas canvas(3, 3, c.target);
@@ -48,7 +55,8 @@ TEST(Shapes, FillRectAlphaTable) {
     }
 }
 
-TEST(Shapes, FrameRectEdgesFollowTheClip) {
+TEST(Shapes, FrameRectEdgesFollowTheClip)
+{
     Canvas canvas(10, 10, kWhite);
     // Left edge outside the clip: no left column, the other three edges drawn.
     UI::frameRectPixels(canvas.px.data(), 10, Rect(2, 9, 0, 9), Rect(0, 5, 1, 4), kBlack, 255);
@@ -72,14 +80,16 @@ TEST(Shapes, FrameRectEdgesFollowTheClip) {
     EXPECT_EQ(row.at(1, 0), 0xFFFDFDFDu);
 }
 
-double coverage(Canvas& c) {
+double coverage(Canvas& c)
+{
     double sum = 0;
     for (auto p : c.px)
         sum += (p & 0xFF) / 255.0;
     return sum;
 }
 
-TEST(Shapes, RoundedFillCoversTheRoundedArea) {
+TEST(Shapes, RoundedFillCoversTheRoundedArea)
+{
     for (int r : {4, 10, 17}) {
         Canvas canvas(60, 50, kBlack);
         UI::fillRoundRectPixels(canvas.px.data(), 60, canvas.all(), Rect(5, 54, 5, 44), r, true, kWhite, 255);
@@ -102,7 +112,8 @@ TEST(Shapes, RoundedFillCoversTheRoundedArea) {
     EXPECT_EQ(band.at(3, 15), kWhite);
 }
 
-TEST(Shapes, RoundedFrameKeepsItsPixelsWhenClipped) {
+TEST(Shapes, RoundedFrameKeepsItsPixelsWhenClipped)
+{
     Canvas whole(40, 30, kBlack);
     UI::frameRoundRectPixels(whole.px.data(), 40, whole.all(), Rect(2, 37, 2, 27), 8, 2, kWhite, 255);
     EXPECT_GT(whole.changed(kBlack), 0);
@@ -118,7 +129,8 @@ TEST(Shapes, RoundedFrameKeepsItsPixelsWhenClipped) {
     EXPECT_EQ(none.changed(kBlack), 0);
 }
 
-TEST(Shapes, SolidLines) {
+TEST(Shapes, SolidLines)
+{
     Canvas canvas(8, 8, 0x00336699u);
     // A transparent slanted line leaves everything alone.
     UI::drawLinePixels(canvas.px.data(), 8, canvas.all(), 0, 0, 7, 5, kWhite, 0, UI::LineMode::Solid);
@@ -136,7 +148,8 @@ TEST(Shapes, SolidLines) {
     EXPECT_EQ(diag.changed(kBlack), 4);
 }
 
-TEST(Shapes, SmoothLines) {
+TEST(Shapes, SmoothLines)
+{
     Canvas dot(5, 3, kBlack);
     UI::drawLinePixels(dot.px.data(), 5, dot.all(), 2, 1, 2, 1, kWhite, 200, UI::LineMode::Antialiased);
     const std::uint32_t w200 = 0xFF000000u | 0x010101u * ((255u * 200 + 128) >> 8);

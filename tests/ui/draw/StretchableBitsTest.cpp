@@ -15,7 +15,8 @@ constexpr int kSourceW = 30, kSourceH = 20, kL = 10, kR = 10, kT = 5, kB = 5;
 
 int band(int v, int lo, int hiStart) { return v < lo ? 0 : (v >= hiStart ? 2 : 1); }
 
-std::uint32_t regionColour(int column, int row) {
+std::uint32_t regionColour(int column, int row)
+{
     static constexpr std::uint32_t colours[3][3] = {
         {0, 0xFF10A020u, 0},
         {0xFF2030C0u, 0xFF808080u, 0xFFC03020u},
@@ -24,7 +25,8 @@ std::uint32_t regionColour(int column, int row) {
     return colours[row][column];
 }
 
-std::uint32_t sourcePixel(std::uint32_t x, std::uint32_t y) {
+std::uint32_t sourcePixel(std::uint32_t x, std::uint32_t y)
+{
     const int column = band(static_cast<int>(x), kL, kSourceW - kR), row = band(static_cast<int>(y), kT, kSourceH - kB);
     if (column != 1 && row != 1)
         return 0xFF000000u | x << 16 | y << 8 | static_cast<std::uint32_t>(column * 3 + row);
@@ -32,7 +34,8 @@ std::uint32_t sourcePixel(std::uint32_t x, std::uint32_t y) {
 }
 
 /// What the nine-slice rule puts at (x, y) of a width x height result.
-std::uint32_t expectedPixel(int x, int y, int width, int height) {
+std::uint32_t expectedPixel(int x, int y, int width, int height)
+{
     const int column = band(x, kL, width - kR), row = band(y, kT, height - kB);
     if (column != 1 && row != 1) {
         const int sx = column == 0 ? x : x - (width - kSourceW);
@@ -44,7 +47,8 @@ std::uint32_t expectedPixel(int x, int y, int width, int height) {
 
 class StretchableBitsTest : public ImageTestSupport::ImageResources {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ImageResources::SetUp();
         put("UI/png/panel9.png", ImageTestSupport::pngOf(kSourceW, kSourceH, sourcePixel));
     }
@@ -52,7 +56,8 @@ protected:
 
 } // namespace
 
-TEST_F(StretchableBitsTest, CornersKeepTheirPixelsAndTheRestStretches) {
+TEST_F(StretchableBitsTest, CornersKeepTheirPixelsAndTheRestStretches)
+{
     UI::StretchableBits nine("UI/png/panel9.png", kL, kR, kT, kB);
     for (auto [w, h] : {std::pair{30, 20}, {50, 20}, {100, 60}, {20, 10}, {21, 11}, {33, 47}}) {
         nine.setSize(w, h);
@@ -67,7 +72,8 @@ TEST_F(StretchableBitsTest, CornersKeepTheirPixelsAndTheRestStretches) {
     }
 }
 
-TEST_F(StretchableBitsTest, BuildsOnlyForNewSizesThatHoldTheInsets) {
+TEST_F(StretchableBitsTest, BuildsOnlyForNewSizesThatHoldTheInsets)
+{
     UI::StretchableBits nine("UI/png/panel9.png", kL, kR, kT, kB);
     const auto atOwnSize = nine.getBits();
     ASSERT_TRUE(atOwnSize);
@@ -76,7 +82,7 @@ TEST_F(StretchableBitsTest, BuildsOnlyForNewSizesThatHoldTheInsets) {
     nine.setSize(kSourceW, kSourceH);
     EXPECT_EQ(nine.getBits(), atOwnSize);
     nine.setSize(19, 40); // narrower than left + right
-    nine.setSize(40, 9);  // lower than top + bottom
+    nine.setSize(40, 9); // lower than top + bottom
     EXPECT_EQ(nine.getBits(), atOwnSize);
     nine.setSize(50, 20);
     const auto wide = nine.getBits();
@@ -87,14 +93,16 @@ TEST_F(StretchableBitsTest, BuildsOnlyForNewSizesThatHoldTheInsets) {
     EXPECT_EQ(nine.getRawBits(), wide.get());
 }
 
-TEST_F(StretchableBitsTest, InsetsThatDoNotFitShowTheArtworkUnstretched) {
+TEST_F(StretchableBitsTest, InsetsThatDoNotFitShowTheArtworkUnstretched)
+{
     UI::StretchableBits nine("UI/png/panel9.png", 20, 20, 0, 0);
     EXPECT_EQ(nine.getBits(), UI::loadEmbeddedImage("UI/png/panel9.png"));
     nine.setSize(30, 20);
     EXPECT_EQ(nine.getSize(), UI::Size(kSourceW, kSourceH));
 }
 
-TEST_F(StretchableBitsTest, ZeroInsetsResampleTheWholeImage) {
+TEST_F(StretchableBitsTest, ZeroInsetsResampleTheWholeImage)
+{
     put("UI/png/flat9.png", ImageTestSupport::pngOf(4, 4, [](auto, auto) { return 0xFF204060u; }));
     UI::StretchableBits nine("UI/png/flat9.png", 0, 0, 0, 0);
     nine.setSize(13, 7);
@@ -104,7 +112,8 @@ TEST_F(StretchableBitsTest, ZeroInsetsResampleTheWholeImage) {
             ASSERT_EQ(bits->row(y)[x], 0xFF204060u) << x << "," << y;
 }
 
-TEST_F(StretchableBitsTest, PiecesWithNothingToCopyAndHollowCentresStayTransparent) {
+TEST_F(StretchableBitsTest, PiecesWithNothingToCopyAndHollowCentresStayTransparent)
+{
     // Left and right use up the whole width: the top, bottom and centre pieces have no source columns.
     UI::StretchableBits used("UI/png/panel9.png", 15, 15, kT, kB);
     used.setSize(40, 20);
@@ -127,7 +136,8 @@ TEST_F(StretchableBitsTest, PiecesWithNothingToCopyAndHollowCentresStayTranspare
     EXPECT_EQ(bits->row(15)[59], expectedPixel(59, 15, 60, 30));
 }
 
-TEST_F(StretchableBitsTest, MissingArtworkGivesAnEmptyResult) {
+TEST_F(StretchableBitsTest, MissingArtworkGivesAnEmptyResult)
+{
     UI::StretchableBits nine("UI/png/no-such-panel.png", 1, 1, 1, 1);
     nine.setSize(10, 10);
     EXPECT_FALSE(nine.getBits());

@@ -1,7 +1,7 @@
 #include "ui/draw/StringWidthCache.h"
 
-#include "support/TestHome.h"
 #include "base/File.h"
+#include "support/TestHome.h"
 
 #include <gtest/gtest.h>
 
@@ -22,10 +22,7 @@ UI::FontSpec systemSpec(const char* family = "Arial", float size = 12.0f)
     return spec;
 }
 
-String text(int i)
-{
-    return String("text %1").Arg(i);
-}
+String text(int i) { return String("text %1").Arg(i); }
 
 std::vector<unsigned char> bytesOf(const std::string& path)
 {
@@ -155,10 +152,9 @@ TEST_F(StringWidthCacheTest, DamagedFilesLoadWhatTheyCan)
     const unsigned char infinity[] = {0x00, 0x00, 0x80, 0x7F};
     std::copy(std::begin(nan), std::end(nan), notFinite.begin() + static_cast<long>(header + 2 * record + 10));
     std::copy(std::begin(infinity), std::end(infinity),
-              notFinite.begin() + static_cast<long>(header + 4 * record + 10 + 4 + 1 + 9 + 4));
-    const Case cases[] = {{"whole", good, 6},          {"cut in the fifth record", truncated, 4},
-                          {"wrong magic", wrongMagic, 0}, {"version 3", version3, 0},
-                          {"version 5", version5, 0},     {"scale and size not finite", notFinite, 4}};
+        notFinite.begin() + static_cast<long>(header + 4 * record + 10 + 4 + 1 + 9 + 4));
+    const Case cases[] = {{"whole", good, 6}, {"cut in the fifth record", truncated, 4}, {"wrong magic", wrongMagic, 0},
+        {"version 3", version3, 0}, {"version 5", version5, 0}, {"scale and size not finite", notFinite, 4}};
     for (const Case& c : cases) {
         writeBytes(file(), c.bytes);
         UI::StringWidthCache cache(nullptr, String(folder()));

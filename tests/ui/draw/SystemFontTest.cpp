@@ -97,7 +97,7 @@ TEST(MakeSystemFontTest, TriesComposedNamesThenPlainNamesThenTheStandardFont)
     const Case cases[] = {
         {spec("Arial", true), {"Arial-BoldMT", "Arial", "<standard>"}},
         {spec("Arial", true, false, "Arial Unicode MS"),
-         {"Arial-BoldMT", "ArialUnicodeMS-Bold", "Arial", "ArialUnicodeMS", "<standard>"}},
+            {"Arial-BoldMT", "ArialUnicodeMS-Bold", "Arial", "ArialUnicodeMS", "<standard>"}},
         {spec("Courier", false, true), {"Courier-Oblique", "Courier", "<standard>"}},
         {spec("Lucida Grande"), {"LucidaGrande", "<standard>"}},
         {withFile, {"register /fonts/My Face.ttf", "MyFace", "<standard>"}},
@@ -124,7 +124,7 @@ protected:
     void SetUp() override
     {
         for (const char* file : {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-                                 "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf"})
+                 "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf"})
             if (!std::filesystem::exists(file))
                 FAIL() << "packages.txt installs " << file;
     }

@@ -31,9 +31,9 @@ TEST(TextDrawingTest, PlacementFollowsTheAlignments)
     // A 10 x 6 text at (50, 20).
     const Case cases[] = {
         {0, 0, kNoRect, {50, 59, 20, 25}},
-        {1, 0, kNoRect, {45, 54, 20, 25}},          // centred: x - 5 to x + 4
-        {2, 2, kNoRect, {40, 49, 14, 19}},          // ends just before the point
-        {1, 1, {0, 20, 0, 9}, {55, 64, 22, 27}},    // in the rectangle, odd remainder right, offset by the point
+        {1, 0, kNoRect, {45, 54, 20, 25}}, // centred: x - 5 to x + 4
+        {2, 2, kNoRect, {40, 49, 14, 19}}, // ends just before the point
+        {1, 1, {0, 20, 0, 9}, {55, 64, 22, 27}}, // in the rectangle, odd remainder right, offset by the point
         {1, 1, {0, 19, 0, 10}, {55, 64, 23, 28}},
         {0, 1, {0, 19, 0, 10}, {50, 59, 23, 28}},
     };
@@ -53,9 +53,9 @@ TEST(TextDrawingTest, SmoothCoverageIsMixedInByPixelSize)
         float pixels;
         float weight;
     };
-    for (const Case c : {Case{&mixed, 10.9f, 0.6f}, Case{&mixed, 11.0f, 0.65f}, Case{&mixed, 13.5f, 0.75f},
-                         Case{&mixed, 15.5f, 0.85f}, Case{&mixed, 16.0f, 0.9f}, Case{&mixed, 40.0f, 0.9f},
-                         Case{&smooth, 10.0f, 1.0f}, Case{&mono, 30.0f, 0.0f}})
+    for (const Case c :
+        {Case{&mixed, 10.9f, 0.6f}, Case{&mixed, 11.0f, 0.65f}, Case{&mixed, 13.5f, 0.75f}, Case{&mixed, 15.5f, 0.85f},
+            Case{&mixed, 16.0f, 0.9f}, Case{&mixed, 40.0f, 0.9f}, Case{&smooth, 10.0f, 1.0f}, Case{&mono, 30.0f, 0.0f}})
         EXPECT_FLOAT_EQ(UI::coverageMixWeight(*c.spec, c.pixels), c.weight) << c.pixels;
 }
 
@@ -67,8 +67,9 @@ TEST(TextDrawingTest, StraightAlphaBlendMatchesItsFormula)
         unsigned alpha;
         std::uint32_t blended;
     };
-    for (const Case c : {Case{0xFF000000u, 0xFFFFFFFFu, 128, 0xFF808080u}, Case{0x00000000u, 0xFF20A0FFu, 77, 0x4D209FFEu},
-                         Case{0x80336699u, 0xFFFF0000u, 200, 0xE4E50C13u}, Case{0xFFFFFFFFu, 0xFF000000u, 1, 0xFFFDFDFDu}})
+    for (const Case c :
+        {Case{0xFF000000u, 0xFFFFFFFFu, 128, 0xFF808080u}, Case{0x00000000u, 0xFF20A0FFu, 77, 0x4D209FFEu},
+            Case{0x80336699u, 0xFFFF0000u, 200, 0xE4E50C13u}, Case{0xFFFFFFFFu, 0xFF000000u, 1, 0xFFFDFDFDu}})
         EXPECT_EQ(UI::blendTextPixel(c.pixel, c.colour, c.alpha), c.blended) << std::hex << c.pixel << " " << c.alpha;
 }
 
@@ -108,7 +109,8 @@ TEST(TextDrawingTest, OutlineTextDrawnAgainMatchesAFreshFont)
     const auto paint = [](UI::Native::DIBSection& buffer) {
         for (int y = 0; y < 24; ++y)
             for (int x = 0; x < 80; ++x)
-                buffer.getPixels()[y * buffer.getStride() + x] = 0xFF000000u | static_cast<std::uint32_t>(y * 7) << 16 | (y * 9u);
+                buffer.getPixels()[y * buffer.getStride() + x]
+                    = 0xFF000000u | static_cast<std::uint32_t>(y * 7) << 16 | (y * 9u);
     };
     const auto pixels = [](const UI::Native::DIBSection& buffer) {
         std::vector<std::uint32_t> all;
@@ -140,8 +142,8 @@ TEST(TextDrawingTest, MonochromeTextHasOnlyFullCoverage)
     TextTestHost host;
     UI::Font font(host, fontSpec("DejaVu Sans", 13.0f, 0, 0));
     UI::Native::DIBSection buffer(UI::Size{120, 30}, 1.0f);
-    const Rect box = font.drawText(Point{2, 2}, String("Wavy glyphs"), 0xFFFFFFFFu, 255, Rect{0, 119, 0, 29},
-                                   buffer, 0, 0, kNoRect);
+    const Rect box = font.drawText(
+        Point{2, 2}, String("Wavy glyphs"), 0xFFFFFFFFu, 255, Rect{0, 119, 0, 29}, buffer, 0, 0, kNoRect);
     EXPECT_FALSE(box.isEmpty());
     std::set<std::uint32_t> alphas;
     for (int y = 0; y < 30; ++y)
@@ -162,7 +164,8 @@ TEST(TextDrawingTest, ClippedTextReportsItsWholeBoxOrNothing)
     UI::Native::DIBSection clipped(UI::Size{100, 40}, 1.0f);
     const Rect partly = font.drawText(Point{10, 5}, text, 0xFFFFFFFFu, 255, Rect{0, 12, 0, 39}, clipped, 0, 0, kNoRect);
     EXPECT_EQ(partly, whole);
-    const Rect outside = font.drawText(Point{10, 5}, text, 0xFFFFFFFFu, 255, Rect{60, 99, 0, 39}, clipped, 0, 0, kNoRect);
+    const Rect outside
+        = font.drawText(Point{10, 5}, text, 0xFFFFFFFFu, 255, Rect{60, 99, 0, 39}, clipped, 0, 0, kNoRect);
     EXPECT_TRUE(outside.isEmpty());
     for (int y = 0; y < 40; ++y)
         for (int x = 13; x < 100; ++x)

@@ -56,8 +56,8 @@ private:
     std::array<bool, kFallbackFontKinds> making_{};
 };
 
-inline UI::FontSpec fontSpec(const char* family, float size, std::uint32_t rendererKind = 0,
-                             std::uint32_t antialias = 1)
+inline UI::FontSpec fontSpec(
+    const char* family, float size, std::uint32_t rendererKind = 0, std::uint32_t antialias = 1)
 {
     UI::FontSpec spec;
     spec.family = String(family);

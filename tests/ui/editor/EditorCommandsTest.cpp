@@ -24,8 +24,7 @@ void click(UI::Frame& frame, UI::Window* window)
     frame.dispatchMouseEvent(UI::Frame::LeftUp, centre, 0, 0);
 }
 
-template <class T>
-void setParam(DSP::Element& element, const char* name, T value)
+template <class T> void setParam(DSP::Element& element, const char* name, T value)
 {
     if constexpr (std::is_same_v<T, bool>)
         Controller::SetWithGesture(*element.GetBoolController(String(name)), value);
@@ -61,11 +60,10 @@ TEST_F(Editor, ConsoleWordsToggleTheDesignersAndTheFrameRate)
         bool shown;
     };
     for (const Step& step : {Step{"  VoCoder ", "Vocoder Designer", true}, Step{"vocoder x", "Vocoder Designer", true},
-                             Step{"vocoder", "Vocoder Designer", false}, Step{"talkbox", "Talkbox Designer", true},
-                             Step{"fps on", "FPS Text", true}, Step{"fps", "FPS Text", false},
-                             Step{"fps none", "FPS Text", true}, Step{"fps off", "FPS Text", false},
-                             Step{"mylcdelayx", "Delay Designer", true}, Step{"fps lcdelay", "Delay Designer", true},
-                             Step{"lcdelay", "Delay Designer", false}}) {
+             Step{"vocoder", "Vocoder Designer", false}, Step{"talkbox", "Talkbox Designer", true},
+             Step{"fps on", "FPS Text", true}, Step{"fps", "FPS Text", false}, Step{"fps none", "FPS Text", true},
+             Step{"fps off", "FPS Text", false}, Step{"mylcdelayx", "Delay Designer", true},
+             Step{"fps lcdelay", "Delay Designer", true}, Step{"lcdelay", "Delay Designer", false}}) {
         window().executeConsoleCommand(String(step.line));
         EXPECT_EQ(visible(step.window), step.shown) << step.line;
     }
@@ -250,8 +248,10 @@ TEST_F(Editor, MissingContentFoldersEachRaiseTheirMessageInOrder)
 {
     const std::string wavetables = DSP::DSPSet::getWavetablesFolder().c_str();
     const std::string impulses = DSP::DSPSet::getImpulsesFolder().c_str();
-    const std::string wavetableMessage = "Essential Wavetable files are missing from the Tessaly directory. Please re-install.";
-    const std::string impulseMessage = "Essential Impulse Response files are missing from the Tessaly directory. Please re-install.";
+    const std::string wavetableMessage
+        = "Essential Wavetable files are missing from the Tessaly directory. Please re-install.";
+    const std::string impulseMessage
+        = "Essential Impulse Response files are missing from the Tessaly directory. Please re-install.";
     const std::string patchMessage = "Essential patch files are missing from the Tessaly directory. Please re-install.";
     auto messagesOnOpening = [&] {
         const std::size_t before = system.getAskedQuestions().size();
@@ -277,8 +277,8 @@ TEST_F(Editor, HelpOpensTheGuideOrSaysWhyNot)
     ASSERT_TRUE(open());
     TestSupport::FakeOpener opener(home);
     // The documents folder ends in a slash; the path the message shows must not double it.
-    const std::string guide =
-        (std::filesystem::path(Util::GetDocumentsFolder().c_str()) / "Halvorn/Tessaly/Tessaly Help.pdf").string();
+    const std::string guide
+        = (std::filesystem::path(Util::GetDocumentsFolder().c_str()) / "Halvorn/Tessaly/Tessaly Help.pdf").string();
     std::filesystem::remove(guide);
     const std::size_t before = system.getAskedQuestions().size();
     window().helpRequestSignal().emit();
@@ -286,7 +286,7 @@ TEST_F(Editor, HelpOpensTheGuideOrSaysWhyNot)
     ASSERT_EQ(system.getAskedQuestions().size(), before + 1);
     EXPECT_EQ(system.getAskedQuestions().back().title, "Unable to Launch Help");
     EXPECT_EQ(system.getAskedQuestions().back().message,
-              "Help documentation could not be found. Please run the Tessaly installer to restore it.");
+        "Help documentation could not be found. Please run the Tessaly installer to restore it.");
 
     ASSERT_TRUE(TestSupport::writeFile(guide, "%PDF-1.4\n"));
     window().helpRequestSignal().emit();
@@ -302,8 +302,8 @@ TEST_F(Editor, HelpOpensTheGuideOrSaysWhyNot)
     ASSERT_EQ(system.getAskedQuestions().size(), before + 2);
     EXPECT_EQ(system.getAskedQuestions().back().title, "Unable to Launch Help");
     EXPECT_EQ(system.getAskedQuestions().back().message,
-              "An error occurred while trying to launch your pdf viewer to view the help documentation.  "
-              "Please contact Halvorn support for assistance.");
+        "An error occurred while trying to launch your pdf viewer to view the help documentation.  "
+        "Please contact Halvorn support for assistance.");
 }
 
 TEST_F(Editor, HelpSaysSoWhenTheDesktopHasNoViewerForTheGuide)
@@ -349,13 +349,13 @@ TEST_F(Editor, HelpSaysSoWhenTheDesktopHasNoViewerForTheGuide)
 } // namespace EditorTest
 
 #include "ui/browser/LCPresetWindow.h"
+#include "ui/browser/PresetExplorerViewBase.h"
 #include "ui/editor/LCOptionsWindow.h"
 #include "ui/editor/OptionsTab.h"
-#include "ui/widgets/buttons/CheckBox.h"
-#include "ui/browser/PresetExplorerViewBase.h"
 #include "ui/native/HostWindowBase.h"
 #include "ui/native/SystemHostWindow.h"
 #include "ui/widgets/Edit.h"
+#include "ui/widgets/buttons/CheckBox.h"
 #include "ui/widgets/buttons/PushButton.h"
 
 namespace EditorTest {
@@ -368,7 +368,7 @@ TEST_F(Editor, PresetsAndOptionsOpenAsPopupsAndCloseAgain)
         UI::Native::HostWindowBase* (UI::MainWindow::*host)() const;
     };
     for (const Case& c : {Case{"Presets Button", &UI::MainWindow::getPresetHostWindow},
-                          Case{"Options Button", &UI::MainWindow::getOptionsHostWindow}}) {
+             Case{"Options Button", &UI::MainWindow::getOptionsHostWindow}}) {
         UI::Native::HostWindowBase* host = (window().*c.host)();
         ASSERT_NE(host, nullptr) << c.button;
         EXPECT_FALSE(host->isShowing());
@@ -386,8 +386,7 @@ TEST_F(Editor, ThePresetCommentReadsInTheListsColour)
     ASSERT_TRUE(open());
     UI::LCPresetWindow* presets = window().getPresetWindow();
     ASSERT_TRUE(presets && presets->getCommentEdit());
-    const checked_value<unsigned> listText =
-        presets->getExplorerView()->GetValue<unsigned>(String("Text Color"));
+    const checked_value<unsigned> listText = presets->getExplorerView()->GetValue<unsigned>(String("Text Color"));
     ASSERT_TRUE(listText.m_bValid);
     // The editor's windows start out red until their layout colours them; a comment is no error.
     EXPECT_EQ(presets->getCommentEdit()->getColor(), listText.m_val);
@@ -452,7 +451,7 @@ TEST_F(Editor, ThePresetReadoutStopsNamingAPresetDeletedInTheBrowser)
     EXPECT_EQ(std::string(presets->getExplorerView()->lastSelected().Value().c_str()), "<Working Settings>");
     EXPECT_EQ(readout(), "<Working Settings>");
     EXPECT_EQ(std::string(window().getPresetReadout()->getToolTip().c_str()),
-              "currently selected preset: <Working Settings>");
+        "currently selected preset: <Working Settings>");
 }
 
 TEST_F(Editor, OptionsCancelRestoresWhatTheDialogOpenedWithEvenDuringItsShowTransition)

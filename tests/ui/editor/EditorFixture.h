@@ -3,6 +3,7 @@
 // The product's editor opened on the headless window system through the module's entry, over the product's
 // own transform, with the layouts and pictures read straight from the source tree's resources.
 
+#include "base/ConfigFile.h"
 #include "base/Resources.h"
 #include "base/Time.h"
 #include "platform/HeadlessWindowSystem.h"
@@ -11,7 +12,6 @@
 #include "plugin/product/DSPSet.h"
 #include "support/ManualClock.h"
 #include "support/TestHome.h"
-#include "base/ConfigFile.h"
 #include "ui/core/Canvas.h"
 #include "ui/core/Frame.h"
 #include "ui/core/LayoutDiagnostics.h"
@@ -91,19 +91,15 @@ protected:
     UI::ProductEditor* editor() { return dynamic_cast<UI::ProductEditor*>(plugin().getEditor()); }
     UI::MainWindow& window() { return dynamic_cast<UI::MainWindow&>(editor()->getWindow()); }
     UI::Frame& frame() { return *window().getRootFrame(); }
-    template <class T>
-    T* top(const char* name)
-    {
-        return dynamic_cast<T*>(frame().findTopWindow(String(name)));
-    }
+    template <class T> T* top(const char* name) { return dynamic_cast<T*>(frame().findTopWindow(String(name))); }
 
     TestSupport::TestHome home;
     TestSupport::ManualClock clock{&Platform::RunLoop::shared()};
     Platform::HeadlessWindowSystem system{Platform::RunLoop::shared()};
     Util::Resources::OverrideFolder previousOverride;
     std::unique_ptr<Platform::NativeWindow> hostParent;
-    std::unique_ptr<InstanceTest::Instance> instance =
-        std::make_unique<InstanceTest::Instance>(48000.0f, TESSALY_CHANNELS_STEREO, true);
+    std::unique_ptr<InstanceTest::Instance> instance
+        = std::make_unique<InstanceTest::Instance>(48000.0f, TESSALY_CHANNELS_STEREO, true);
 };
 
 } // namespace EditorTest

@@ -52,8 +52,8 @@ bool isControl(UI::Window* window)
 {
     if (dynamic_cast<UI::Box*>(window) || dynamic_cast<UI::Text*>(window))
         return false;
-    return window->getTypeName() != String() || !window->getBoundParameterName().IsEmpty() ||
-           window->getDynamicLayout() == UI::Window::DynamicLayout::Full;
+    return window->getTypeName() != String() || !window->getBoundParameterName().IsEmpty()
+        || window->getDynamicLayout() == UI::Window::DynamicLayout::Full;
 }
 
 bool overlap(const UI::Rect& a, const UI::Rect& b)
@@ -72,17 +72,19 @@ TEST_F(Editor, LayoutKeepsEveryControlInsideItsPanelAndApartFromTheOthers)
         const UI::Rect rect = window->getAbsoluteRect();
         if (!window->isVisible() || rect.width() <= 0)
             return;
-        if (rect.left < bounds.left || rect.right > bounds.right || rect.top < bounds.top || rect.bottom > bounds.bottom)
+        if (rect.left < bounds.left || rect.right > bounds.right || rect.top < bounds.top
+            || rect.bottom > bounds.bottom)
             faults.push_back(std::string(window->getName().c_str()) + " is cut off");
         std::vector<UI::Window*> controls;
         for (UI::Window* inner : window->getChildren())
-            if (inner->isVisible() && isControl(inner) && inner->getDynamicLayout() != UI::Window::DynamicLayout::Internal)
+            if (inner->isVisible() && isControl(inner)
+                && inner->getDynamicLayout() != UI::Window::DynamicLayout::Internal)
                 controls.push_back(inner);
         for (std::size_t a = 0; a < controls.size(); ++a)
             for (std::size_t b = a + 1; b < controls.size(); ++b)
                 if (overlap(controls[a]->getAbsoluteRect(), controls[b]->getAbsoluteRect()))
-                    faults.push_back(std::string(controls[a]->getName().c_str()) + " overlaps " +
-                                     controls[b]->getName().c_str());
+                    faults.push_back(
+                        std::string(controls[a]->getName().c_str()) + " overlaps " + controls[b]->getName().c_str());
         // The level meter places its own clip lights by its columns; this checks what the layouts place.
         if (dynamic_cast<UI::IOLevelMeter*>(window))
             return;
@@ -104,8 +106,8 @@ TEST_F(Editor, LayoutKeepsEveryControlInsideItsPanelAndApartFromTheOthers)
         if (auto* text = dynamic_cast<UI::Text*>(window); text && !text->getText().IsEmpty() && window->getParent()) {
             const UI::Rect rect = window->getAbsoluteRect();
             const UI::Rect holder = window->getParent()->getAbsoluteRect();
-            const std::string what = std::string("\"") + text->getText().c_str() + "\" in " +
-                                     window->getParent()->getName().c_str();
+            const std::string what
+                = std::string("\"") + text->getText().c_str() + "\" in " + window->getParent()->getName().c_str();
             if (text->measureWidth(text->getText()) > rect.width())
                 cut.push_back(what + " is wider than its window");
             else if (rect.left < holder.left || rect.right > holder.right)
@@ -113,8 +115,8 @@ TEST_F(Editor, LayoutKeepsEveryControlInsideItsPanelAndApartFromTheOthers)
         }
         std::vector<UI::Text*> labels;
         for (UI::Window* inner : window->getChildren())
-            if (auto* knob = dynamic_cast<UI::Knob*>(inner); knob && knob->isVisible() && knob->getLabel() &&
-                                                              !knob->getLabel()->getText().IsEmpty())
+            if (auto* knob = dynamic_cast<UI::Knob*>(inner);
+                knob && knob->isVisible() && knob->getLabel() && !knob->getLabel()->getText().IsEmpty())
                 labels.push_back(knob->getLabel());
         for (std::size_t a = 0; a < labels.size(); ++a)
             for (std::size_t b = a + 1; b < labels.size(); ++b) {
@@ -126,9 +128,9 @@ TEST_F(Editor, LayoutKeepsEveryControlInsideItsPanelAndApartFromTheOthers)
                 const int wb = labels[b]->measureWidth(labels[b]->getText());
                 const int ca = (ra.left + ra.right) / 2, cb = (rb.left + rb.right) / 2;
                 if (sameRow && 2 * (std::abs(ca - cb) - (wa + wb) / 2) < 3 * space)
-                    cut.push_back(std::string("\"") + labels[a]->getText().c_str() + "\" runs into \"" +
-                                  labels[b]->getText().c_str() + "\", " +
-                                  std::to_string(std::abs(ca - cb) - (wa + wb) / 2) + " px apart");
+                    cut.push_back(std::string("\"") + labels[a]->getText().c_str() + "\" runs into \""
+                        + labels[b]->getText().c_str() + "\", " + std::to_string(std::abs(ca - cb) - (wa + wb) / 2)
+                        + " px apart");
             }
         for (UI::Window* inner : window->getChildren())
             texts(inner);
@@ -168,15 +170,15 @@ TEST_F(Editor, AKnobsReadoutStaysInsideItsRingAtEveryValue)
 } // namespace EditorTest
 
 #include "ui/browser/LCPresetWindow.h"
+#include "ui/editor/DSPFrame.h"
+#include "ui/editor/XYPadWindow.h"
+#include "ui/meters/WaveMeter.h"
 #include "ui/product/LCButton.h"
 #include "ui/product/LCCheckbox.h"
 #include "ui/product/LCCombobox.h"
-#include "ui/meters/WaveMeter.h"
 #include "ui/widgets/Bitmap.h"
 #include "ui/widgets/Button.h"
 #include "ui/widgets/controls/Knob.h"
-#include "ui/editor/DSPFrame.h"
-#include "ui/editor/XYPadWindow.h"
 
 #include <set>
 #include <typeinfo>
@@ -187,20 +189,33 @@ TEST_F(Editor, EveryNameTheEditorLooksUpIsThereWithItsClass)
 {
     ASSERT_TRUE(open());
     using Check = bool (*)(UI::Window*);
-    auto is = []<class T>(T*) -> Check { return [](UI::Window* window) { return dynamic_cast<T*>(window) != nullptr; }; };
+    auto is
+        = []<class T>(T*) -> Check { return [](UI::Window* window) { return dynamic_cast<T*>(window) != nullptr; }; };
     const std::pair<const char*, Check> topWindows[] = {
-        {"Polyvoice Designer", is((UI::Window*)nullptr)}, {"Vocoder Designer", is((UI::Window*)nullptr)},
-        {"Talkbox Designer", is((UI::Window*)nullptr)}, {"CompuSpeak Designer", is((UI::Window*)nullptr)},
-        {"Delay Designer", is((UI::Window*)nullptr)}, {"XYPad Window", is((UI::Window*)nullptr)},
-        {"Pitch and Harmony Window", is((UI::Window*)nullptr)}, {"Output Gain Panel", is((UI::Window*)nullptr)},
-        {"Output Wet/Dry Window", is((UI::Window*)nullptr)}, {"Spectrum", is((UI::WaveMeter*)nullptr)},
-        {"FPS Text", is((UI::Text*)nullptr)}, {"MainWindowBackground", is((UI::Window*)nullptr)},
-        {"Preset Readout", is((UI::Text*)nullptr)}, {"Product Logo", is((UI::Bitmap*)nullptr)},
-        {"Presets Button", is((UI::Button*)nullptr)}, {"Preset Readout Button", is((UI::Button*)nullptr)},
-        {"Help Button", is((UI::Button*)nullptr)}, {"Options Button", is((UI::LCButton*)nullptr)},
-        {"Panic Button", is((UI::LCButton*)nullptr)}, {"XY Toggle Button", is((UI::LCButton*)nullptr)},
-        {"Wave Meter Toggle Button", is((UI::LCButton*)nullptr)}, {"Mono Toggle Button", is((UI::LCButton*)nullptr)},
-        {"Poly Toggle Button", is((UI::LCButton*)nullptr)}, {"Mixer Window", is((UI::Window*)nullptr)},
+        {"Polyvoice Designer", is((UI::Window*)nullptr)},
+        {"Vocoder Designer", is((UI::Window*)nullptr)},
+        {"Talkbox Designer", is((UI::Window*)nullptr)},
+        {"CompuSpeak Designer", is((UI::Window*)nullptr)},
+        {"Delay Designer", is((UI::Window*)nullptr)},
+        {"XYPad Window", is((UI::Window*)nullptr)},
+        {"Pitch and Harmony Window", is((UI::Window*)nullptr)},
+        {"Output Gain Panel", is((UI::Window*)nullptr)},
+        {"Output Wet/Dry Window", is((UI::Window*)nullptr)},
+        {"Spectrum", is((UI::WaveMeter*)nullptr)},
+        {"FPS Text", is((UI::Text*)nullptr)},
+        {"MainWindowBackground", is((UI::Window*)nullptr)},
+        {"Preset Readout", is((UI::Text*)nullptr)},
+        {"Product Logo", is((UI::Bitmap*)nullptr)},
+        {"Presets Button", is((UI::Button*)nullptr)},
+        {"Preset Readout Button", is((UI::Button*)nullptr)},
+        {"Help Button", is((UI::Button*)nullptr)},
+        {"Options Button", is((UI::LCButton*)nullptr)},
+        {"Panic Button", is((UI::LCButton*)nullptr)},
+        {"XY Toggle Button", is((UI::LCButton*)nullptr)},
+        {"Wave Meter Toggle Button", is((UI::LCButton*)nullptr)},
+        {"Mono Toggle Button", is((UI::LCButton*)nullptr)},
+        {"Poly Toggle Button", is((UI::LCButton*)nullptr)},
+        {"Mixer Window", is((UI::Window*)nullptr)},
     };
     for (const auto& [name, check] : topWindows) {
         UI::Window* window = frame().findTopWindow(String(name));
@@ -214,7 +229,7 @@ TEST_F(Editor, EveryNameTheEditorLooksUpIsThereWithItsClass)
     auto* follow = frame().findTopWindow(String("Talkbox Window"))->findChild(String("Follow Synth"));
     ASSERT_NE(follow, nullptr);
     EXPECT_EQ(follow->GetValue<String>(String("Controller Key Path")).ValueOr(String()),
-              String("dsp.Loomcraft.Talkbox Env Follows Synth"));
+        String("dsp.Loomcraft.Talkbox Env Follows Synth"));
     EXPECT_FALSE(follow->isEnabled()) << "neither MIDI nor side chain: the envelope has no synth to follow";
 
     UI::Window* octaver = top<UI::Window>("Mixer Window")->findChild(String("Octaver Controls"));
@@ -244,8 +259,8 @@ TEST_F(Editor, EveryBoundControlReachesItsParameterAndEveryElementHasControls)
         if (!path.IsEmpty()) {
             ++bound;
             Controller::KeyValueCoding& root = *frame().getCanvas();
-            if (!UI::findParam<Controller::FloatParam>(root, path) && !UI::findParam<Controller::BoolParam>(root, path) &&
-                !UI::findParam<Controller::EnumParam>(root, path))
+            if (!UI::findParam<Controller::FloatParam>(root, path) && !UI::findParam<Controller::BoolParam>(root, path)
+                && !UI::findParam<Controller::EnumParam>(root, path))
                 unresolved.push_back(path.c_str());
             const std::string text = path.c_str();
             elements.insert(text.substr(4, text.find('.', 4) - 4));
@@ -261,9 +276,9 @@ TEST_F(Editor, EveryBoundControlReachesItsParameterAndEveryElementHasControls)
     EXPECT_EQ(pad->getTargets().size(), 33u);
     Controller::KeyValueCoding& canvasRoot = *frame().getCanvas();
     for (const auto& target : pad->getTargets())
-        if (!UI::findParam<Controller::FloatParam>(canvasRoot, target.keyPath) &&
-            !UI::findParam<Controller::BoolParam>(canvasRoot, target.keyPath) &&
-            !UI::findParam<Controller::EnumParam>(canvasRoot, target.keyPath))
+        if (!UI::findParam<Controller::FloatParam>(canvasRoot, target.keyPath)
+            && !UI::findParam<Controller::BoolParam>(canvasRoot, target.keyPath)
+            && !UI::findParam<Controller::EnumParam>(canvasRoot, target.keyPath))
             unresolved.push_back(target.keyPath.c_str());
     EXPECT_EQ(unresolved, std::vector<std::string>{});
     EXPECT_GT(bound, 50);

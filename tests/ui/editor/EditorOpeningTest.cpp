@@ -3,14 +3,14 @@
 #include "base/File.h"
 #include "base/Path.h"
 #include "controller/Param.h"
+#include "dsp/product/LoomcraftDSP.h"
 #include "support/AllocationCounter.h"
 #include "ui/core/Canvas.h"
 #include "ui/core/Palette.h"
 #include "ui/design/PaletteEditor.h"
-#include "ui/editor/ProductEditor.h"
-#include "dsp/product/LoomcraftDSP.h"
 #include "ui/draw/StringWidthCache.h"
 #include "ui/editor/DSPFrame.h"
+#include "ui/editor/ProductEditor.h"
 
 #include <filesystem>
 
@@ -51,18 +51,16 @@ TEST_F(Editor, FrameHandsOutParametersOnlyOfTheTypeAsked)
         bool asFloat;
         bool asEnum;
     };
-    for (const Case& c : {Case{"dsp.Loomcraft.MIDI Mode", true, false, false},
-                          Case{"dsp.Loomcraft.XY Pad Target X", false, false, true},
-                          Case{"dsp.Gain Output.Gain", false, true, false},
-                          Case{"nothing.Loomcraft.MIDI Mode", false, false, false},
-                          Case{"dsp.Nowhere.MIDI Mode", false, false, false},
-                          Case{"dsp.Loomcraft.", false, false, false}}) {
+    for (const Case& c :
+        {Case{"dsp.Loomcraft.MIDI Mode", true, false, false}, Case{"dsp.Loomcraft.XY Pad Target X", false, false, true},
+            Case{"dsp.Gain Output.Gain", false, true, false}, Case{"nothing.Loomcraft.MIDI Mode", false, false, false},
+            Case{"dsp.Nowhere.MIDI Mode", false, false, false}, Case{"dsp.Loomcraft.", false, false, false}}) {
         EXPECT_EQ(dspFrame.getBoolParam(String(c.path)) != nullptr, c.asBool) << c.path;
         EXPECT_EQ(dspFrame.getFloatParam(String(c.path)) != nullptr, c.asFloat) << c.path;
         EXPECT_EQ(dspFrame.getEnumParam(String(c.path)) != nullptr, c.asEnum) << c.path;
     }
     EXPECT_EQ(dspFrame.getBoolController(String("Loomcraft"), String("MIDI Mode")),
-              set().getVocal()->GetBoolController(String("MIDI Mode")));
+        set().getVocal()->GetBoolController(String("MIDI Mode")));
     EXPECT_EQ(dspFrame.getBoolController(String("Nowhere"), String("MIDI Mode")), nullptr);
 }
 
@@ -72,7 +70,8 @@ TEST_F(Editor, PeriodicUpdatesKeepTheirSpacingAcrossTheClocksTopBit)
     UI::MainWindow& main = window();
     // Start just below the 32-bit wrap and step over it; a signed comparison would stall here.
     for (std::uint64_t start : {0x7FFFFFF0ull, 0xFFFFFFF0ull}) {
-        clock.advance(std::chrono::milliseconds(static_cast<long long>(start) - static_cast<long long>(Util::Time::GetMilliseconds())));
+        clock.advance(std::chrono::milliseconds(
+            static_cast<long long>(start) - static_cast<long long>(Util::Time::GetMilliseconds())));
         main.onHostTimer();
         const std::uint32_t first = main.getLastPeriodicUpdateMs();
         clock.advanceMilliseconds(32);
@@ -122,7 +121,7 @@ public:
     void setUInt(unsigned, const char* name) override { fields.push_back(name); }
     void setFloat(float, const char* name) override { fields.push_back(name); }
     void setString(const char*, const char* name) override { fields.push_back(name); }
-    void setError(const char*) override {}
+    void setError(const char*) override { }
     bool hasError() override { return false; }
 };
 
@@ -144,8 +143,9 @@ TEST_F(Editor, AnswersOnlyThePluginInfoRequestWithItsSixFields)
     EXPECT_FALSE(window().handleAutomationRequest(String("getplugininfo"), response));
     EXPECT_TRUE(response.fields.empty());
     EXPECT_TRUE(window().handleAutomationRequest(String("GetPluginInfo"), response));
-    EXPECT_EQ(response.fields, (std::vector<std::string>{"BuildNumber", "FullName", "ShortName", "VersionNumber",
-                                                         "DSP seconds", "UI seconds"}));
+    EXPECT_EQ(response.fields,
+        (std::vector<std::string>{
+            "BuildNumber", "FullName", "ShortName", "VersionNumber", "DSP seconds", "UI seconds"}));
 }
 
 TEST_F(Editor, TheConsoleCornerTakesOnlyItsGesture)
@@ -162,11 +162,11 @@ TEST_F(Editor, TheConsoleCornerTakesOnlyItsGesture)
         bool consumed;
     };
     for (const Case& c : {Case{UI::Frame::LeftDoubleClick, {19, 19}, keys, true, true},
-                          Case{UI::Frame::RightDoubleClick, {0, 0}, keys, true, true},
-                          Case{UI::Frame::LeftDoubleClick, {20, 0}, keys, true, false},
-                          Case{UI::Frame::LeftDoubleClick, {5, 5}, keys, false, false},
-                          Case{UI::Frame::LeftDoubleClick, {5, 5}, UI::Frame::ShiftFlag, true, false},
-                          Case{UI::Frame::LeftDown, {5, 5}, keys, true, false}}) {
+             Case{UI::Frame::RightDoubleClick, {0, 0}, keys, true, true},
+             Case{UI::Frame::LeftDoubleClick, {20, 0}, keys, true, false},
+             Case{UI::Frame::LeftDoubleClick, {5, 5}, keys, false, false},
+             Case{UI::Frame::LeftDoubleClick, {5, 5}, UI::Frame::ShiftFlag, true, false},
+             Case{UI::Frame::LeftDown, {5, 5}, keys, true, false}}) {
         option.held = c.optionDown;
         EXPECT_EQ(frame().filterMouseEvent(c.kind, c.point, c.flags, 0), c.consumed) << c.point.x << "," << c.point.y;
     }
@@ -247,10 +247,13 @@ TEST_F(Editor, AnOverriddenResourceFolderIsAnnouncedAtTheFirstOpeningOnly)
     EXPECT_NE(editor(), nullptr) << "the editor opens behind the notice";
     close();
     ASSERT_TRUE(open());
-    EXPECT_EQ(notices(), std::vector<std::string>{"The resource directory is overridden, so resources will be loaded "
-                                                  "from \"" + shown + "\" rather than from the resource bundle. To "
-                                                  "clear this, type \"resourcedir\" with no additional arguments "
-                                                  "into the plugin console, and press enter."})
+    EXPECT_EQ(notices(),
+        std::vector<std::string>{"The resource directory is overridden, so resources will be loaded "
+                                 "from \""
+            + shown
+            + "\" rather than from the resource bundle. To "
+              "clear this, type \"resourcedir\" with no additional arguments "
+              "into the plugin console, and press enter."})
         << "once, at the first opening";
     plugin().setResourceOverridePath(String());
 }
@@ -266,7 +269,7 @@ TEST(FrameRateText, FillsItsPlacesInOrderAndRoundsTheRate)
         const char* text;
     };
     for (const Case& c : {Case{59.5, "FPS: 60  Update: 12.3ms Draw: 4.5ms ProcessResults: 0.7ms Smoothing: 3"},
-                          Case{59.4, "FPS: 59  Update: 12.3ms Draw: 4.5ms ProcessResults: 0.7ms Smoothing: 3"}})
+             Case{59.4, "FPS: 59  Update: 12.3ms Draw: 4.5ms ProcessResults: 0.7ms Smoothing: 3"}})
         EXPECT_EQ(UI::MainWindow::formatFpsText(c.fps, 0.0123, 0.0045, 0.0007, 3), String(c.text)) << c.fps;
 }
 
@@ -279,8 +282,8 @@ TEST(ProductCanvas, TakesTheCustomPaletteThePaletteEditorSaved)
     const String enable("Palette/CustomPaletteEnable");
     const String section("Palette");
     auto makeCanvas = [] {
-        return std::make_unique<UI::Canvas>(String("Product Palette Test"), 1000, 0, String(), String("UI/Layout"),
-                                            UI::Canvas::WidthCacheOption{});
+        return std::make_unique<UI::Canvas>(
+            String("Product Palette Test"), 1000, 0, String(), String("UI/Layout"), UI::Canvas::WidthCacheOption{});
     };
     auto editing = makeCanvas();
     editing->setPalette(std::make_unique<UI::Palette>());

@@ -1,5 +1,5 @@
-#include "plugin/InstanceDriver.h"
 #include "ProductCanvas.h"
+#include "plugin/InstanceDriver.h"
 
 #include "base/ConfigFile.h"
 #include "base/Resources.h"
@@ -21,21 +21,21 @@
 #include "ui/product/LoomcraftWidgetKinds.h"
 #include "ui/widgets/BasicWidgets.h"
 #include "ui/widgets/Box.h"
-#include "ui/widgets/display/Line.h"
 #include "ui/widgets/DisplayWidgets.h"
-#include "ui/widgets/display/Text.h"
-#include "ui/widgets/display/WindowStack.h"
 #include "ui/widgets/PictureFile.h"
 #include "ui/widgets/WidgetTestHost.h"
+#include "ui/widgets/display/Line.h"
+#include "ui/widgets/display/Text.h"
+#include "ui/widgets/display/WindowStack.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
 
+using UI::Window;
 using UI::Dialog::LCOptionsWindow;
 using UI::Dialog::OptionTab::Options;
-using UI::Window;
 
 namespace {
 
@@ -50,10 +50,7 @@ protected:
         EditorTest::setUpProductCanvas(*canvas);
         attach(instance);
     }
-    ~OptionsDialogTest() override
-    {
-        dialogs.clear();
-    }
+    ~OptionsDialogTest() override { dialogs.clear(); }
 
     void attach(InstanceTest::Instance& which)
     {
@@ -120,7 +117,7 @@ TEST_F(OptionsDialogTest, BuildsFromItsLayoutsWithEveryNamedWindowOfItsClass)
         int kind;
         bool visible;
     } buttons[] = {{"OK Button", UI::LCPushButton::Ok, true}, {"Cancel Button", UI::LCPushButton::Cancel, true},
-                   {"Reset Button", UI::LCPushButton::Reset, true}, {"Help Button", UI::LCPushButton::Help, false}};
+        {"Reset Button", UI::LCPushButton::Reset, true}, {"Help Button", UI::LCPushButton::Help, false}};
     for (const auto& b : buttons) {
         auto* button = dynamic_cast<UI::LCPushButton*>(dialog.findChild(String(b.name)));
         ASSERT_NE(button, nullptr) << b.name;
@@ -131,12 +128,13 @@ TEST_F(OptionsDialogTest, BuildsFromItsLayoutsWithEveryNamedWindowOfItsClass)
     ASSERT_NE(version, nullptr);
     EXPECT_EQ(version->getText(), instance.plugin().getVersionString(false));
     EXPECT_TRUE(version->isEnabled());
-    for (Window* frameWindow : std::vector<Window*>{dialog.getCaptionLine(), dialog.getBorderBox(), dialog.getTopBox(),
-                                                    dialog.getInteriorBox()})
+    for (Window* frameWindow : std::vector<Window*>{
+             dialog.getCaptionLine(), dialog.getBorderBox(), dialog.getTopBox(), dialog.getInteriorBox()})
         EXPECT_FALSE(frameWindow->isVisible());
 
     Options& options = page(dialog);
-    for (const char* name : {"True Bypass", "Analytics Checkbox", "Update Interval Checkbox", "Talkbox Latency Checkbox"})
+    for (const char* name :
+        {"True Bypass", "Analytics Checkbox", "Update Interval Checkbox", "Talkbox Latency Checkbox"})
         EXPECT_NE(dynamic_cast<UI::LCCheckbox*>(options.findChild(String(name))), nullptr) << name;
     EXPECT_NE(dynamic_cast<UI::LCPushButton*>(options.findChild(String("Run Updater Button"))), nullptr);
     EXPECT_NE(options.getCheckForUpdatesText(), nullptr);
@@ -155,10 +153,10 @@ TEST_F(OptionsDialogTest, BuildsFromItsLayoutsWithEveryNamedWindowOfItsClass)
     // Focus: OK, Cancel, the tab, the page's talkbox box, update box and button, Help, Reset.
     std::vector<Window*> order;
     dialog.getTabOrder(order);
-    EXPECT_EQ(order, (std::vector<Window*>{dialog.getOkButton(), dialog.getCancelButton(),
-                                           dialog.getTabButtons().front(), options.getTalkboxLatencyCheckbox(),
-                                           options.getUpdateIntervalCheckbox(), options.getRunUpdaterButton(),
-                                           dialog.getHelpButton(), dialog.getResetButton()}));
+    EXPECT_EQ(order,
+        (std::vector<Window*>{dialog.getOkButton(), dialog.getCancelButton(), dialog.getTabButtons().front(),
+            options.getTalkboxLatencyCheckbox(), options.getUpdateIntervalCheckbox(), options.getRunUpdaterButton(),
+            dialog.getHelpButton(), dialog.getResetButton()}));
 
     dialog.showTab({});
     EXPECT_TRUE(dialog.isVisible());
@@ -214,7 +212,7 @@ TEST_F(OptionsDialogTest, CancelPutsBackAllFourOptionsAndTheUpdatersOwnInterval)
 
     dialog.showTab({});
     for (Window* window : {options.getTrueBypassCheckbox(), options.getAnalyticsCheckbox(),
-                           options.getUpdateIntervalCheckbox(), options.getTalkboxLatencyCheckbox()})
+             options.getUpdateIntervalCheckbox(), options.getTalkboxLatencyCheckbox()})
         box(window).toggle();
     EXPECT_NE(bypass->Get(), bypassBefore);
     EXPECT_FALSE(stored(Options::kAnalyticsKey, true));
@@ -342,7 +340,8 @@ TEST_F(OptionsDialogTest, CheckNowSaysThatNoUpdateProgramRunsWhereNoneIsInstalle
         ASSERT_EQ(system.getAskedQuestions().size(), asked + (c.says ? 1 : 0)) << c.checker;
         if (c.says) {
             EXPECT_EQ(system.getAskedQuestions().back().title, "Check for Updates");
-            EXPECT_NE(system.getAskedQuestions().back().message.find("reach no server in this build"), std::string::npos);
+            EXPECT_NE(
+                system.getAskedQuestions().back().message.find("reach no server in this build"), std::string::npos);
         }
     }
     UI::Updater::setProgramsOverride(std::nullopt);

@@ -1,5 +1,5 @@
-#include "plugin/InstanceDriver.h"
 #include "ProductCanvas.h"
+#include "plugin/InstanceDriver.h"
 
 #include "base/Resources.h"
 #include "controller/KeyValueCoding.h"

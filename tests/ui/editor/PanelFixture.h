@@ -15,14 +15,14 @@
 #include "support/TestHome.h"
 #include "ui/core/Canvas.h"
 #include "ui/core/Frame.h"
+#include "ui/core/LayoutDiagnostics.h"
 #include "ui/core/Window.h"
 #include "ui/core/WindowFactoryRegistration.h"
-#include "ui/core/LayoutDiagnostics.h"
 #include "ui/draw/DIBits.h"
 #include "ui/draw/MemoryDrawContext.h"
+#include "ui/editor/ProductEditor.h"
 #include "ui/native/PlatformSupport.h"
 #include "ui/product/LoomcraftFonts.h"
-#include "ui/editor/ProductEditor.h"
 #include "ui/product/LoomcraftWidgetKinds.h"
 #include "ui/widgets/BasicWidgets.h"
 #include "ui/widgets/DisplayWidgets.h"
@@ -112,7 +112,8 @@ protected:
             if (auto* view = dynamic_cast<UI::ParamView<T>*>(child)) {
                 const checked_value<String> path = child->GetValue<String>(view->getControllerPropertyName());
                 if (path.m_bValid && !path.m_val.IsEmpty()) {
-                    EXPECT_FALSE(view->ownsDefaultController()) << child->getName().c_str() << ": " << path.m_val.c_str();
+                    EXPECT_FALSE(view->ownsDefaultController())
+                        << child->getName().c_str() << ": " << path.m_val.c_str();
                     ++checked;
                 }
             }
@@ -172,8 +173,8 @@ protected:
     TestSupport::ManualClock clock{&Platform::RunLoop::shared()};
     Platform::HeadlessWindowSystem system{Platform::RunLoop::shared()};
     Util::Resources::OverrideFolder previousOverride;
-    std::unique_ptr<InstanceTest::Instance> instance =
-        std::make_unique<InstanceTest::Instance>(48000.0f, TESSALY_CHANNELS_STEREO, true);
+    std::unique_ptr<InstanceTest::Instance> instance
+        = std::make_unique<InstanceTest::Instance>(48000.0f, TESSALY_CHANNELS_STEREO, true);
     std::unique_ptr<UI::Canvas> canvas = std::make_unique<UI::Canvas>(
         String("Tessaly"), 1000, 0, String(), String("UI/Layout"), UI::Canvas::WidthCacheOption{});
     std::unique_ptr<UI::Frame> frame = std::make_unique<UI::Frame>(

@@ -8,18 +8,18 @@
 #include "preset/PresetDSPInterfaceBase.h"
 #include "preset/PresetMetadataBase.h"
 #include "ui/core/Frame.h"
+#include "ui/draw/DIBits.h"
+#include "ui/draw/MemoryDrawContext.h"
 #include "ui/editor/ParamPanel.h"
 #include "ui/editor/ParamPanelHostWindow.h"
 #include "ui/native/HostWindowBase.h"
+#include "ui/widgets/PictureFile.h"
 #include "ui/widgets/SimpleComboBox.h"
 #include "ui/widgets/SimplePushButton.h"
+#include "ui/widgets/WidgetTestHost.h"
 #include "ui/widgets/display/ListBox.h"
 #include "ui/widgets/display/MultiText.h"
 #include "ui/widgets/display/Text.h"
-#include "ui/draw/DIBits.h"
-#include "ui/draw/MemoryDrawContext.h"
-#include "ui/widgets/PictureFile.h"
-#include "ui/widgets/WidgetTestHost.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +45,7 @@ public:
     float depth = 0.5f;
 
 protected:
-    void processInPlace(unsigned int, float* const*) override {}
+    void processInPlace(unsigned int, float* const*) override { }
 };
 
 /// "Amp" and "Tone" (five parameters each, "Remembered" kept in the settings) and "Store" with extra state,
@@ -67,8 +67,8 @@ public:
     void SetAudioConfiguration(float sampleRate, DSP::ChannelConfig config) override
     {
         for (const char* key : {"Amp", "Tone"})
-            AddElement(String(key), std::make_shared<TestSupport::TestGainElement>(GetHost(), String(key), sampleRate,
-                                                                                   config));
+            AddElement(String(key),
+                std::make_shared<TestSupport::TestGainElement>(GetHost(), String(key), sampleRate, config));
         AddElement(String("Store"), std::make_shared<StatefulElement>(GetHost(), sampleRate, config));
     }
     Preset::PresetDSPSetInterface* GetPresetDSPInterface() override { return presets.get(); }
@@ -82,8 +82,8 @@ protected:
     ParamPanelTest()
     {
         // The host's order differs from the rows' order on purpose.
-        for (const auto& [name, element, param] : {std::tuple{"Tone Shape", "Tone", "Shape"}, {"Amp Gain", "Amp", "Gain"},
-                                                   {"Amp Mute", "Amp", "Mute"}, {"Tone Gain", "Tone", "Gain"}})
+        for (const auto& [name, element, param] : {std::tuple{"Tone Shape", "Tone", "Shape"},
+                 {"Amp Gain", "Amp", "Gain"}, {"Amp Mute", "Amp", "Mute"}, {"Tone Gain", "Tone", "Gain"}})
             params.GetAutomatableParams().push_back(entry(name, element, param));
         panel = new ParamPanel(frame.get(), nullptr, &set, &params, &settings);
     }
@@ -98,18 +98,14 @@ protected:
     {
         const auto& rows = panel->getRows();
         for (unsigned i = 0; i < rows.size(); ++i)
-            if (rows[i].elementIdText->getText() == element &&
-                (rows[i].isExtraBytes ? std::string(param).empty()
-                                      : rows[i].paramIdText->getText() == param))
+            if (rows[i].elementIdText->getText() == element
+                && (rows[i].isExtraBytes ? std::string(param).empty() : rows[i].paramIdText->getText() == param))
                 return i;
         ADD_FAILURE() << "no row " << element << " " << param;
         return 0;
     }
     std::string order(unsigned r) const { return panel->getRows()[r].orderText->getText().c_str(); }
-    std::string caption(unsigned r) const
-    {
-        return panel->getRows()[r].serializationButton->getCaptionText().c_str();
-    }
+    std::string caption(unsigned r) const { return panel->getRows()[r].serializationButton->getCaptionText().c_str(); }
     std::vector<std::string> listed() const
     {
         std::vector<std::string> items;
@@ -133,12 +129,12 @@ TEST_F(ParamPanelTest, ListsEveryParameterInNameOrderWithTheHostsOrdersAndCatego
     const auto& rows = panel->getRows();
     std::vector<std::string> names;
     for (const auto& r : rows)
-        names.push_back(std::string(r.elementIdText->getText().c_str()) + "/" +
-                        (r.isExtraBytes ? "*" : r.paramIdText->getText().c_str()) + "/" + r.typeText->getText().c_str());
-    EXPECT_EQ(names, (std::vector<std::string>{"Amp/Gain/Float", "Amp/Latency/Float", "Amp/Mute/Bool",
-                                               "Amp/Remembered/Float", "Amp/Shape/Enum", "Store/Depth/Float",
-                                               "Store/*/ExtraBytes", "Tone/Gain/Float", "Tone/Latency/Float",
-                                               "Tone/Mute/Bool", "Tone/Remembered/Float", "Tone/Shape/Enum"}));
+        names.push_back(std::string(r.elementIdText->getText().c_str()) + "/"
+            + (r.isExtraBytes ? "*" : r.paramIdText->getText().c_str()) + "/" + r.typeText->getText().c_str());
+    EXPECT_EQ(names,
+        (std::vector<std::string>{"Amp/Gain/Float", "Amp/Latency/Float", "Amp/Mute/Bool", "Amp/Remembered/Float",
+            "Amp/Shape/Enum", "Store/Depth/Float", "Store/*/ExtraBytes", "Tone/Gain/Float", "Tone/Latency/Float",
+            "Tone/Mute/Bool", "Tone/Remembered/Float", "Tone/Shape/Enum"}));
 
     // Each automated row opens at its position in the host's list, so an unedited export keeps the host's indices.
     EXPECT_EQ(order(row("Tone", "Shape")), "1");
@@ -257,8 +253,8 @@ TEST_F(ParamPanelTest, ExportsSevenFieldsARowAndAsksBeforeReplacingAFile)
     EXPECT_EQ(lines[row("Store")], "Store\t\tExtraBytes\t0\t\t\tColour");
     EXPECT_EQ(lines[row("Tone", "Gain")], "Tone\tGain\tFloat\t0\t4\tTone Gain\t");
 
-    for (const auto& [chosen, wanted] : {std::pair{"/a/b/list", "/a/b/list.paramsettings"},
-                                         {"/a/b/LIST.ParamSettings", "/a/b/LIST.ParamSettings"}})
+    for (const auto& [chosen, wanted] :
+        {std::pair{"/a/b/list", "/a/b/list.paramsettings"}, {"/a/b/LIST.ParamSettings", "/a/b/LIST.ParamSettings"}})
         EXPECT_EQ(ParamPanel::withExtension(String(chosen)), String(wanted)) << chosen;
 
     // Through the save panel: the extension is added, an existing file is replaced only on Yes.

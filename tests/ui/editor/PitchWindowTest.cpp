@@ -13,8 +13,14 @@ protected:
         window->setRect(0, 0, 300, 232);
         loadLayout(*window);
     }
-    Controller::BoolParam& flag(const char* name) { return param<Controller::BoolParam>(std::string("dsp.Loomcraft.") + name); }
-    Controller::EnumParam& choice(const char* name) { return param<Controller::EnumParam>(std::string("dsp.Loomcraft.") + name); }
+    Controller::BoolParam& flag(const char* name)
+    {
+        return param<Controller::BoolParam>(std::string("dsp.Loomcraft.") + name);
+    }
+    Controller::EnumParam& choice(const char* name)
+    {
+        return param<Controller::EnumParam>(std::string("dsp.Loomcraft.") + name);
+    }
     UI::Window& child(const char* name)
     {
         UI::Window* found = window->findChild(String(name));
@@ -32,7 +38,8 @@ TEST_F(Pitch, TheRootCountsOnlyForAMajorOrMinorScaleUnderCorrection)
         bool correction;
         bool rootEnabled;
     };
-    for (const Case& c : {Case{0, true, false}, {2, true, true}, {1, true, true}, {2, false, false}, {0, false, false}}) {
+    for (const Case& c :
+        {Case{0, true, false}, {2, true, true}, {1, true, true}, {2, false, false}, {0, false, false}}) {
         choice("Scale Type").Set(c.scale);
         flag("Lead Voice Correction Enabled").Set(c.correction);
         EXPECT_EQ(child("Pitch Root").isEnabled(), c.rootEnabled) << c.scale << " " << c.correction;
@@ -64,7 +71,8 @@ TEST_F(Pitch, EachNoteButtonSwitchesItsNoteOfTheCustomScale)
 {
     flag("Use Custom Scale").Set(true);
     for (unsigned note : {0u, 4u, 11u}) {
-        auto& noteFlag = flag(("Custom Scale Note " + std::string(UI::CustomScaleKeyboard::noteName(note).c_str()) + " Enabled").c_str());
+        auto& noteFlag = flag(
+            ("Custom Scale Note " + std::string(UI::CustomScaleKeyboard::noteName(note).c_str()) + " Enabled").c_str());
         auto* button = dynamic_cast<UI::LCButton*>(
             window->getKeyboard()->findChild(String(("Note Button " + std::to_string(note)).c_str())));
         ASSERT_NE(button, nullptr) << note;
@@ -80,10 +88,10 @@ TEST_F(Pitch, EachNoteButtonSwitchesItsNoteOfTheCustomScale)
 
 TEST_F(Pitch, TheSelectorsAreBoundAndEveryNamedControlIsPlacedInside)
 {
-    for (const char* name : {"Custom Scale Selector False Button", "Custom Scale Selector True Button",
-             "Vocal Range Selector 0 Button", "Vocal Range Selector 1 Button", "Vocal Range Selector 2 Button",
-             "Pitch Root", "Pitch Scale", "Pitch Lead Voice Correction Amount", "Pitch Lead Voice Correction Time",
-             "Pitch Custom Scale Keyboard"}) {
+    for (const char* name :
+        {"Custom Scale Selector False Button", "Custom Scale Selector True Button", "Vocal Range Selector 0 Button",
+            "Vocal Range Selector 1 Button", "Vocal Range Selector 2 Button", "Pitch Root", "Pitch Scale",
+            "Pitch Lead Voice Correction Amount", "Pitch Lead Voice Correction Time", "Pitch Custom Scale Keyboard"}) {
         const UI::Rect r = child(name).getRect();
         EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right < 300 && r.bottom < 232) << name;
         EXPECT_GT(r.width(), 1) << name << " was placed by the layout";

@@ -57,8 +57,8 @@ TEST_F(Designer, EachModeLoadsItsOwnLayoutWithEveryNamedChild)
         UI::SynthDesignerPanel& page = open(mode);
         EXPECT_EQ(page.getLayoutKey(), String(key));
         EXPECT_NE(page.findChild(String("Background")), nullptr);
-        for (const char* name : {"Oscillator 1 Wavetable", "Oscillator 2 Wavetable", "Oscillator 3 Wavetable",
-                 "LFO Wavetable"})
+        for (const char* name :
+            {"Oscillator 1 Wavetable", "Oscillator 2 Wavetable", "Oscillator 3 Wavetable", "LFO Wavetable"})
             EXPECT_NE(dynamic_cast<UI::ComboBox*>(page.findChild(String(name))), nullptr) << key << " " << name;
         for (const char* name : {"Rescan Wavetables", "Save Patch"})
             EXPECT_NE(dynamic_cast<UI::Button*>(page.findChild(String(name))), nullptr) << key << " " << name;
@@ -76,7 +76,8 @@ TEST_F(Designer, ListsTheFoldersWavetablesInByteOrderAndShowsTheCurrentOnes)
         std::ofstream(folder + name) << "x";
     fs::create_directories(folder + "d.wavetable");
     open(1);
-    for (const char* name : {"Oscillator 1 Wavetable", "Oscillator 2 Wavetable", "Oscillator 3 Wavetable", "LFO Wavetable"}) {
+    for (const char* name :
+        {"Oscillator 1 Wavetable", "Oscillator 2 Wavetable", "Oscillator 3 Wavetable", "LFO Wavetable"}) {
         EXPECT_EQ(box(name).getItems(), (std::vector<String>{String("B.WAVETABLE"), String("a.wavetable")})) << name;
         // None of them is the element's current table: the first row stands in, and the element is not told.
         EXPECT_EQ(box(name).getSelectedIndex().m_val, 0u);

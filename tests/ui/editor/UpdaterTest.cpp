@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <ctime>
 #include <chrono>
+#include <ctime>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -36,8 +36,9 @@ std::string makeRecorder(const std::string& folder, const std::string& name)
 {
     const std::string script = folder + name;
     const std::string record = script + ".args";
-    EXPECT_TRUE(TestSupport::writeFile(script, "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '" + record +
-                                                   ".part'\nmv '" + record + ".part' '" + record + "'\n"));
+    EXPECT_TRUE(TestSupport::writeFile(script,
+        "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '" + record + ".part'\nmv '" + record + ".part' '" + record
+            + "'\n"));
     ::chmod(script.c_str(), 0755);
     return script;
 }
@@ -47,7 +48,7 @@ std::string makeRecorder(const std::string& folder, const std::string& name)
 std::string awaitRecord(const std::string& script)
 {
     for (int i = 0; i < 1000; ++i) {
-        struct stat info {};
+        struct stat info { };
         if (::stat((script + ".args").c_str(), &info) == 0)
             return TestSupport::readFile(script + ".args");
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -139,7 +140,7 @@ TEST_F(Editor, OpeningTheEditorStartsTheUpdaterOnlyWhenACheckIsDue)
     store(checked_value<int>(1), {});
     ASSERT_TRUE(open());
     EXPECT_EQ(awaitRecord(due), "-silent\n");
-    struct stat info {};
+    struct stat info { };
     EXPECT_NE(::stat((quiet + ".args").c_str(), &info), 0) << "nothing ran while no check was due";
     Updater::setProgramsOverride(std::nullopt);
 }

@@ -126,7 +126,8 @@ TEST_F(XYPad, TheMiddleOfThePadIsTheMiddleOfTheRootsOfCutoffAndDelay)
     // length of the drag.
     const UI::Point middle = padMiddle();
     frame->dispatchMouseEvent(UI::Frame::LeftDown, UI::Point(middle.x - 30, middle.y + 20), 0, 0);
-    frame->dispatchMouseEvent(UI::Frame::MouseMove, UI::Point(middle.x - 10, middle.y + 5), UI::Frame::LeftButtonFlag, 0);
+    frame->dispatchMouseEvent(
+        UI::Frame::MouseMove, UI::Point(middle.x - 10, middle.y + 5), UI::Frame::LeftButtonFlag, 0);
     frame->dispatchMouseEvent(UI::Frame::MouseMove, middle, UI::Frame::LeftButtonFlag, 0);
     EXPECT_TRUE(cutoff.IsGrabbed());
     EXPECT_TRUE(delay.IsGrabbed());
@@ -148,7 +149,10 @@ TEST_F(XYPad, TheMiddleOfThePadIsTheMiddleOfTheRootsOfCutoffAndDelay)
 /// Counts the gestures and writes that reach it.
 class CountingParam final : public Controller::FloatParamMemory {
 public:
-    CountingParam() : FloatParamMemory(String(), 0.0f, {0.0f, 1.0f}) { }
+    CountingParam()
+        : FloatParamMemory(String(), 0.0f, {0.0f, 1.0f})
+    {
+    }
     void Grab() override { ++grabs; }
     void Ungrab() override { ++ungrabs; }
     void Set(const float& value) override

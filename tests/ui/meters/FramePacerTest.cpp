@@ -43,9 +43,9 @@ TEST(FramePacer, KnowsTheRenderersThatDrawOnTheProcessor)
         bool software;
     };
     for (const Case& c : {Case{"llvmpipe (LLVM 15.0.6, 256 bits)", true}, {"softpipe", true},
-                          {"Mesa DRI Intel(R) UHD Graphics 620 (KBL GT2)", false}, {"Software Rasterizer", true},
-                          {"AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49)", false},
-                          {"NVIDIA GeForce GTX 1060/PCIe/SSE2", false}, {"", false}, {nullptr, false}})
+             {"Mesa DRI Intel(R) UHD Graphics 620 (KBL GT2)", false}, {"Software Rasterizer", true},
+             {"AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49)", false},
+             {"NVIDIA GeForce GTX 1060/PCIe/SSE2", false}, {"", false}, {nullptr, false}})
         EXPECT_EQ(UI::isSoftwareRenderer(c.name), c.software) << (c.name ? c.name : "null");
 }
 

@@ -255,7 +255,8 @@ TEST_F(LevelMeterTest, ClipCountersShowUpToNinetyNine)
         bool shown;
         int count;
         const char* text;
-    } cases[] = {{true, 120, "..."}, {true, 100, "..."}, {true, 99, "99"}, {true, 7, "7"}, {true, 0, ""}, {false, 7, ""}};
+    } cases[]
+        = {{true, 120, "..."}, {true, 100, "..."}, {true, 99, "99"}, {true, 7, "7"}, {true, 0, ""}, {false, 7, ""}};
     for (const auto& c : cases) {
         m->SetValue<bool>(String("Show Clip Counters"), c.shown);
         ChannelLevels record;

@@ -8,12 +8,12 @@
 #include "dsp/framework/MeterSet.h"
 #include "dsp/meter/LevelResults.h"
 #include "dsp/meter/MeterResultDelegate.h"
+#include "support/SourceTree.h"
 #include "support/TestElementHost.h"
 #include "support/TestHome.h"
 #include "ui/core/Canvas.h"
 #include "ui/core/Frame.h"
 #include "ui/widgets/WidgetTestHost.h"
-#include "support/SourceTree.h"
 
 #include <gtest/gtest.h>
 
@@ -70,8 +70,7 @@ public:
     SourceResources()
         : previous_(Util::Resources::Instance().GetOverrideFolder())
     {
-        const std::filesystem::path resources
-            = TestSupport::sourceTree() / "resources";
+        const std::filesystem::path resources = TestSupport::sourceTree() / "resources";
         Util::Resources::Instance().SetOverrideFolder({String((resources.string() + "/").c_str()), true});
     }
     ~SourceResources() { Util::Resources::Instance().SetOverrideFolder(previous_); }

@@ -6,10 +6,10 @@
 
 #include "base/Resources.h"
 #include "support/LibraryAllocations.h"
+#include "support/SourceTree.h"
 #include "support/X11EditorTest.h"
 #include "ui/draw/DIBits.h"
 #include "ui/draw/Image.h"
-#include "support/SourceTree.h"
 
 #include <GL/gl.h>
 
@@ -52,7 +52,8 @@ public:
             doneCurrent();
         std::vector<std::uint8_t> rows(bottomUp.size());
         for (int y = 0; y < kHeight; ++y)
-            std::copy_n(&bottomUp[std::size_t(kHeight - 1 - y) * kWidth * 4], kWidth * 4, &rows[std::size_t(y) * kWidth * 4]);
+            std::copy_n(
+                &bottomUp[std::size_t(kHeight - 1 - y) * kWidth * 4], kWidth * 4, &rows[std::size_t(y) * kWidth * 4]);
         return rows;
     }
 
@@ -86,8 +87,7 @@ protected:
         if (!std::getenv("DISPLAY"))
             GTEST_SKIP() << "no X display; run under tests/support/with-xvfb";
         previousResources = Util::Resources::Instance().GetOverrideFolder();
-        const auto resources = TestSupport::sourceTree()
-            / "resources";
+        const auto resources = TestSupport::sourceTree() / "resources";
         Util::Resources::Instance().SetOverrideFolder({String((resources.string() + "/").c_str()), true});
 
         if (!openWindowSystem())
@@ -218,17 +218,21 @@ TEST_F(WaveMeterDrawing, OnASoftwareRendererTheFramesAreSpacedByWhatTheyCost)
     view->chargePerFrame(0.05);
     const auto playFor = [&](std::chrono::milliseconds span) {
         const auto until = std::chrono::steady_clock::now() + span;
-        serveUntil([&] {
-            source.playSine(512, 0.5f, 1000.0f);
-            return std::chrono::steady_clock::now() >= until;
-        }, span + std::chrono::seconds(1), 5);
+        serveUntil(
+            [&] {
+                source.playSine(512, 0.5f, 1000.0f);
+                return std::chrono::steady_clock::now() >= until;
+            },
+            span + std::chrono::seconds(1), 5);
     };
     // The mean moves from what the first frames really cost to the charged cost. On a busy machine those first
     // frames can cost seconds, and at four frames a second the mean takes a while to forget them.
-    ASSERT_TRUE(serveUntil([&] {
-        source.playSine(512, 0.5f, 1000.0f);
-        return std::abs(view->pacer().meanFrameSeconds() - 0.05) < 0.002;
-    }, std::chrono::seconds(90), 10));
+    ASSERT_TRUE(serveUntil(
+        [&] {
+            source.playSine(512, 0.5f, 1000.0f);
+            return std::abs(view->pacer().meanFrameSeconds() - 0.05) < 0.002;
+        },
+        std::chrono::seconds(90), 10));
     const int before = view->drawn;
     playFor(std::chrono::milliseconds(2000));
     const int frames = view->drawn - before;

@@ -16,9 +16,9 @@ TEST_F(WaveMeterHost, ShowsAbout100HzTo10kHzInThreeVerticesABin)
         int first, last, vertices;
     };
     // Bin b stands for b x nyquist / 256 Hz.
-    for (const Case& c : {Case{44100.0f, false, 1, 116, 348}, {44100.0f, true, 1, 116, 350},
-             {48000.0f, false, 1, 107, 321}, {96000.0f, false, 1, 53, 159}, {192000.0f, false, 0, 27, 84},
-             {16000.0f, false, 3, 256, 762}}) {
+    for (const Case& c :
+        {Case{44100.0f, false, 1, 116, 348}, {44100.0f, true, 1, 116, 350}, {48000.0f, false, 1, 107, 321},
+            {96000.0f, false, 1, 53, 159}, {192000.0f, false, 0, 27, 84}, {16000.0f, false, 3, 256, 762}}) {
         UI::WaveMeter& view = makeMeter(c.rate, c.wide);
         EXPECT_EQ(view.firstBin(), c.first) << c.rate;
         EXPECT_EQ(view.lastBin(), c.last) << c.rate;

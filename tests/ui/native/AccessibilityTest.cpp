@@ -53,9 +53,8 @@ protected:
     Accessibility()
     {
         registerAccessibleWindowKind(kind);
-        AccessibilityServer::notifications().connect(&listener, [this](AccessibleNode* node, AccessibleNotification n) {
-            posted.emplace_back(node, n);
-        });
+        AccessibilityServer::notifications().connect(
+            &listener, [this](AccessibleNode* node, AccessibleNotification n) { posted.emplace_back(node, n); });
     }
     ~Accessibility() override
     {
@@ -142,8 +141,11 @@ TEST_F(Accessibility, AStackShowsThePagesContentsButNeverItsPagesAsGroups)
 TEST_F(Accessibility, TitlesComeFromTheNameUnlessAKindKnowsBetter)
 {
     const std::vector<std::pair<const char*, const char*>> cases = {
-        {"Cutoff knob", "Cutoff"},  {"Cutoff KNOB", "Cutoff"}, {"Knob", "Knob"},
-        {"Reverb Mix", "Reverb Mix"}, {"", ""},
+        {"Cutoff knob", "Cutoff"},
+        {"Cutoff KNOB", "Cutoff"},
+        {"Knob", "Knob"},
+        {"Reverb Mix", "Reverb Mix"},
+        {"", ""},
     };
     for (const auto& [name, title] : cases) {
         Leaf window(frame.get(), nullptr, name);
@@ -313,8 +315,7 @@ protected:
         frame = new UI::Frame(canvas.get(), nullptr, nullptr, Point(), String("Editor"), Rect());
         host = std::make_unique<SystemHostWindow>(canvas.get(), String("Editor"), frame, &settings);
         HostWindowStyle style;
-        host->createPopup(nullptr, parentView(), String("Editor"), Rect(10, 409, 20, 319), false, true, style,
-                          false);
+        host->createPopup(nullptr, parentView(), String("Editor"), Rect(10, 409, 20, 319), false, true, style, false);
         pump();
         registerAccessibleWindowKind(kind);
     }
@@ -350,10 +351,10 @@ TEST_F(FrameViewAccessibility, TheViewAnswersForItsFramesWindowsOnScreen)
     ASSERT_EQ(children.size(), 2u);
     EXPECT_EQ(children[0]->uiwindow(), back);
     EXPECT_EQ(children[1]->uiwindow(), over);
-    EXPECT_EQ(std::get<Point>(children[1]->attributeValue(String(Attr::Position))),
-              Point(origin.x + 10, origin.y + 30));
-    EXPECT_EQ(std::get<AccessibleHostView>(children[1]->attributeValue(String(Attr::Window))).view,
-              host->getNativeView());
+    EXPECT_EQ(
+        std::get<Point>(children[1]->attributeValue(String(Attr::Position))), Point(origin.x + 10, origin.y + 30));
+    EXPECT_EQ(
+        std::get<AccessibleHostView>(children[1]->attributeValue(String(Attr::Window))).view, host->getNativeView());
 
     // The later top-level window lies above; below it the group finds its member; off every window, the view.
     EXPECT_EQ(view().accessibilityHitTest(Point(origin.x + 10, origin.y + 30))->uiwindow(), over);

@@ -24,7 +24,12 @@ namespace {
 
 /// A slider of positions 0..max that notes every user move it announces.
 struct FakeSlider final : AccessibleSliderControl {
-    FakeSlider(unsigned at, unsigned max, std::vector<unsigned>& moves) : at(at), max(max), moves(moves) {}
+    FakeSlider(unsigned at, unsigned max, std::vector<unsigned>& moves)
+        : at(at)
+        , max(max)
+        , moves(moves)
+    {
+    }
     bool isVertical() override { return false; }
     unsigned position() override { return at; }
     unsigned maxPosition() override { return max; }
@@ -38,7 +43,13 @@ struct FakeSlider final : AccessibleSliderControl {
 };
 
 struct FakeGroup final : AccessibleSliderGroupControl {
-    FakeGroup(float low, float high, float v, std::vector<float>& writes) : low(low), high(high), v(v), writes(writes) {}
+    FakeGroup(float low, float high, float v, std::vector<float>& writes)
+        : low(low)
+        , high(high)
+        , v(v)
+        , writes(writes)
+    {
+    }
     float minValue() override { return low; }
     float maxValue() override { return high; }
     float value() override { return v; }
@@ -52,7 +63,13 @@ struct FakeGroup final : AccessibleSliderGroupControl {
 };
 
 struct FakeKnob final : AccessibleKnobControl {
-    FakeKnob(int low, int high, int at, std::vector<int>& moves) : low(low), high(high), at(at), moves(moves) {}
+    FakeKnob(int low, int high, int at, std::vector<int>& moves)
+        : low(low)
+        , high(high)
+        , at(at)
+        , moves(moves)
+    {
+    }
     int position() override { return at; }
     int minPosition() override { return low; }
     int maxPosition() override { return high; }
@@ -90,7 +107,10 @@ struct FakeCombo final : AccessibleComboControl {
 
 /// Rows 17 high below a 1-pixel margin, as a combo box list draws them.
 struct FakePopup final : AccessiblePopupControl {
-    explicit FakePopup(FakeCombo& box) : box(box) {}
+    explicit FakePopup(FakeCombo& box)
+        : box(box)
+    {
+    }
     AccessibleComboControl* combo() override { return &box; }
     Rect itemRect(unsigned index) override
     {
@@ -113,7 +133,10 @@ struct FakeList final : AccessibleListControl {
 };
 
 struct FakeRow final : AccessibleListItemControl {
-    explicit FakeRow(bool selected) : selected(selected) {}
+    explicit FakeRow(bool selected)
+        : selected(selected)
+    {
+    }
     bool isSelected() override { return selected; }
     String text() override { return String("row"); }
     bool selected;
@@ -303,8 +326,7 @@ TEST_F(AccessibleControls, AListBoxValueIsItsSelectedRowsAndAPressSelectsThenCli
     auto* c = new Leaf(frame.get(), listWindow, "on");
 
     // (rows) -> how many nodes the value names: none is no value, one is that row, several a list.
-    const std::vector<std::pair<std::vector<Window*>, std::size_t>> cases = {
-        {{b}, 0}, {{a, b}, 1}, {{a, b, c}, 2}};
+    const std::vector<std::pair<std::vector<Window*>, std::size_t>> cases = {{{b}, 0}, {{a, b}, 1}, {{a, b, c}, 2}};
     for (const auto& [rows, selected] : cases) {
         auto control = std::make_unique<FakeList>();
         control->rows = rows;
@@ -340,7 +362,10 @@ TEST_F(AccessibleControls, APressThatChangesTheWindowTreeFinishesOnItsDetachedNo
 {
     // Pressing opens a window (as a combo box opens its list), which drops the tree the node sits in.
     struct Opener final : AccessibleButtonControl {
-        explicit Opener(UI::Frame& frame) : frame(frame) {}
+        explicit Opener(UI::Frame& frame)
+            : frame(frame)
+        {
+        }
         bool isPressed() override { return false; }
         void click() override { opened = new Leaf(&frame, nullptr, "Opened"); }
         UI::Frame& frame;

@@ -14,7 +14,8 @@ namespace NativeTest {
 class AccessibleLeaf : public UI::Window {
 public:
     AccessibleLeaf(UI::Frame* frame, UI::Window* parent, const char* name, UI::CanvasUICodeToken* token = nullptr)
-        : UI::Window(frame, parent, String(name)), token_(token)
+        : UI::Window(frame, parent, String(name))
+        , token_(token)
     {
     }
     bool hasAccessibleChildren() override
@@ -38,8 +39,8 @@ private:
 /// A headless editor with a 400 x 300 frame "Panel" for the windows an accessibility test builds.
 class AccessibleFrame : public HeadlessEditor {
 protected:
-    std::unique_ptr<UI::Frame> frame =
-        std::make_unique<UI::Frame>(canvas.get(), nullptr, nullptr, UI::Point(), String("Panel"), UI::Rect(0, 399, 0, 299));
+    std::unique_ptr<UI::Frame> frame = std::make_unique<UI::Frame>(
+        canvas.get(), nullptr, nullptr, UI::Point(), String("Panel"), UI::Rect(0, 399, 0, 299));
 };
 
 } // namespace NativeTest

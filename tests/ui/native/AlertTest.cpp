@@ -84,9 +84,9 @@ TEST_F(AlertTest, WithoutAWindowSystemBoxesAreSkipped)
 
 TEST_F(AlertTest, StylesAndFadesByTheirTables)
 {
-    for (auto [index, style] : {std::pair{0u, AlertStyle::Informational}, {1u, AlertStyle::Critical},
-                                {2u, AlertStyle::Warning}, {3u, AlertStyle::Informational},
-                                {4u, AlertStyle::Informational}, {7u, AlertStyle::Warning}})
+    for (auto [index, style] :
+        {std::pair{0u, AlertStyle::Informational}, {1u, AlertStyle::Critical}, {2u, AlertStyle::Warning},
+            {3u, AlertStyle::Informational}, {4u, AlertStyle::Informational}, {7u, AlertStyle::Warning}})
         EXPECT_EQ(UI::Native::alertStyleFor(index), style) << index;
     for (auto [alpha, opacity] : {std::pair{0, 0.2f}, {50, 0.2f}, {51, 0.2f}, {128, 128.0f / 255.0f}, {255, 1.0f}})
         EXPECT_FLOAT_EQ(UI::Native::windowOpacityFor(static_cast<unsigned char>(alpha)), opacity) << alpha;
@@ -108,18 +108,18 @@ TEST_F(AlertTest, DrawnBoxPicksByKeyAndByClick)
     };
     const Case cases[] = {
         {[&](AlertSession& s) { system.typeKey(*s.window()->nativeWindow(), Platform::KeyCharacter::Return); }, 0,
-         "Return picks the default"},
+            "Return picks the default"},
         {[&](AlertSession& s) { system.typeKey(*s.window()->nativeWindow(), Platform::KeyCharacter::Escape); }, 1,
-         "Escape picks Cancel"},
+            "Escape picks Cancel"},
         {[&](AlertSession& s) {
              const UI::Rect no = s.buttonRect(2);
              system.click(*s.window()->nativeWindow(), no.left + 3, no.top + 3);
          },
-         2, "a click on No"},
+            2, "a click on No"},
     };
     for (const Case& c : cases) {
-        AlertSession session(system, String("The patch has changed. Save it before closing?"), AlertStyle::Warning,
-                             buttons);
+        AlertSession session(
+            system, String("The patch has changed. Save it before closing?"), AlertStyle::Warning, buttons);
         // The first button sits rightmost.
         EXPECT_GT(session.buttonRect(0).left, session.buttonRect(1).right);
         Platform::RunLoop::shared().post([&] { c.act(session); });

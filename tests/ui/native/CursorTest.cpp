@@ -54,9 +54,20 @@ TEST_F(Cursors, EveryPictureIsThereWithItsSizeAndHotSpot)
     const struct {
         int variant, width, height, hotX, hotY;
     } pictures[] = {
-        {0, 32, 32, 0, 0},   {1, 32, 32, 8, 3},   {2, 32, 32, 5, 5},   {3, 32, 32, 5, 5},   {4, 32, 32, 4, 7},
-        {7, 32, 32, 7, 3},   {10, 32, 32, 6, 7},  {13, 32, 32, 8, 3},  {14, 19, 23, 0, 0},  {15, 19, 25, 0, 0},
-        {16, 19, 25, 0, 0},  {17, 19, 18, 7, 6},  {18, 19, 18, 7, 6},  {19, 19, 18, 7, 6},
+        {0, 32, 32, 0, 0},
+        {1, 32, 32, 8, 3},
+        {2, 32, 32, 5, 5},
+        {3, 32, 32, 5, 5},
+        {4, 32, 32, 4, 7},
+        {7, 32, 32, 7, 3},
+        {10, 32, 32, 6, 7},
+        {13, 32, 32, 8, 3},
+        {14, 19, 23, 0, 0},
+        {15, 19, 25, 0, 0},
+        {16, 19, 25, 0, 0},
+        {17, 19, 18, 7, 6},
+        {18, 19, 18, 7, 6},
+        {19, 19, 18, 7, 6},
     };
     for (int variant = 0; variant < UI::Native::kCustomCursorVariants; ++variant)
         EXPECT_NE(UI::Native::customCursorResource(variant), nullptr) << "variant " << variant;
@@ -80,16 +91,25 @@ TEST_F(Cursors, SignsAreDrawnWhiteWithAShadowOnePixelRightAndDown)
         return planes;
     }();
     const int x = 8, y = 8;
-    const auto at = [](const std::vector<std::uint32_t>& pixels, int column, int row) { return pixels[row * 32 + column]; };
+    const auto at
+        = [](const std::vector<std::uint32_t>& pixels, int column, int row) { return pixels[row * 32 + column]; };
 
     const auto plus = UI::Native::bitmapCursorPixels(clear.data(), 1, UI::Point(x, y));
     const struct {
         int column, row;
         std::uint32_t pixel;
     } plusCases[] = {
-        {x + 2, y, 0xFFFFFFFF},     {x + 2, y + 4, 0xFFFFFFFF}, {x, y + 2, 0xFFFFFFFF}, {x + 4, y + 2, 0xFFFFFFFF},
-        {x + 3, y + 3, 0xFF000000}, {x + 5, y + 3, 0xFF000000}, {x + 3, y + 5, 0xFF000000},
-        {x + 3, y + 1, 0xFF000000}, {x + 2, y + 5, 0},          {x, y, 0},                  {x + 5, y + 5, 0},
+        {x + 2, y, 0xFFFFFFFF},
+        {x + 2, y + 4, 0xFFFFFFFF},
+        {x, y + 2, 0xFFFFFFFF},
+        {x + 4, y + 2, 0xFFFFFFFF},
+        {x + 3, y + 3, 0xFF000000},
+        {x + 5, y + 3, 0xFF000000},
+        {x + 3, y + 5, 0xFF000000},
+        {x + 3, y + 1, 0xFF000000},
+        {x + 2, y + 5, 0},
+        {x, y, 0},
+        {x + 5, y + 5, 0},
     };
     for (const auto& c : plusCases)
         EXPECT_EQ(at(plus, c.column, c.row), c.pixel) << "plus at " << c.column << "," << c.row;

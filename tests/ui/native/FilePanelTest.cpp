@@ -27,10 +27,10 @@ TEST(FilePanelText, SplitsAndFiltersByTheirRules)
 {
     using Pieces = std::vector<std::string>;
     for (auto [text, pieces] : {std::pair{"one\n\ntwo", Pieces{"one", "", "two"}}, {"alone", Pieces{"alone"}},
-                                {"", Pieces{}}, {"end\n", Pieces{"end", ""}}})
+             {"", Pieces{}}, {"end\n", Pieces{"end", ""}}})
         EXPECT_EQ(texts(Util::splitString('\n', String(text))), pieces) << text;
     for (auto [filter, types] : {std::pair{"*.lcpatch", Pieces{"lcpatch"}}, {"*.png;*.jpg", Pieces{"png", "jpg"}},
-                                 {"*.a\n*.b", Pieces{"a", "b"}}, {"", Pieces{}}})
+             {"*.a\n*.b", Pieces{"a", "b"}}, {"", Pieces{}}})
         EXPECT_EQ(texts(UI::Native::allowedTypesFromFilter(String(filter))), types) << filter;
     EXPECT_EQ(texts(UI::Native::allowedTypesFromExtensions(String(".layout\n.png\n"))), (Pieces{"layout", "png", ""}));
     EXPECT_EQ(UI::Native::extensionOfPattern(String("*.aif")), String("aif"));
@@ -94,7 +94,7 @@ TEST_F(FilePanelTest, SaveAddsTheExtensionAndAsksBeforeReplacing)
     EXPECT_EQ(UI::Native::runSavePanel(options), String(folder + "new.png"));
 
     answerPaths({folder + "a"}); // a.png exists
-    answerChoice(0);             // "No" is the default button of the question
+    answerChoice(0); // "No" is the default button of the question
     EXPECT_EQ(UI::Native::runSavePanel(options), String());
     EXPECT_EQ(system.getAskedQuestions().back().kind, Platform::ModalRequest::Kind::Alert);
     answerPaths({folder + "a.png"});
@@ -108,17 +108,18 @@ TEST_F(FilePanelTest, SaveDialogOffersTheAudioFormatsWithAnOptionsCallback)
 {
     unsigned index = 99;
     answerPaths({folder + "take"});
-    const String path = UI::Native::saveFileDialog(String(folder), String("take"), String(), String("*.x"), 1,
-                                                   String("Export"), nullptr, &index,
-                                                   [](void*, void*) {}, nullptr);
+    const String path = UI::Native::saveFileDialog(
+        String(folder), String("take"), String(), String("*.x"), 1, String("Export"), nullptr, &index,
+        [](void*, void*) {}, nullptr);
     EXPECT_EQ(path, String(folder + "take.aif"));
     EXPECT_EQ(index, 1u);
     EXPECT_EQ(system.getAskedQuestions().back().choices, std::vector<std::string>{"aif"});
 
     answerPaths({folder + "take"});
-    EXPECT_EQ(UI::Native::saveFileDialog(String(folder), String(), String(), String("*.x"), 5, String("Export"),
-                                         nullptr, &index, [](void*, void*) {}, nullptr),
-              String(folder + "take"))
+    EXPECT_EQ(UI::Native::saveFileDialog(
+                  String(folder), String(), String(), String("*.x"), 5, String("Export"), nullptr, &index,
+                  [](void*, void*) {}, nullptr),
+        String(folder + "take"))
         << "a format beyond the list enforces no extension";
 }
 
@@ -131,7 +132,8 @@ TEST_F(FilePanelTest, OpenAppendsEveryChosenFileAfterWhatTheListHeld)
     options.multipleResults = &results;
     answerPaths({folder + "a.png", folder + "b.png", folder + "sub"});
     EXPECT_EQ(UI::Native::openFileDialog(options), String(folder + "a.png"));
-    EXPECT_EQ(texts(results), (std::vector<std::string>{"earlier", folder + "a.png", folder + "b.png", folder + "sub"}));
+    EXPECT_EQ(
+        texts(results), (std::vector<std::string>{"earlier", folder + "a.png", folder + "b.png", folder + "sub"}));
 
     answerPaths({folder + "sub"});
     EXPECT_EQ(UI::Native::chooseFolderDialog(String(folder)), String(folder + "sub/"));
@@ -172,8 +174,7 @@ TEST_F(FilePanelTest, BrowserEntersFoldersAndSavesATypedName)
     setup.mode = FileBrowserSession::Mode::Save;
     setup.folder = folder;
     setup.checkboxes.push_back({String("Include state"), &seen,
-                                [](void* data, bool checked) { static_cast<Seen*>(data)->boxes.push_back(checked); },
-                                false, true});
+        [](void* data, bool checked) { static_cast<Seen*>(data)->boxes.push_back(checked); }, false, true});
     setup.output.instance = &seen;
     setup.output.typeChangedCallback = [](void* data, unsigned i) { static_cast<Seen*>(data)->formats.push_back(i); };
     setup.output.choices = {{String("WAVE"), String("*.wav")}, {String("AIFF"), String("*.aif")}};
@@ -230,8 +231,8 @@ TEST_F(FilePanelTest, ScreenshotSavingLeavesTheReplaceQuestionToItsCaller)
     UI::Native::NativeScreenshotDialogs dialogs;
     answerPaths({folder + "a"}); // a.png exists
     EXPECT_EQ(dialogs.chooseSavePath(nullptr, String("Save Screenshot"), String(folder), String("shot.png"),
-                                     String("Screenshots (*.png)"), String("*.png")),
-              String(folder + "a.png"));
+                  String("Screenshots (*.png)"), String("*.png")),
+        String(folder + "a.png"));
     EXPECT_EQ(system.getAskedQuestions().back().kind, Platform::ModalRequest::Kind::SavePanel);
     answerChoice(0);
     EXPECT_TRUE(dialogs.askYesNo(nullptr, String("Confirm Overwrite"), String("Replace?")));

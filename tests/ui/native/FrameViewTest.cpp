@@ -25,7 +25,8 @@ namespace {
 class RecordingFrame final : public UI::Frame {
 public:
     RecordingFrame(UI::Canvas* canvas, UI::CanvasUICodeToken& token)
-        : Frame(canvas, nullptr, nullptr, Point(), String("Recording"), Rect()), token_(token)
+        : Frame(canvas, nullptr, nullptr, Point(), String("Recording"), Rect())
+        , token_(token)
     {
     }
     bool filterMouseEvent(int kind, Point point, std::uint32_t flags, int wheel) override
@@ -48,13 +49,12 @@ protected:
     {
         auto window = std::make_unique<SystemHostWindow>(canvas.get(), String("Editor"), frame, &settings);
         HostWindowStyle style;
-        window->createPopup(nullptr, parentView(), String("Editor"), Rect(10, 830, 20, 660), false, true, style,
-                            false);
+        window->createPopup(nullptr, parentView(), String("Editor"), Rect(10, 830, 20, 660), false, true, style, false);
         pump();
         return window;
     }
     WindowEvent pointer(WindowEvent::Type type, int x, int y, std::uint8_t button = WindowEvent::LeftButton,
-                        std::uint32_t modifiers = 0, int clickCount = 0)
+        std::uint32_t modifiers = 0, int clickCount = 0)
     {
         WindowEvent event;
         event.type = type;
@@ -100,24 +100,19 @@ TEST_F(FrameView, ControlClicksBecomeRightClicksUpToTheirRelease)
         const char* what;
     } cases[] = {
         {{pointer(WindowEvent::Type::ButtonDown, 1, 1, WindowEvent::LeftButton, control, 1),
-          pointer(WindowEvent::Type::ButtonUp, 1, 1, WindowEvent::LeftButton, 0)},
-         {{3, 0x0C}, {4, 0x04}},
-         "released after Control"},
-        {{pointer(WindowEvent::Type::ButtonDown, 1, 1, WindowEvent::LeftButton, control | shift, 2)},
-         {{5, 0x1C}},
-         "a Control double click"},
+             pointer(WindowEvent::Type::ButtonUp, 1, 1, WindowEvent::LeftButton, 0)},
+            {{3, 0x0C}, {4, 0x04}}, "released after Control"},
+        {{pointer(WindowEvent::Type::ButtonDown, 1, 1, WindowEvent::LeftButton, control | shift, 2)}, {{5, 0x1C}},
+            "a Control double click"},
         {{pointer(WindowEvent::Type::ButtonDown, 1, 1, WindowEvent::LeftButton, shift, 1),
-          pointer(WindowEvent::Type::ButtonUp, 1, 1, WindowEvent::LeftButton, shift)},
-         {{0, 0x10}, {1, 0x10}},
-         "Shift stays a left click"},
+             pointer(WindowEvent::Type::ButtonUp, 1, 1, WindowEvent::LeftButton, shift)},
+            {{0, 0x10}, {1, 0x10}}, "Shift stays a left click"},
         {{pointer(WindowEvent::Type::ButtonDown, 1, 1, WindowEvent::LeftButton, Platform::ModifierOption, 1)},
-         {{0, 0x00}},
-         "Option is not among the flags"},
+            {{0, 0x00}}, "Option is not among the flags"},
         {{pointer(WindowEvent::Type::ButtonDown, 1, 1, WindowEvent::RightButton, Platform::ModifierCommand, 1),
-          pointer(WindowEvent::Type::Motion, 2, 2, WindowEvent::NoButton),
-          pointer(WindowEvent::Type::ButtonUp, 2, 2, WindowEvent::RightButton)},
-         {{3, 0x24}, {6, 0x04}, {8, 0x00}, {4, 0x04}},
-         "a right drag"},
+             pointer(WindowEvent::Type::Motion, 2, 2, WindowEvent::NoButton),
+             pointer(WindowEvent::Type::ButtonUp, 2, 2, WindowEvent::RightButton)},
+            {{3, 0x24}, {6, 0x04}, {8, 0x00}, {4, 0x04}}, "a right drag"},
         {{pointer(WindowEvent::Type::ButtonDown, 1, 1, WindowEvent::MiddleButton, 0, 1)}, {}, "the middle button"},
     };
     for (const auto& c : cases) {
@@ -157,8 +152,8 @@ struct RecordingKeyHandler final : UI::KeyboardMessageHandler {
     bool answer = false;
     bool markHandled = false;
     std::vector<std::tuple<int, int, unsigned, int>> seen;
-    bool handleKeyboardMessage(int phase, int keyState, unsigned virtualKey, int character, unsigned, bool,
-                               bool* handled) override
+    bool handleKeyboardMessage(
+        int phase, int keyState, unsigned virtualKey, int character, unsigned, bool, bool* handled) override
     {
         seen.emplace_back(phase, keyState, virtualKey, character);
         if (markHandled)
@@ -307,8 +302,8 @@ TEST_F(FrameView, TheCloseHandshakeLetsAHandlerVeto)
 {
     for (bool veto : {true, false}) {
         auto window = makeHostWindow("Tool");
-        window->open(nullptr, nullptr, String("Tool"), Rect(10, 409, 20, 319), false, true, HostWindowStyle(), false,
-                     false);
+        window->open(
+            nullptr, nullptr, String("Tool"), Rect(10, 409, 20, 319), false, true, HostWindowStyle(), false, false);
         int closings = 0;
         window->closeRequested.connect([&] { window->closeVetoed = veto; });
         window->closing.connect([&](UI::Native::HostWindow* which) {
@@ -414,8 +409,8 @@ TEST_F(FrameView, ResizingAViewKeepsToTheContentLimits)
 TEST_F(FrameView, FullScreenNoticesReachTheirHandlersUnderTheToken)
 {
     auto window = makeHostWindow("Tool");
-    window->open(nullptr, nullptr, String("Tool"), Rect(10, 409, 20, 319), false, true, HostWindowStyle(), false,
-                 false);
+    window->open(
+        nullptr, nullptr, String("Tool"), Rect(10, 409, 20, 319), false, true, HostWindowStyle(), false, false);
     std::vector<int> nesting;
     window->fullScreenChanged.connect([&] { nesting.push_back(token->getNestingCount()); });
     window->toggleFullScreen();
@@ -428,8 +423,8 @@ TEST_F(FrameView, FullScreenNoticesReachTheirHandlersUnderTheToken)
 TEST_F(FrameView, LiveResizingKeepsToTheLimitsWithTheMaximumWinning)
 {
     auto window = makeHostWindow("Tool");
-    window->open(nullptr, nullptr, String("Tool"), Rect(10, 409, 20, 319), false, true, HostWindowStyle(), false,
-                 false);
+    window->open(
+        nullptr, nullptr, String("Tool"), Rect(10, 409, 20, 319), false, true, HostWindowStyle(), false, false);
     UI::Native::HVWindowDelegate delegate(window.get());
     const Platform::FrameExtents e = system.getFrameExtents(Platform::NativeWindow::Kind::Titled);
     const auto outer = [&](int w, int h) { return UI::Size(w + e.left + e.right, h + e.top + e.bottom); };

@@ -67,9 +67,8 @@ protected:
     TestSupport::ManualClock clock{&Platform::RunLoop::shared()};
     Platform::HeadlessWindowSystem system{Platform::RunLoop::shared()};
     std::shared_ptr<CountingToken> token = std::make_shared<CountingToken>();
-    std::unique_ptr<UI::Canvas> canvas =
-        std::make_unique<UI::Canvas>(String("Tessaly"), 1000, 0, String(), String("UI/Layout"),
-                                     UI::Canvas::WidthCacheOption{});
+    std::unique_ptr<UI::Canvas> canvas = std::make_unique<UI::Canvas>(
+        String("Tessaly"), 1000, 0, String(), String("UI/Layout"), UI::Canvas::WidthCacheOption{});
     Util::ConfigFile settings{String("com.halvorn.test")};
     std::unique_ptr<Platform::NativeWindow> hostParent;
 };

@@ -100,8 +100,8 @@ TEST_F(HeadlessEditor, PopupsNeverSaveGeometry)
     EXPECT_EQ(popup->getFrameRect(), Rect(5, 104, 5, 54)) << "a popup has no decoration";
     popup->destroy(true);
     EXPECT_EQ(settings.GetString(popup->settingsKey(SystemHostWindow::kGeometryValue), String("none")), String("none"));
-    EXPECT_EQ(settings.GetString(popup->settingsKey(SystemHostWindow::kMaximizedValue), String("none")),
-              String("none"));
+    EXPECT_EQ(
+        settings.GetString(popup->settingsKey(SystemHostWindow::kMaximizedValue), String("none")), String("none"));
 }
 
 TEST_F(HeadlessEditor, SetFrameRectIgnoresEmptySizesAndFitsTheWorkArea)

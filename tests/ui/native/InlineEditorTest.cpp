@@ -59,14 +59,14 @@ protected:
         frame = new ClickFrame(canvas.get());
         window = std::make_unique<UI::Native::SystemHostWindow>(canvas.get(), String("Editor"), frame, &settings);
         window->createPopup(nullptr, parentView(), String("Editor"), UI::Rect(10, 409, 20, 319), false, true,
-                            UI::Native::HostWindowStyle(), false);
+            UI::Native::HostWindowStyle(), false);
         pump();
     }
 
     std::unique_ptr<InlineEditorSession> editor(const char* text, std::vector<char> rejected = {})
     {
         return std::make_unique<InlineEditorSession>(system, window->getNativeView(), UI::Point(100, 50),
-                                                     std::string(text), 120, std::move(rejected), 0, nullptr);
+            std::string(text), 120, std::move(rejected), 0, nullptr);
     }
     Platform::NativeWindow& field(InlineEditorSession& session) { return *session.window()->nativeWindow(); }
     void type(InlineEditorSession& session, const char* text)

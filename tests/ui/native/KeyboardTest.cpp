@@ -1,6 +1,6 @@
+#include "ui/native/Keyboard.h"
 #include "platform/HeadlessWindowSystem.h"
 #include "platform/RunLoop.h"
-#include "ui/native/Keyboard.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,30 @@ using UI::Rect;
 TEST(KeyTables, CharactersMapToTheKeysOfTheUSLayout)
 {
     const std::pair<std::uint16_t, unsigned> cases[] = {
-        {'a', 65},    {'A', 65},    {'z', 90},    {'0', 48},   {':', 0},    {';', 186},  {25, 9},    {9, 9},
-        {0xF71B, 135}, {0xF704, 112}, {3, 4096},  {13, 13},    {127, 8},    {8, 0},      {'!', 49},  {')', 48},
-        {'@', 50},    {'"', 222},   {'|', 220},   {'~', 192},  {0xF700, 38}, {0xF72D, 34}, {0xF746, 45}, {0xE000, 0},
+        {'a', 65},
+        {'A', 65},
+        {'z', 90},
+        {'0', 48},
+        {':', 0},
+        {';', 186},
+        {25, 9},
+        {9, 9},
+        {0xF71B, 135},
+        {0xF704, 112},
+        {3, 4096},
+        {13, 13},
+        {127, 8},
+        {8, 0},
+        {'!', 49},
+        {')', 48},
+        {'@', 50},
+        {'"', 222},
+        {'|', 220},
+        {'~', 192},
+        {0xF700, 38},
+        {0xF72D, 34},
+        {0xF746, 45},
+        {0xE000, 0},
     };
     for (auto [character, key] : cases)
         EXPECT_EQ(UI::Keyboard::characterToVirtualKey(character), key) << "character " << character;
@@ -22,8 +43,20 @@ TEST(KeyTables, CharactersMapToTheKeysOfTheUSLayout)
 TEST(KeyTables, KeysMapToTheCharactersTheyType)
 {
     const std::pair<unsigned, std::uint16_t> cases[] = {
-        {4096, 3}, {13, 13}, {112, 0xF704}, {135, 0xF71B}, {111, 0}, {8, 127}, {65, 'A'},
-        {57, '9'}, {186, ';'}, {222, '\''}, {45, 0xF746}, {33, 0xF72C}, {0, 0}, {136, 0},
+        {4096, 3},
+        {13, 13},
+        {112, 0xF704},
+        {135, 0xF71B},
+        {111, 0},
+        {8, 127},
+        {65, 'A'},
+        {57, '9'},
+        {186, ';'},
+        {222, '\''},
+        {45, 0xF746},
+        {33, 0xF72C},
+        {0, 0},
+        {136, 0},
     };
     for (auto [key, character] : cases)
         EXPECT_EQ(UI::Keyboard::virtualKeyToCharacter(key), character) << "key " << key;

@@ -10,16 +10,16 @@
 
 namespace {
 
+using Platform::WindowEvent;
 using UI::Native::DrawnPopupMenu;
 using UI::Native::KeyEquivalent;
 using UI::Native::MenuBarModel;
 using UI::Native::MenuSession;
-using Platform::WindowEvent;
 
 class PopupMenuTest : public NativeTest::HeadlessEditor {
 protected:
     static Signal<>* add(DrawnPopupMenu& menu, const char* text, std::shared_ptr<UI::Native::PopupMenu> sub = nullptr,
-                         int key = 0, unsigned modifiers = 0)
+        int key = 0, unsigned modifiers = 0)
     {
         return menu.addItem(false, String(text), false, modifiers, key, std::move(sub), {}, {});
     }
@@ -51,7 +51,7 @@ TEST_F(PopupMenuTest, AmpersandsFollowTheItemAndTitleRules)
         const char* renamed;
     };
     for (const Case& c : {Case{"Save && Close", "Save & Close", "Save  Close"}, Case{"&Open", "Open", "Open"},
-                          Case{"A&&B &C", "A&B &C", "AB C"}, Case{"&&&x", "&&x", "x"}}) {
+             Case{"A&&B &C", "A&B &C", "AB C"}, Case{"&&&x", "&&x", "x"}}) {
         EXPECT_EQ(UI::Native::cleanItemText(String(c.given)), String(c.asItem)) << c.given;
         EXPECT_EQ(UI::Native::removeAllAmpersands(String(c.given)), String(c.renamed)) << c.given;
     }
@@ -99,8 +99,8 @@ TEST_F(PopupMenuTest, SubmenuChoiceMarksEveryMenuUpTheChain)
     system.scriptAnswer(answer);
     EXPECT_EQ(root.popUp(nullptr, UI::Point()), checked_value<unsigned>(1u));
     EXPECT_EQ(sub->chosen, checked_value<unsigned>(1u));
-    EXPECT_EQ(system.getAskedQuestions()[0].choices,
-              (std::vector<std::string>{"Plain", "More > Deep A", "More > Deep B"}));
+    EXPECT_EQ(
+        system.getAskedQuestions()[0].choices, (std::vector<std::string>{"Plain", "More > Deep A", "More > Deep B"}));
 }
 
 TEST_F(PopupMenuTest, MenuBarNumbersItemsAcrossMenusAndInvokesById)
@@ -164,18 +164,17 @@ TEST_F(PopupMenuTest, ShortcutsKeepTheirSixteenBitCharacter)
         const char* label;
     };
     for (const Case& c : {Case{46, 0x20, 127, KeyEquivalent::kCommandMask, "Ctrl+Delete"},
-                          Case{65, 0x30, u'a', KeyEquivalent::kShiftMask | KeyEquivalent::kCommandMask, "Shift+Ctrl+A"},
-                          Case{8, 0x00, 8, 0, "Backspace"},
-                          Case{116, 0x20, 0xF708, KeyEquivalent::kCommandMask, "Ctrl+F5"},
-                          Case{123, 0x48, 0xF70F, KeyEquivalent::kControlMask | KeyEquivalent::kOptionMask,
-                               "Super+Alt+F12"}}) {
+             Case{65, 0x30, u'a', KeyEquivalent::kShiftMask | KeyEquivalent::kCommandMask, "Shift+Ctrl+A"},
+             Case{8, 0x00, 8, 0, "Backspace"}, Case{116, 0x20, 0xF708, KeyEquivalent::kCommandMask, "Ctrl+F5"},
+             Case{123, 0x48, 0xF70F, KeyEquivalent::kControlMask | KeyEquivalent::kOptionMask, "Super+Alt+F12"}}) {
         const KeyEquivalent key = KeyEquivalent::fromInsertion(c.key, c.modifiers);
         ASSERT_EQ(key.characters.size(), 1u) << c.key;
         EXPECT_EQ(key.characters[0], c.character) << c.key;
         EXPECT_EQ(key.mask, c.mask) << c.key;
         EXPECT_EQ(key.label(), String(c.label)) << c.key;
     }
-    EXPECT_TRUE(KeyEquivalent::fromInsertion(116, 0x20).matches(Platform::KeyCharacter::F1 + 4, Platform::ModifierCommand));
+    EXPECT_TRUE(
+        KeyEquivalent::fromInsertion(116, 0x20).matches(Platform::KeyCharacter::F1 + 4, Platform::ModifierCommand));
     EXPECT_FALSE(KeyEquivalent::fromInsertion(116, 0x20).matches(Platform::KeyCharacter::F1 + 4, 0));
     EXPECT_TRUE(KeyEquivalent::fromInsertion(0, 0x20).characters.empty());
 

@@ -1,12 +1,12 @@
 // The controls' clipboard as other programs see it: headless, and on a real X server read with xclip.
 
+#include "ui/native/SystemClipboard.h"
 #include "base/Clipboard.h"
 #include "platform/HeadlessWindowSystem.h"
 #include "platform/RunLoop.h"
 #include "platform/WindowSystem.h"
 #include "support/CommandOutput.h"
 #include "ui/native/PlatformSupport.h"
-#include "ui/native/SystemClipboard.h"
 
 #include <gtest/gtest.h>
 
@@ -80,8 +80,9 @@ TEST(SystemClipboard, XclipReadsACopiedValueAndWePasteWhatItCopies)
     Clipboard::SetData(checked_value<unsigned>(kValueType), floatBytes(0.123456789f), String("0.12346"));
     EXPECT_EQ(whilePumping("xclip -o -selection clipboard"), "0.12346");
     const std::string typeName = Clipboard::TypeName(kValueType).ToStdString();
-    EXPECT_EQ(whilePumping("xclip -o -selection clipboard -t " + typeName + " | od -An -tx1 | tr -d ' \\n'"),
-        "ead6fc3d") << "the float's four bytes, little-endian";
+    EXPECT_EQ(
+        whilePumping("xclip -o -selection clipboard -t " + typeName + " | od -An -tx1 | tr -d ' \\n'"), "ead6fc3d")
+        << "the float's four bytes, little-endian";
 
     TestSupport::commandOutput("printf '440' | xclip -i -selection clipboard -loops 1 >/dev/null 2>&1 &");
     // xclip takes the selection in its own time; ask until its text arrives.

@@ -64,8 +64,8 @@ public:
     {
         for (int y = 0; y < kEditorHeight; ++y) {
             const std::uint32_t ramp = std::uint32_t(y * 255 / (kEditorHeight - 1));
-            context.drawLine(UI::Point(0, y), UI::Point(kEditorWidth - 1, y), ramp << 16 | (255 - ramp) << 8 | 0x40,
-                             false, 255);
+            context.drawLine(
+                UI::Point(0, y), UI::Point(kEditorWidth - 1, y), ramp << 16 | (255 - ramp) << 8 | 0x40, false, 255);
         }
         for (int i = 0; i < 8; ++i) {
             const Rect box(30 + i * 95, 30 + i * 95 + 140, 40 + i * 60, 40 + i * 60 + 90);
@@ -73,8 +73,8 @@ public:
             context.drawRoundedRect(box, 12, 0, 0xFFFFFFu, 200);
         }
         for (int i = 0; i < 20; ++i)
-            context.drawLine(UI::Point(i * 40, 0), UI::Point(kEditorWidth - 1 - i * 17, kEditorHeight - 1),
-                             0xF0E0C0u, true, 180);
+            context.drawLine(
+                UI::Point(i * 40, 0), UI::Point(kEditorWidth - 1 - i * 17, kEditorHeight - 1), 0xF0E0C0u, true, 180);
         Window::draw(context);
     }
 };
@@ -82,14 +82,12 @@ public:
 /// An editor showing the pattern, embedded in `parentHandle` of the installed window system; its
 /// pixels (read with `read`) once it has painted them all.
 std::vector<std::uint32_t> showPattern(Platform::WindowSystem& system, std::uintptr_t parentHandle,
-                                       const std::function<std::vector<std::uint32_t>(Platform::NativeWindow&)>& read,
-                                       std::unique_ptr<SystemHostWindow>& keep, UI::Canvas& canvas,
-                                       Util::ConfigFile& settings)
+    const std::function<std::vector<std::uint32_t>(Platform::NativeWindow&)>& read,
+    std::unique_ptr<SystemHostWindow>& keep, UI::Canvas& canvas, Util::ConfigFile& settings)
 {
     keep = std::make_unique<SystemHostWindow>(&canvas, String("Editor"), nullptr, &settings);
     keep->createPopup(nullptr, reinterpret_cast<void*>(parentHandle), String("Editor"),
-                      Rect(10, 10 + kEditorWidth - 1, 20, 20 + kEditorHeight - 1), false, true,
-                      UI::Native::HostWindowStyle(), false);
+        Rect(10, 10 + kEditorWidth - 1, 20, 20 + kEditorHeight - 1), false, true, UI::Native::HostWindowStyle(), false);
     if (!keep->getNativeView())
         return {};
     UI::Frame* frame = keep->getFrame();
@@ -131,11 +129,14 @@ TEST(X11HostWindow, AnEmbeddedEditorShowsTheHeadlessPixelsExactlyAndOutlivesItsP
         options.rect = {50, 40, 900, 700};
         auto parent = system.createWindow(options);
         parent->setVisible(true, false);
-        headless = showPattern(system, parent->getHandle(), [](Platform::NativeWindow& view) {
-            std::vector<std::uint32_t> pixels;
-            view.readPixels(0, 0, kEditorWidth, kEditorHeight, pixels);
-            return pixels;
-        }, editor, canvas, settings);
+        headless = showPattern(
+            system, parent->getHandle(),
+            [](Platform::NativeWindow& view) {
+                std::vector<std::uint32_t> pixels;
+                view.readPixels(0, 0, kEditorWidth, kEditorHeight, pixels);
+                return pixels;
+            },
+            editor, canvas, settings);
         editor.reset();
         Platform::WindowSystem::install(nullptr);
     }
@@ -157,8 +158,9 @@ TEST(X11HostWindow, AnEmbeddedEditorShowsTheHeadlessPixelsExactlyAndOutlivesItsP
         parent->setVisible(true, false);
         ASSERT_TRUE(serveUntil(*host, [&] { return parent->isViewable(); }));
 
-        const std::vector<std::uint32_t> captured = showPattern(*system, parent->getHandle(),
-            [](Platform::NativeWindow& view) { return captureEditor(view.getHandle()); }, editor, canvas, settings);
+        const std::vector<std::uint32_t> captured = showPattern(
+            *system, parent->getHandle(), [](Platform::NativeWindow& view) { return captureEditor(view.getHandle()); },
+            editor, canvas, settings);
         ASSERT_EQ(captured.size(), headless.size());
         const auto mismatch = std::mismatch(captured.begin(), captured.end(), headless.begin());
         EXPECT_TRUE(mismatch.first == captured.end())
@@ -183,7 +185,7 @@ void expectAPopupToResignOnClicksElsewhere(Platform::WindowSystem& system)
     Util::ConfigFile settings(String("com.halvorn.test"));
     SystemHostWindow editor(&canvas, String("Editor"), nullptr, &settings);
     editor.createPopup(nullptr, nullptr, String("Editor"), Rect(100, 499, 100, 399), false, true,
-                       UI::Native::HostWindowStyle(), false);
+        UI::Native::HostWindowStyle(), false);
     ASSERT_TRUE(serveUntil(system, [&] { return editor.getNativeWindow()->isViewable(); }));
     for (int turn = 0; turn < 10; ++turn)
         system.processEvents(10);
@@ -198,23 +200,23 @@ void expectAPopupToResignOnClicksElsewhere(Platform::WindowSystem& system)
     const struct {
         const char* where;
         int x, y;
-    } clicks[] = {{"on the editor beside the list", origin.x + 350, origin.y + 250}, {"on the bare screen", 1500, 1100}};
+    } clicks[]
+        = {{"on the editor beside the list", origin.x + 350, origin.y + 250}, {"on the bare screen", 1500, 1100}};
     for (const auto& click : clicks) {
         resigned = 0;
         if (list.getNativeView()) {
             list.show(true);
         } else {
             list.createPopup(editor.getNativeView(), nullptr, String("List"),
-                             Rect(origin.x + 50, origin.x + 149, origin.y + 50, origin.y + 149), false, true, borderless,
-                             false);
+                Rect(origin.x + 50, origin.x + 149, origin.y + 50, origin.y + 149), false, true, borderless, false);
             UI::Native::makePopupWindow(&list);
         }
         list.bringToFront(true, true);
         ASSERT_TRUE(serveUntil(system, [&] { return list.getNativeWindow()->isViewable(); }));
         for (int turn = 0; turn < 10; ++turn)
             system.processEvents(10);
-        commandOutput("xdotool mousemove --sync " + std::to_string(click.x) + " " + std::to_string(click.y)
-                      + " click 1");
+        commandOutput(
+            "xdotool mousemove --sync " + std::to_string(click.x) + " " + std::to_string(click.y) + " click 1");
         EXPECT_TRUE(serveUntil(system, [&] { return resigned > 0; })) << click.where;
         EXPECT_EQ(resigned, 1) << click.where;
         list.hide();
@@ -262,7 +264,7 @@ TEST(X11HostWindow, ZZUnderAWindowManagerWindowsReopenWhereTheyWereClosedAndPopu
         for (int cycle = 0; cycle < 5; ++cycle) {
             SystemHostWindow window(&canvas, String("Main Window"), nullptr, &settings);
             window.open(nullptr, nullptr, String("Main"), Rect(0, 99, 0, 99), false, true,
-                        UI::Native::HostWindowStyle(), false, true);
+                UI::Native::HostWindowStyle(), false, true);
             Platform::NativeWindow* native = window.getNativeWindow();
             ASSERT_NE(native, nullptr);
             // Framed and placed by the manager; a few more turns let any late move arrive.

@@ -37,7 +37,11 @@ public:
         std::function<bool()> ready;
         std::function<void()> act;
     };
-    explicit Script(std::vector<Step> steps) : state_(std::make_shared<State>()) { state_->steps = std::move(steps); }
+    explicit Script(std::vector<Step> steps)
+        : state_(std::make_shared<State>())
+    {
+        state_->steps = std::move(steps);
+    }
     void start() { schedule(state_); }
     bool finished() const { return state_->next >= state_->steps.size(); }
 
@@ -101,7 +105,7 @@ TEST_F(X11Modal, APointerOpensASubmenuAndAClickChoosesInIt)
     Script script({
         {[&] { return viewable(session.levelWindow(0)); }, [&] { commandOutput(centreOf(0, 2)); }},
         {[&] { return session.levelCount() == 2 && viewable(session.levelWindow(1)); },
-         [&] { commandOutput(centreOf(1, 1) + " click 1"); }},
+            [&] { commandOutput(centreOf(1, 1) + " click 1"); }},
     });
     script.start();
     const UI::Native::MenuSession::Result result = session.run();
@@ -128,7 +132,7 @@ TEST_F(X11Modal, AClickOnAnotherOfOurWindowsClosesTheMenuAndGoesNoFurther)
     root.addItem(false, String("Only"), false, 0, 0, nullptr, {}, {});
     UI::Native::MenuSession session(*system, root, nullptr, UI::Point(700, 200));
     Script script({{[&] { return behind->isViewable() && viewable(session.levelWindow(0)); },
-                    [&] { commandOutput(moveTo(200, 200) + " click 1"); }}});
+        [&] { commandOutput(moveTo(200, 200) + " click 1"); }}});
     script.start();
     EXPECT_EQ(session.run().menu, nullptr);
     for (int turn = 0; turn < 20; ++turn)
@@ -141,12 +145,13 @@ TEST_F(X11Modal, AClickOnAnotherOfOurWindowsClosesTheMenuAndGoesNoFurther)
 /// host that closes down does, and says so: a menu that cannot be dismissed fails the test rather than hanging.
 class Dismisser {
 public:
-    Dismisser(std::string input, std::chrono::seconds limit) : input_(std::move(input))
+    Dismisser(std::string input, std::chrono::seconds limit)
+        : input_(std::move(input))
     {
         Platform::RunLoop& loop = Platform::RunLoop::shared();
         if (!input_.empty())
-            repeat_ = loop.addTimer(std::chrono::milliseconds(100), std::chrono::milliseconds(100),
-                                    [this] { commandOutput(input_); });
+            repeat_ = loop.addTimer(
+                std::chrono::milliseconds(100), std::chrono::milliseconds(100), [this] { commandOutput(input_); });
         deadline_ = loop.addTimer(std::chrono::duration_cast<std::chrono::milliseconds>(limit), [this] {
             gaveUp_ = true;
             Platform::RunLoop::shared().requestNestedLoopsEnd();
@@ -218,14 +223,13 @@ TEST_F(X11Modal, AMenuStillHearsEscapeAndOutsideClicksAfterOneOpenedOverItCloses
         std::unique_ptr<Dismisser> dismisser;
         bool innerDismissed = false;
         Script script({{[&] { return viewable(first.levelWindow(0)); },
-                        [&] {
-                            UI::Native::MenuSession second(*system, inner, nullptr, UI::Point(600, 200));
-                            Script closeSecond({{[&] { return viewable(second.levelWindow(0)); },
-                                                 [] { commandOutput(kEscape); }}});
-                            closeSecond.start();
-                            innerDismissed = second.run().menu == nullptr && closeSecond.finished();
-                            dismisser = std::make_unique<Dismisser>(ending, std::chrono::seconds(10));
-                        }}});
+            [&] {
+                UI::Native::MenuSession second(*system, inner, nullptr, UI::Point(600, 200));
+                Script closeSecond({{[&] { return viewable(second.levelWindow(0)); }, [] { commandOutput(kEscape); }}});
+                closeSecond.start();
+                innerDismissed = second.run().menu == nullptr && closeSecond.finished();
+                dismisser = std::make_unique<Dismisser>(ending, std::chrono::seconds(10));
+            }}});
         script.start();
         EXPECT_EQ(first.run().menu, nullptr) << ending;
         EXPECT_TRUE(innerDismissed) << ending;
@@ -250,17 +254,15 @@ TEST_F(X11Modal, APopupThatTakesTheFocusWhileAMenuIsUpLeavesTheMenuItsOutsideCli
     bool popupFocused = false;
     std::unique_ptr<Dismisser> dismisser;
     Script script({{[&] { return viewable(session.levelWindow(0)); },
-                    [&] {
-                        popup = system->createWindow(options);
-                        popup->setEventHandler([&](const Platform::WindowEvent& event) {
-                            popupFocused = popupFocused || event.type == Platform::WindowEvent::Type::FocusIn;
-                        });
-                        popup->setVisible(true, true);
-                    }},
-                   {[&] { return popupFocused; },
-                    [&] {
-                        dismisser = std::make_unique<Dismisser>(kClickOnTheBareScreen, std::chrono::seconds(10));
-                    }}});
+                       [&] {
+                           popup = system->createWindow(options);
+                           popup->setEventHandler([&](const Platform::WindowEvent& event) {
+                               popupFocused = popupFocused || event.type == Platform::WindowEvent::Type::FocusIn;
+                           });
+                           popup->setVisible(true, true);
+                       }},
+        {[&] { return popupFocused; },
+            [&] { dismisser = std::make_unique<Dismisser>(kClickOnTheBareScreen, std::chrono::seconds(10)); }}});
     script.start();
     EXPECT_EQ(session.run().menu, nullptr);
     ASSERT_TRUE(dismisser) << "the popup never had the focus";
@@ -293,10 +295,10 @@ TEST_F(X11Modal, AMenuOpenedWhileAnotherClientHoldsThePointerTakesItWhenFreeAndC
     UI::Native::MenuSession session(*system, root, nullptr, UI::Point(300, 200));
     std::unique_ptr<Dismisser> dismisser;
     Script script({{[&] { return viewable(session.levelWindow(0)); },
-                    [&] {
-                        commandOutput("xdotool mouseup 1");
-                        dismisser = std::make_unique<Dismisser>(kEscape, std::chrono::seconds(10));
-                    }}});
+        [&] {
+            commandOutput("xdotool mouseup 1");
+            dismisser = std::make_unique<Dismisser>(kEscape, std::chrono::seconds(10));
+        }}});
     script.start();
     EXPECT_EQ(session.run().menu, nullptr);
     ASSERT_TRUE(dismisser);
@@ -306,18 +308,18 @@ TEST_F(X11Modal, AMenuOpenedWhileAnotherClientHoldsThePointerTakesItWhenFreeAndC
 TEST_F(X11Modal, MessageBoxAnswersReturnAndAClickOnItsButtons)
 {
     for (const bool byKey : {true, false}) {
-        UI::Native::AlertSession alert(*system, String("Replace the file?"), UI::Native::AlertStyle::Warning,
-                                       {"No", "Yes"});
+        UI::Native::AlertSession alert(
+            *system, String("Replace the file?"), UI::Native::AlertStyle::Warning, {"No", "Yes"});
         Script script({{[&] { return viewable(alert.window()); },
-                        [&] {
-                            if (byKey) {
-                                commandOutput("xdotool key Return");
-                                return;
-                            }
-                            const UI::Rect at = alert.window()->screenRect();
-                            const UI::Rect yes = alert.buttonRect(1);
-                            commandOutput(moveTo(at.left + yes.left + 5, at.top + yes.top + 5) + " click 1");
-                        }}});
+            [&] {
+                if (byKey) {
+                    commandOutput("xdotool key Return");
+                    return;
+                }
+                const UI::Rect at = alert.window()->screenRect();
+                const UI::Rect yes = alert.buttonRect(1);
+                commandOutput(moveTo(at.left + yes.left + 5, at.top + yes.top + 5) + " click 1");
+            }}});
         script.start();
         EXPECT_EQ(alert.run(), byKey ? 0 : 1) << (byKey ? "Return" : "a click on Yes");
     }
@@ -329,18 +331,18 @@ TEST_F(X11Modal, TheInlineEditorPastesFromAnotherClientAndEscapeCancels)
     Util::ConfigFile settings(String("com.halvorn.test"));
     UI::Native::SystemHostWindow host(&canvas, String("Editor"), nullptr, &settings);
     host.createPopup(nullptr, nullptr, String("Editor"), UI::Rect(100, 499, 100, 399), false, true,
-                     UI::Native::HostWindowStyle(), false);
+        UI::Native::HostWindowStyle(), false);
     ASSERT_NE(host.getNativeView(), nullptr);
     host.show(false);
 
     for (const char* ending : {"Return", "Escape"}) {
-        UI::Native::InlineEditorSession editor(*system, host.getNativeView(), UI::Point(150, 100), "old", 140, {}, 0,
-                                               nullptr);
+        UI::Native::InlineEditorSession editor(
+            *system, host.getNativeView(), UI::Point(150, 100), "old", 140, {}, 0, nullptr);
         Script script({{[&] { return viewable(editor.window()); },
-                        [&] {
-                            commandOutput("printf 'pasted \\303\\251' | xclip -selection clipboard -i >/dev/null 2>&1");
-                            commandOutput(std::string("xdotool key ctrl+v ") + ending);
-                        }}});
+            [&] {
+                commandOutput("printf 'pasted \\303\\251' | xclip -selection clipboard -i >/dev/null 2>&1");
+                commandOutput(std::string("xdotool key ctrl+v ") + ending);
+            }}});
         script.start();
         const auto outcome = editor.run();
         if (std::string(ending) == "Return") {

@@ -1,7 +1,7 @@
 #include "base/Resources.h"
+#include "support/SourceTree.h"
 #include "ui/draw/DIBits.h"
 #include "ui/draw/Image.h"
-#include "support/SourceTree.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +17,7 @@ protected:
     void SetUp() override
     {
         previous = Util::Resources::Instance().GetOverrideFolder();
-        const std::filesystem::path resources =
-            TestSupport::sourceTree() / "resources";
+        const std::filesystem::path resources = TestSupport::sourceTree() / "resources";
         Util::Resources::Instance().SetOverrideFolder({String((resources.string() + "/").c_str()), true});
     }
     void TearDown() override { Util::Resources::Instance().SetOverrideFolder(previous); }
@@ -55,7 +54,8 @@ protected:
 TEST_F(ArtworkTest, TheFixedNamesExistAtBothDensitiesWithTheSizesTheirWidgetsNeed)
 {
     const auto checked = picture("Checkbox/Checked.png");
-    for (const char* name : {"Checkbox/Unchecked.png", "Checkbox/CheckedDisabled.png", "Checkbox/UncheckedDisabled.png"})
+    for (const char* name :
+        {"Checkbox/Unchecked.png", "Checkbox/CheckedDisabled.png", "Checkbox/UncheckedDisabled.png"})
         EXPECT_EQ(picture(name)->getSize(), checked->getSize()) << name;
     // The arrow sits in the combo box's 15-pixel right margin.
     EXPECT_LT(picture("ComboBox/ICO DropDown.png")->getWidth(), 15);
@@ -72,7 +72,7 @@ TEST_F(ArtworkTest, TheFixedNamesExistAtBothDensitiesWithTheSizesTheirWidgetsNee
 TEST_F(ArtworkTest, KnobStripsStackSquareFramesAndSliderHandlesKeepTheirGeometry)
 {
     for (const char* strip : {"Knob/Knob Lead.png", "Knob/Knob Vocoder.png", "Knob/Knob Talkbox.png",
-                              "Knob/Knob Computer Voice.png", "Knob/Knob Disabled.png"}) {
+             "Knob/Knob Computer Voice.png", "Knob/Knob Disabled.png"}) {
         const auto image = picture(strip);
         EXPECT_EQ(image->getWidth(), 40) << strip;
         EXPECT_EQ(image->getHeight() % 40, 0) << strip;

@@ -16,7 +16,7 @@ namespace {
 
 using WidgetTest::RecordingFloatParam;
 
-class KnobLifetimeTest : public WidgetTest::StripHost {};
+class KnobLifetimeTest : public WidgetTest::StripHost { };
 
 // Each control is deleted in the middle of a drag, with its timers running, and the frame goes on
 // delivering events: the gesture ends with the control and nothing reaches it afterwards.
@@ -29,25 +29,28 @@ TEST_F(KnobLifetimeTest, DeletingAControlMidGestureEndsTheGestureAndLeavesNothin
     const String strip = writeStrip("Strip", 4);
     const std::vector<Maker> makers = {
         {"PixmapKnob",
-         [&strip](UI::Frame* f, RecordingFloatParam& p) {
-             auto* knob = new UI::PixmapKnob(f, nullptr, String("knob"));
-             knob->SetValue<String>(UI::PixmapKnob::kKnobImageProperty, strip);
-             knob->setController(&p);
-             return knob;
-         }},
+            [&strip](UI::Frame* f, RecordingFloatParam& p) {
+                auto* knob = new UI::PixmapKnob(f, nullptr, String("knob"));
+                knob->SetValue<String>(UI::PixmapKnob::kKnobImageProperty, strip);
+                knob->setController(&p);
+                return knob;
+            }},
         {"LCKnob",
-         [](UI::Frame* f, RecordingFloatParam& p) {
-             auto* knob = new UI::LCKnob(f, nullptr, String("knob"), String("Drive"), 2, 2);
-             knob->setController(&p);
-             return knob;
-         }},
-        {"LCSnapKnob", [](UI::Frame* f, RecordingFloatParam&) { return new UI::LCSnapKnob(f, nullptr, String("snap"), String()); }},
+            [](UI::Frame* f, RecordingFloatParam& p) {
+                auto* knob = new UI::LCKnob(f, nullptr, String("knob"), String("Drive"), 2, 2);
+                knob->setController(&p);
+                return knob;
+            }},
+        {"LCSnapKnob",
+            [](UI::Frame* f, RecordingFloatParam&) {
+                return new UI::LCSnapKnob(f, nullptr, String("snap"), String());
+            }},
         {"LCXYPad",
-         [](UI::Frame* f, RecordingFloatParam& p) {
-             auto* pad = new UI::LCXYPad(f, nullptr, String("pad"));
-             pad->SetAxisController(0, &p);
-             return pad;
-         }},
+            [](UI::Frame* f, RecordingFloatParam& p) {
+                auto* pad = new UI::LCXYPad(f, nullptr, String("pad"));
+                pad->SetAxisController(0, &p);
+                return pad;
+            }},
     };
     for (const Maker& maker : makers) {
         RecordingFloatParam param;

@@ -1,5 +1,6 @@
 #include "base/Resources.h"
 #include "controller/EnumParamMemory.h"
+#include "support/SourceTree.h"
 #include "ui/core/EnumPropertyTypes.h"
 #include "ui/core/Frame.h"
 #include "ui/product/LCKnob.h"
@@ -11,7 +12,6 @@
 #include "ui/widgets/PictureFile.h"
 #include "ui/widgets/WidgetTestFixture.h"
 #include "ui/widgets/WidgetTestHost.h"
-#include "support/SourceTree.h"
 
 #include <gtest/gtest.h>
 
@@ -29,8 +29,7 @@ protected:
     KnobSheetTest()
     {
         previous = Util::Resources::Instance().GetOverrideFolder();
-        const std::filesystem::path resources =
-            TestSupport::sourceTree() / "resources";
+        const std::filesystem::path resources = TestSupport::sourceTree() / "resources";
         Util::Resources::Instance().SetOverrideFolder({String((resources.string() + "/").c_str()), true});
         UI::setupLoomcraftFonts(*canvas);
         sheet = new UI::Window(frame.get(), nullptr, String("sheet"));
@@ -115,8 +114,8 @@ TEST_F(KnobSheetTest, EveryKnobStateOnOneSheet)
         // Each strip knob shows a frame: its body differs from the panel in the middle of the strip.
         for (UI::PixmapKnob* knob : strips) {
             const UI::Point at = knob->getAbsolutePosition();
-            EXPECT_NE(bits->row((at.y + 20) * s)[(at.x + 23) * s] & 0xFFFFFFu,
-                UI::LoomcraftPalette::kBackground & 0xFFFFFFu);
+            EXPECT_NE(
+                bits->row((at.y + 20) * s)[(at.x + 23) * s] & 0xFFFFFFu, UI::LoomcraftPalette::kBackground & 0xFFFFFFu);
         }
         WidgetTest::savePicture(*bits, "knob-sheet@" + std::to_string(s) + "x");
     }

@@ -119,8 +119,8 @@ TEST_F(LCKnobTest, DoubleClickOnTheReadoutOpensTheEditor)
 {
     answerEditor("12.5");
     const UI::Point readout = knob->getReadout()->getAbsolutePosition();
-    frame->dispatchMouseEvent(UI::Frame::LeftDoubleClick, UI::Point(readout.x + 2, readout.y + 2),
-        UI::Frame::LeftButtonFlag, 0);
+    frame->dispatchMouseEvent(
+        UI::Frame::LeftDoubleClick, UI::Point(readout.x + 2, readout.y + 2), UI::Frame::LeftButtonFlag, 0);
     EXPECT_FLOAT_EQ(param.Get(), 12.5f);
     answerEditor("99");
     knob->editValueInline();
@@ -134,7 +134,8 @@ TEST_F(LCKnobTest, ADragBegunOnTheReadoutInsideTheCircleTurnsTheKnob)
     const UI::Point press(readout.x + 2, readout.y + 2);
     frame->dispatchMouseEvent(UI::Frame::LeftDown, press, UI::Frame::LeftButtonFlag, 0);
     for (int step = 1; step <= 4; ++step)
-        frame->dispatchMouseEvent(UI::Frame::MouseMove, UI::Point(press.x, press.y + 5 * step), UI::Frame::LeftButtonFlag, 0);
+        frame->dispatchMouseEvent(
+            UI::Frame::MouseMove, UI::Point(press.x, press.y + 5 * step), UI::Frame::LeftButtonFlag, 0);
     frame->dispatchMouseEvent(UI::Frame::LeftUp, UI::Point(press.x, press.y + 20), 0, 0);
     EXPECT_NEAR(param.Get(), -20.0f, 0.5f);
     EXPECT_EQ(frame->getCaptureWindow(), nullptr) << "the release ends the drag";

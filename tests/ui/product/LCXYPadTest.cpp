@@ -93,8 +93,8 @@ TEST_F(LCXYPadTest, PaintsARingAtRestAndADiscWhileDragging)
             // The node's centre: filled while dragging, the pad's colour inside the ring at rest.
             const int centre = static_cast<int>(bits->row((20 + node.y) * s)[(20 + node.x) * s] & 0xFFu);
             EXPECT_EQ(centre > 200, dragging) << scale;
-            WidgetTest::savePicture(*bits, std::string("xypad-") + (dragging ? "drag" : "rest") + "@" +
-                                               std::to_string(s) + "x");
+            WidgetTest::savePicture(
+                *bits, std::string("xypad-") + (dragging ? "drag" : "rest") + "@" + std::to_string(s) + "x");
             if (dragging)
                 mouse(UI::Frame::LeftUp, 99, 49);
         }

@@ -1,5 +1,6 @@
 #include "StripFixture.h"
 
+#include "support/SourceTree.h"
 #include "support/TestHome.h"
 #include "ui/core/LayoutFile.h"
 #include "ui/core/WindowFactory.h"
@@ -7,7 +8,6 @@
 #include "ui/widgets/ButtonTestSupport.h"
 #include "ui/widgets/WidgetTestFixture.h"
 #include "ui/widgets/controls/ParamView.h"
-#include "support/SourceTree.h"
 
 #include <gtest/gtest.h>
 
@@ -76,7 +76,8 @@ protected:
         // The skin's own pictures for buttons, check boxes and sliders, beside the test's strips.
         const std::filesystem::path artwork = TestSupport::sourceTree() / "resources" / "UI" / "png";
         for (const char* part : {"Button", "Checkbox", "Slider"})
-            std::filesystem::copy(artwork / part, folder / "UI" / "png" / part, std::filesystem::copy_options::recursive);
+            std::filesystem::copy(
+                artwork / part, folder / "UI" / "png" / part, std::filesystem::copy_options::recursive);
     }
 
     std::string layoutText() const
@@ -110,7 +111,8 @@ protected:
                 const std::string look = kind.find("Vertical") != std::string::npos ? "Vertical" : "Horizontal";
                 text << "<Child Name=\"" << p.name << " Slider\">";
                 image("Slider Track Image", String(("UI/png/Slider/Track " + look + ".png").c_str()));
-                image("Slider Handle Disabled Image", String(("UI/png/Slider/Handle " + look + " Disabled.png").c_str()));
+                image(
+                    "Slider Handle Disabled Image", String(("UI/png/Slider/Handle " + look + " Disabled.png").c_str()));
                 image("Slider Handle Image", String(("UI/png/Slider/Handle " + look + ".png").c_str()));
                 text << "</Child>";
             }
@@ -118,8 +120,8 @@ protected:
                 for (const auto& [part, path] : kToggleParts) {
                     // The two knobs share the toggle's face; the button sits below them.
                     const bool knob = std::string(part) != "Host Sync Toggle";
-                    text << "<Child Name=\"" << part << "\" X=\"0\" Y=\"" << (knob ? 0 : 40) << "\" Width=\"40\" Height=\""
-                         << (knob ? 40 : 10) << "\">";
+                    text << "<Child Name=\"" << part << "\" X=\"0\" Y=\"" << (knob ? 0 : 40)
+                         << "\" Width=\"40\" Height=\"" << (knob ? 40 : 10) << "\">";
                     keyPath(path);
                     if (std::string(part) == "Rate Knob")
                         image("KnobImage", strip);
@@ -201,8 +203,8 @@ TEST_F(LayoutOfAllKindsTest, OneLayoutMakesBindsAndSavesEveryProductKind)
 
     const std::string folder = home.root() + "saved/";
     std::filesystem::create_directories(folder);
-    ASSERT_TRUE(UI::saveLayoutFile(UI::LayoutEnvironment::of(frame.get()), String(folder.c_str()), String("AllKinds.layout"),
-        panel, false));
+    ASSERT_TRUE(UI::saveLayoutFile(
+        UI::LayoutEnvironment::of(frame.get()), String(folder.c_str()), String("AllKinds.layout"), panel, false));
     std::ifstream savedFile(folder + "AllKinds.layout");
     const std::string saved((std::istreambuf_iterator<char>(savedFile)), std::istreambuf_iterator<char>());
     for (const Placed& p : kPlaced)

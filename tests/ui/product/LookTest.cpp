@@ -28,15 +28,15 @@ using UI::LoomcraftPalette;
 
 std::unique_ptr<UI::Canvas> makeCanvas()
 {
-    return std::make_unique<UI::Canvas>(String("Tessaly"), 1000, 0, String(), String("UI/Layout"),
-                                        UI::Canvas::WidthCacheOption{});
+    return std::make_unique<UI::Canvas>(
+        String("Tessaly"), 1000, 0, String(), String("UI/Layout"), UI::Canvas::WidthCacheOption{});
 }
 
 TEST(LoomcraftFonts, FillEveryRoleAndReplaceTheFramesFirstFonts)
 {
     auto canvas = makeCanvas();
-    auto frame = std::make_unique<UI::Frame>(canvas.get(), nullptr, nullptr, UI::Point(), String("main"),
-                                             UI::Rect(0, 99, 0, 99));
+    auto frame = std::make_unique<UI::Frame>(
+        canvas.get(), nullptr, nullptr, UI::Point(), String("main"), UI::Rect(0, 99, 0, 99));
     ASSERT_EQ(canvas->getFont(0u, true)->getSpec().size, 11.0f);
     // Twice: a rebuilt editor dresses its canvas again.
     UI::setupLoomcraftFonts(*canvas);
@@ -75,27 +75,25 @@ TEST(LoomcraftFonts, FillEveryRoleAndReplaceTheFramesFirstFonts)
         EXPECT_EQ(spec.family, row.family) << id;
         EXPECT_EQ(spec.fallbackFamily, "Arial") << id;
         EXPECT_EQ(std::tuple(spec.italic, spec.bold, spec.underline, spec.condensed),
-                  std::tuple(row.italic, row.bold, row.underline, false))
+            std::tuple(row.italic, row.bold, row.underline, false))
             << id;
-        EXPECT_EQ(std::tuple(spec.weight, spec.slant, spec.tracking, spec.stretch),
-                  std::tuple(0.3f, 0.0f, 0.1f, 0.0f))
+        EXPECT_EQ(std::tuple(spec.weight, spec.slant, spec.tracking, spec.stretch), std::tuple(0.3f, 0.0f, 0.1f, 0.0f))
             << id;
         EXPECT_EQ(std::tuple(spec.antialiasMode, spec.rendererKind, spec.kerning), std::tuple(1u, 2u, true)) << id;
     }
     const UI::FontSpec& mono = canvas->getFont(static_cast<unsigned>(DefaultFont::Monospace), true)->getSpec();
     EXPECT_EQ(mono.family, "Menlo");
     EXPECT_TRUE(mono.fallbackFamily.IsEmpty());
-    EXPECT_EQ(std::tuple(mono.size, mono.rendererKind, mono.antialiasMode, mono.kerning),
-              std::tuple(14.0f, 0u, 1u, false));
+    EXPECT_EQ(
+        std::tuple(mono.size, mono.rendererKind, mono.antialiasMode, mono.kerning), std::tuple(14.0f, 0u, 1u, false));
     EXPECT_EQ(canvas->getFont(17u, true), nullptr);
     // An unset font property means the normal font.
     EXPECT_EQ(canvas->getFont(checked_value<unsigned>()), canvas->getFont(0u));
 
     // The faces that serve the names hold the ellipsis and the minus sign, by fontconfig's account.
-    const std::string covering =
-        TestSupport::commandOutput("fc-list ':charset=2026 2212' file");
+    const std::string covering = TestSupport::commandOutput("fc-list ':charset=2026 2212' file");
     for (DefaultFont id : {DefaultFont::Normal, DefaultFont::NormalBold, DefaultFont::NormalItalic,
-                           DefaultFont::Unicode, DefaultFont::Monospace}) {
+             DefaultFont::Unicode, DefaultFont::Monospace}) {
         const UI::SystemFont* face = canvas->getFont(static_cast<unsigned>(id), true)->getNativeFont();
         ASSERT_NE(face, nullptr) << static_cast<int>(id);
         EXPECT_NE(covering.find(face->filePath.ToStdString()), std::string::npos) << face->filePath.c_str();
@@ -130,23 +128,24 @@ TEST(LoomcraftPalette, DeclaresReadableOpaqueColoursUnderTheMenuNames)
         return value.m_val;
     };
     // Text on its row, as menus and the combo box's popup draw it: at least the 4.5 : 1 of normal text.
-    EXPECT_GE(contrast(colour(LoomcraftPalette::kMenuTextUnselectedColor),
-                       colour(LoomcraftPalette::kMenuUnselectedColor)), 4.5);
-    EXPECT_GE(contrast(colour(LoomcraftPalette::kMenuTextSelectedColor), colour(LoomcraftPalette::kMenuSelectedColor)),
-              4.5);
-    EXPECT_GE(contrast(colour(LoomcraftPalette::kMenuTextUnselectedColor),
-                       colour(LoomcraftPalette::kDialogBackgroundColor)), 4.5);
+    EXPECT_GE(
+        contrast(colour(LoomcraftPalette::kMenuTextUnselectedColor), colour(LoomcraftPalette::kMenuUnselectedColor)),
+        4.5);
+    EXPECT_GE(
+        contrast(colour(LoomcraftPalette::kMenuTextSelectedColor), colour(LoomcraftPalette::kMenuSelectedColor)), 4.5);
+    EXPECT_GE(
+        contrast(colour(LoomcraftPalette::kMenuTextUnselectedColor), colour(LoomcraftPalette::kDialogBackgroundColor)),
+        4.5);
     // The highlight and the frame stand out from the rows: 1.5 : 1, as non-text parts need to be seen.
-    EXPECT_GE(contrast(colour(LoomcraftPalette::kMenuSelectedColor), colour(LoomcraftPalette::kMenuUnselectedColor)),
-              1.5);
-    EXPECT_GE(contrast(colour(LoomcraftPalette::kMenuFrameColor), colour(LoomcraftPalette::kDialogBackgroundColor)),
-              1.5);
+    EXPECT_GE(
+        contrast(colour(LoomcraftPalette::kMenuSelectedColor), colour(LoomcraftPalette::kMenuUnselectedColor)), 1.5);
+    EXPECT_GE(
+        contrast(colour(LoomcraftPalette::kMenuFrameColor), colour(LoomcraftPalette::kDialogBackgroundColor)), 1.5);
     colour(LoomcraftPalette::kComboBoxPopupSeparatorColor);
     // Each mode's accent reads on the background (3 : 1, large text and graphics), and no two are alike.
-    const std::uint32_t accents[] = {colour(LoomcraftPalette::kAccentLeadColor),
-                                     colour(LoomcraftPalette::kAccentVocoderColor),
-                                     colour(LoomcraftPalette::kAccentTalkboxColor),
-                                     colour(LoomcraftPalette::kAccentComputerVoiceColor)};
+    const std::uint32_t accents[]
+        = {colour(LoomcraftPalette::kAccentLeadColor), colour(LoomcraftPalette::kAccentVocoderColor),
+            colour(LoomcraftPalette::kAccentTalkboxColor), colour(LoomcraftPalette::kAccentComputerVoiceColor)};
     for (std::uint32_t accent : accents)
         EXPECT_GE(contrast(accent, LoomcraftPalette::kBackground), 3.0) << std::hex << accent;
     for (std::size_t i = 0; i < 4; ++i)
@@ -179,8 +178,8 @@ protected:
     EnabledControllerTest()
     {
         canvas->addKeyValue(String("switch"), static_cast<Controller::KeyValueCoding*>(&switches));
-        frame = std::make_unique<UI::Frame>(canvas.get(), nullptr, nullptr, UI::Point(), String("main"),
-                                            UI::Rect(0, 99, 0, 99));
+        frame = std::make_unique<UI::Frame>(
+            canvas.get(), nullptr, nullptr, UI::Point(), String("main"), UI::Rect(0, 99, 0, 99));
         window = new UI::Window(frame.get(), nullptr, String("control"));
         controller = std::make_unique<UI::EnabledController>(window);
     }
@@ -206,8 +205,13 @@ TEST_F(EnabledControllerTest, FollowsEitherParameterAndBothTogether)
         bool enabled;
     };
     const Case cases[] = {
-        {true, std::nullopt, true}, {false, std::nullopt, false}, {std::nullopt, false, true},
-        {std::nullopt, true, false}, {true, false, true}, {true, true, false}, {false, false, false},
+        {true, std::nullopt, true},
+        {false, std::nullopt, false},
+        {std::nullopt, false, true},
+        {std::nullopt, true, false},
+        {true, false, true},
+        {true, true, false},
+        {false, false, false},
         {false, true, false},
     };
     for (const Case& c : cases) {

@@ -44,8 +44,7 @@ TEST_F(PixmapKnobTest, StripFitsTheKnobAndShowsTheFrameOfEachStep)
         int frame;
     };
     // 130 steps over four frames; the second frame covers two steps of the count, the last only the top.
-    for (const Case& c : {Case{0, 0}, Case{32, 0}, Case{33, 1}, Case{96, 1}, Case{97, 2}, Case{128, 2},
-             Case{129, 3}}) {
+    for (const Case& c : {Case{0, 0}, Case{32, 0}, Case{33, 1}, Case{96, 1}, Case{97, 2}, Case{128, 2}, Case{129, 3}}) {
         const int position = 1 + static_cast<int>(std::lround(c.step * 19999.0 / 129.0));
         knob->setPosition(position);
         EXPECT_EQ(greyAt(*knob, stripCentre()), stripGrey(c.frame)) << "step " << c.step;

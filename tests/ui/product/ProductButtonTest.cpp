@@ -3,20 +3,20 @@
 #include "ui/widgets/WindowPicture.h"
 
 #include "base/Resources.h"
+#include "controller/BoolParamMemory.h"
+#include "controller/EnumParamMemory.h"
+#include "support/SourceTree.h"
 #include "ui/core/Cursor.h"
 #include "ui/draw/DIBits.h"
 #include "ui/draw/Font.h"
 #include "ui/draw/MemoryDrawContext.h"
 #include "ui/draw/PNGImage.h"
-#include "controller/BoolParamMemory.h"
 #include "ui/product/LCButton.h"
 #include "ui/product/LCButtonGroupParamView.h"
 #include "ui/product/LCCheckbox.h"
 #include "ui/product/LCCombobox.h"
-#include "controller/EnumParamMemory.h"
 #include "ui/product/LCPushButton.h"
 #include "ui/widgets/display/MultiText.h"
-#include "support/SourceTree.h"
 
 #include <gtest/gtest.h>
 
@@ -33,8 +33,7 @@ protected:
     ProductButtonTest()
     {
         previous = Util::Resources::Instance().GetOverrideFolder();
-        const std::filesystem::path resources
-            = TestSupport::sourceTree() / "resources";
+        const std::filesystem::path resources = TestSupport::sourceTree() / "resources";
         Util::Resources::Instance().SetOverrideFolder({String((resources.string() + "/").c_str()), true});
         useTextFont(1);
     }
@@ -171,7 +170,8 @@ TEST_F(ProductButtonTest, EveryStateOnOneSheet)
             sync->SetValue<bool>(UI::MouseOverPixmapButton::propertyNames[Names::kUseOverlays], true);
             for (auto [index, colour] : {std::pair{Names::kNotPressedOverlay, 0xFF8A9099u},
                      std::pair{Names::kNotPressedMouseOverOverlay, 0xFFC8CDD4u},
-                     std::pair{Names::kPressedOverlay, 0xFF4FB3E8u}, std::pair{Names::kPressedMouseOverOverlay, 0xFF8FD0F2u}})
+                     std::pair{Names::kPressedOverlay, 0xFF4FB3E8u},
+                     std::pair{Names::kPressedMouseOverOverlay, 0xFF8FD0F2u}})
                 sync->SetValue<checked_value<unsigned>>(
                     UI::MouseOverPixmapButton::propertyNames[index], checked_value<unsigned>(colour));
             sync->SetValue<String>(UI::MouseOverPixmapButton::propertyNames[Names::kNotPressedImage],
@@ -220,9 +220,10 @@ TEST_F(ProductButtonTest, CheckBoxShowsTheSkinPictureOfItsState)
         bool on, enabled;
         const char* picture;
     };
-    for (const Case& c : {Case{true, true, "UI/png/Checkbox/Checked.png"}, Case{false, true, "UI/png/Checkbox/Unchecked.png"},
-             Case{true, false, "UI/png/Checkbox/CheckedDisabled.png"},
-             Case{false, false, "UI/png/Checkbox/UncheckedDisabled.png"}}) {
+    for (const Case& c :
+        {Case{true, true, "UI/png/Checkbox/Checked.png"}, Case{false, true, "UI/png/Checkbox/Unchecked.png"},
+            Case{true, false, "UI/png/Checkbox/CheckedDisabled.png"},
+            Case{false, false, "UI/png/Checkbox/UncheckedDisabled.png"}}) {
         flag.Set(c.on);
         box->setEnabled(c.enabled);
         box->setAlpha(255);
@@ -234,7 +235,8 @@ TEST_F(ProductButtonTest, GroupOverABoolMakesTwoLabelledImageButtons)
 {
     Controller::BoolParamMemory flag(true);
     auto* panel = new UI::Window(frame.get(), nullptr, String("panel"));
-    auto* group = new UI::LCButtonGroupParamView(frame.get(), panel, String("Range"), &flag, String("Wide"), String("Narrow"));
+    auto* group
+        = new UI::LCButtonGroupParamView(frame.get(), panel, String("Range"), &flag, String("Wide"), String("Narrow"));
     const auto textOf = [&](unsigned id) {
         auto* button = dynamic_cast<UI::LCButton*>(group->findButton(id));
         return button ? button->getLabel()->getText() : String("none");
@@ -261,8 +263,8 @@ TEST_F(ProductButtonTest, ToggleKnobShowsTheKnobOfTheSyncStateHoweverItChanges)
     auto* knob = new UI::LCToggleKnob(frame.get(), nullptr, String("rate"));
     knob->setRect(0, 0, 80, 80);
     UI::LCButton* toggle = knob->getHostSyncToggle();
-    toggle->SetValue<UI::Button::Mode>(UI::MouseOverPixmapButton::propertyNames[Names::kButtonMode],
-        UI::Button::Mode::Default);
+    toggle->SetValue<UI::Button::Mode>(
+        UI::MouseOverPixmapButton::propertyNames[Names::kButtonMode], UI::Button::Mode::Default);
     toggle->setController(&sync);
     knob->layoutLoaded();
     EXPECT_EQ(toggle->getMode(), UI::Button::Mode::ToggleOnMousePress) << "the layout's mode is overridden";
@@ -283,8 +285,8 @@ TEST_F(ProductButtonTest, ToggleKnobShowsTheKnobOfTheSyncStateHoweverItChanges)
     expectSync(true);
 
     knob->setEnabled(false);
-    for (UI::Window* child : std::initializer_list<UI::Window*>{knob->getHostSyncRateKnob(), knob->getRateKnob(),
-             knob->getSyncRing(), knob->getNonSyncRing(), toggle})
+    for (UI::Window* child : std::initializer_list<UI::Window*>{
+             knob->getHostSyncRateKnob(), knob->getRateKnob(), knob->getSyncRing(), knob->getNonSyncRing(), toggle})
         EXPECT_FALSE(child->isEnabled()) << child->getName().c_str();
     EXPECT_EQ(knob->getShadow()->isEnabled(), UI::Bitmap(frame.get(), nullptr, String("plain")).isEnabled());
 }

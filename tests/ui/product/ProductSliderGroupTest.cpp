@@ -3,13 +3,13 @@
 
 #include "base/Resources.h"
 #include "base/Time.h"
+#include "support/SourceTree.h"
 #include "ui/core/WindowFactory.h"
 #include "ui/product/LCSlider.h"
 #include "ui/product/LCSliderGroup.h"
 #include "ui/product/LoomcraftFonts.h"
 #include "ui/product/LoomcraftWidgetKinds.h"
 #include "ui/widgets/display/Text.h"
-#include "support/SourceTree.h"
 
 #include <gtest/gtest.h>
 
@@ -30,8 +30,7 @@ protected:
     ProductSliderGroupTest()
     {
         previous = Util::Resources::Instance().GetOverrideFolder();
-        const std::filesystem::path resources =
-            TestSupport::sourceTree() / "resources";
+        const std::filesystem::path resources = TestSupport::sourceTree() / "resources";
         Util::Resources::Instance().SetOverrideFolder({String((resources.string() + "/").c_str()), true});
         Util::Time::OverrideClock(&clock);
         UI::setupLoomcraftFonts(*canvas);
@@ -46,12 +45,12 @@ protected:
     }
     LCSliderGroup* make(Controller::FloatParam* param)
     {
-        auto* group = new LCSliderGroup(frame.get(), panel, String("gain"), String("Gain"), Orientation::Horizontal,
-                                        param, false);
+        auto* group = new LCSliderGroup(
+            frame.get(), panel, String("gain"), String("Gain"), Orientation::Horizontal, param, false);
         UI::LCSlider* slider = group->getProductSlider();
         slider->SetValue<String>(UI::LCSlider::kTrackImageProperty, String("UI/png/Slider/Track Horizontal.png"));
-        slider->SetValue<String>(UI::LCSlider::kHandleDisabledImageProperty,
-                                 String("UI/png/Slider/Handle Horizontal Disabled.png"));
+        slider->SetValue<String>(
+            UI::LCSlider::kHandleDisabledImageProperty, String("UI/png/Slider/Handle Horizontal Disabled.png"));
         slider->SetValue<String>(UI::LCSlider::kHandleImageProperty, String("UI/png/Slider/Handle Horizontal.png"));
         group->setRect(20, 40, 200, 29);
         group->SetValue<String>(String("UndoPrefix"), String("Gain"));
@@ -86,8 +85,8 @@ TEST_F(ProductSliderGroupTest, LayoutKindsTakeTheirSizesAndRaiseTheLabel)
 {
     UI::WindowFactory factory;
     UI::registerLoomcraftWidgetKinds(factory);
-    for (const auto& [kind, size] : {std::pair{"LCSlider (Horizontal)", UI::Size(100, 29)},
-                                     {"LCSlider (Vertical)", UI::Size(29, 100)}}) {
+    for (const auto& [kind, size] :
+        {std::pair{"LCSlider (Horizontal)", UI::Size(100, 29)}, {"LCSlider (Vertical)", UI::Size(29, 100)}}) {
         auto* group = dynamic_cast<LCSliderGroup*>(factory.create(String(kind), frame.get(), panel, String("g")));
         ASSERT_NE(group, nullptr) << kind;
         group->setRect(10, 20, group->getWidth(), group->getHeight());

@@ -2,11 +2,11 @@
 #include "ui/widgets/WidgetTestHost.h"
 
 #include "base/Resources.h"
+#include "support/SourceTree.h"
 #include "ui/draw/Image.h"
 #include "ui/product/LCSlider.h"
 #include "ui/product/LoomcraftFonts.h"
 #include "ui/widgets/display/Text.h"
-#include "support/SourceTree.h"
 
 #include <gtest/gtest.h>
 
@@ -27,8 +27,7 @@ protected:
     ProductSliderTest()
     {
         previous = Util::Resources::Instance().GetOverrideFolder();
-        const std::filesystem::path resources =
-            TestSupport::sourceTree() / "resources";
+        const std::filesystem::path resources = TestSupport::sourceTree() / "resources";
         Util::Resources::Instance().SetOverrideFolder({String((resources.string() + "/").c_str()), true});
         UI::setupLoomcraftFonts(*canvas);
         panel = new UI::Window(frame.get(), nullptr, String("panel"));
@@ -42,14 +41,17 @@ protected:
     {
         auto* slider = new LCSlider(frame.get(), panel, String("slider"), orientation);
         // Images first: the range follows the handle's size.
-        slider->SetValue<String>(LCSlider::kTrackImageProperty, String(("UI/png/Slider/Track " + look + ".png").c_str()));
+        slider->SetValue<String>(
+            LCSlider::kTrackImageProperty, String(("UI/png/Slider/Track " + look + ".png").c_str()));
         slider->SetValue<String>(
             LCSlider::kHandleDisabledImageProperty, String(("UI/png/Slider/Handle " + look + " Disabled.png").c_str()));
-        slider->SetValue<String>(LCSlider::kHandleImageProperty, String(("UI/png/Slider/Handle " + look + ".png").c_str()));
+        slider->SetValue<String>(
+            LCSlider::kHandleImageProperty, String(("UI/png/Slider/Handle " + look + ".png").c_str()));
         slider->setRect(rect);
         slider->resetRequestedSignal().connect(nullptr, [this] { heard.push_back("reset"); });
         slider->doubleClickedSignal().connect(nullptr, [this] { heard.push_back("double"); });
-        slider->userPositionSignal().connect(nullptr, [this](unsigned p) { heard.push_back("user " + std::to_string(p)); });
+        slider->userPositionSignal().connect(
+            nullptr, [this](unsigned p) { heard.push_back("user " + std::to_string(p)); });
         return slider;
     }
     std::size_t editorsOpened() const
@@ -133,8 +135,8 @@ TEST_F(ProductSliderTest, ADisabledSliderShowsTheDisabledHandleAndFadesOnlyItsRe
         context.drawRect(UI::Rect(0, 255, 0, 179), 1, 0xFF1E2127u, 255);
         UI::Window::paintWindow(context, panel);
         auto bits = context.copyToBitmap();
-        WidgetTest::savePicture(*bits, std::string("product-slider-") + (across->isEnabled() ? "on-" : "off-")
-                + (scale == 1.0f ? "1x" : "2x"));
+        WidgetTest::savePicture(*bits,
+            std::string("product-slider-") + (across->isEnabled() ? "on-" : "off-") + (scale == 1.0f ? "1x" : "2x"));
         // The middle of the horizontal handle's body, beside its mark: corner (80, 1) + offset (6, 0).
         return bits->row(static_cast<int>((10 + 1 + 4) * scale))[static_cast<int>((10 + 80 + 6 + 10) * scale)];
     };

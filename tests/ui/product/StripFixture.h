@@ -27,8 +27,8 @@ protected:
     StripHost()
     {
         Util::Time::OverrideClock(&clock);
-        folder = std::filesystem::path(::testing::TempDir()) /
-                 ("strips-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        folder = std::filesystem::path(::testing::TempDir())
+            / ("strips-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::create_directories(folder / "UI/png/Test");
         previous = Util::Resources::Instance().GetOverrideFolder();
         Util::Resources::Instance().SetOverrideFolder({String((folder.string() + "/").c_str()), true});

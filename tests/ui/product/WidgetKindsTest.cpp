@@ -12,10 +12,10 @@ namespace {
 
 TEST(LoomcraftWidgetKinds, LayoutsCreateThemByNameAndAFirstRegistrationStays)
 {
-    auto canvas = std::make_unique<UI::Canvas>(String("Tessaly"), 1000, 0, String(), String("UI/Layout"),
-                                               UI::Canvas::WidthCacheOption{});
-    auto frame = std::make_unique<UI::Frame>(canvas.get(), nullptr, nullptr, UI::Point(), String("main"),
-                                             UI::Rect(0, 199, 0, 199));
+    auto canvas = std::make_unique<UI::Canvas>(
+        String("Tessaly"), 1000, 0, String(), String("UI/Layout"), UI::Canvas::WidthCacheOption{});
+    auto frame = std::make_unique<UI::Frame>(
+        canvas.get(), nullptr, nullptr, UI::Point(), String("main"), UI::Rect(0, 199, 0, 199));
     UI::WindowFactory factory;
     UI::registerLoomcraftWidgetKinds(factory);
     const std::size_t registered = factory.size();
@@ -39,9 +39,8 @@ TEST(LoomcraftWidgetKinds, LayoutsCreateThemByNameAndAFirstRegistrationStays)
 
     // A kind the canvas registered first keeps its creator.
     UI::WindowFactory earlier;
-    earlier.registerType<UI::Window>(String("Box"), [](UI::Frame* f, UI::Window* p, const String& n) {
-        return new UI::Window(f, p, n);
-    });
+    earlier.registerType<UI::Window>(
+        String("Box"), [](UI::Frame* f, UI::Window* p, const String& n) { return new UI::Window(f, p, n); });
     UI::registerLoomcraftWidgetKinds(earlier);
     UI::Window* made = earlier.create(String("Box"), frame.get(), nullptr, String("plain"));
     EXPECT_EQ(dynamic_cast<UI::Box*>(made), nullptr);

@@ -32,7 +32,7 @@ public:
         : Button(frame, nullptr, String(name), mode)
     {
     }
-    void draw(UI::DrawContext&) override {}
+    void draw(UI::DrawContext&) override { }
 };
 
 class AccessibleWidgets : public WidgetTest::HeadlessWidgetHost {
@@ -40,14 +40,13 @@ protected:
     AccessibleWidgets()
     {
         UI::registerAccessibleWidgets();
-        AccessibilityServer::notifications().connect(&listener, [this](AccessibleNode* node, AccessibleNotification n) {
-            heard.emplace_back(node, n);
-        });
+        AccessibilityServer::notifications().connect(
+            &listener, [this](AccessibleNode* node, AccessibleNotification n) { heard.emplace_back(node, n); });
     }
     UI::Text* text(const char* name)
     {
-        return new UI::Text(frame.get(), nullptr, String(name), String("x"), {}, UI::Window::DynamicLayout::Full,
-                            {}, {}, {}, false);
+        return new UI::Text(
+            frame.get(), nullptr, String(name), String("x"), {}, UI::Window::DynamicLayout::Full, {}, {}, {}, false);
     }
     UI::Slider* slider(UI::Window* parent, int width)
     {
@@ -160,8 +159,8 @@ TEST_F(AccessibleWidgets, CheckBoxesTakeTrueOrFalseInAnyCaseAndNothingElse)
     auto* box = new UI::CheckBox(frame.get(), nullptr, String("Bypass"), String("Bypass"), nullptr);
     auto node = makeAccessibleNode(box, nullptr);
     ASSERT_NE(dynamic_cast<AccessibleCheckBox*>(node.get()), nullptr);
-    const std::vector<std::pair<const char*, bool>> steps = {
-        {"TRUE", true}, {"yes", true}, {"False", false}, {"1", false}, {"true", true}};
+    const std::vector<std::pair<const char*, bool>> steps
+        = {{"TRUE", true}, {"yes", true}, {"False", false}, {"1", false}, {"true", true}};
     for (const auto& [text, checked] : steps) {
         node->setAttributeValue(String(Attr::Value), String(text));
         EXPECT_EQ(box->isChecked(), checked) << text;
@@ -172,8 +171,8 @@ TEST_F(AccessibleWidgets, CheckBoxesTakeTrueOrFalseInAnyCaseAndNothingElse)
 TEST_F(AccessibleWidgets, SliderGroupsSpeakTheirLabelAndStepTheirParameterInOneGesture)
 {
     WidgetTest::RecordingFloatParam param({-24.0f, 24.0f}, 0.0f);
-    auto* group = new UI::SimpleSliderGroup(frame.get(), nullptr, String("Shift SliderGroup"), String("Pitch"),
-                                            UI::Orientation::Horizontal, &param);
+    auto* group = new UI::SimpleSliderGroup(
+        frame.get(), nullptr, String("Shift SliderGroup"), String("Pitch"), UI::Orientation::Horizontal, &param);
     EXPECT_EQ(getAccessibleTitle(group), std::string_view("Pitch"));
     auto node = makeAccessibleNode(group, nullptr);
     ASSERT_NE(dynamic_cast<AccessibleSliderGroup*>(node.get()), nullptr);
@@ -205,8 +204,8 @@ TEST_F(AccessibleWidgets, KnobsTakeTypedPositionsInOneGestureAndReadAsTheirReado
         << "the readout's own text, with no unit where the parameter has none";
 
     // A typed position moves the knob as a drag to it would: one whole gesture, clamped to the travel.
-    const std::vector<std::pair<const char*, int>> steps = {
-        {"10000.4", 10000}, {"99999", UI::Knob::kMaxPosition}, {"-3", UI::Knob::kMinPosition}, {"soft", UI::Knob::kMinPosition}};
+    const std::vector<std::pair<const char*, int>> steps = {{"10000.4", 10000}, {"99999", UI::Knob::kMaxPosition},
+        {"-3", UI::Knob::kMinPosition}, {"soft", UI::Knob::kMinPosition}};
     for (const auto& [text, position] : steps) {
         param.log.clear();
         node->setAttributeValue(String(Attr::Value), String(text));

@@ -20,8 +20,7 @@
 namespace WidgetTest {
 
 /// A bool or enumerated parameter that writes down every call a control makes on it.
-template <typename Base, typename T>
-class RecordingParam : public Base {
+template <typename Base, typename T> class RecordingParam : public Base {
 public:
     explicit RecordingParam(T value = T(), value_range<T> range = {T(0), T(1)})
         : value_(value)

@@ -225,7 +225,10 @@ TEST_F(ButtonGroupTest, ParameterViewsWriteChoicesAndFollowTheParameter)
     WidgetTest::RecordingEnumParam scale({"a", "b", "Major", "Minor", "Blues"}, 3);
     // Only the values 2 to 4 are offered.
     struct Narrow final : WidgetTest::RecordingParam<Controller::EnumParam, unsigned> {
-        Narrow() : RecordingParam(3u, {2u, 4u}) {}
+        Narrow()
+            : RecordingParam(3u, {2u, 4u})
+        {
+        }
         String GetValueName(unsigned i) const override { return String(std::to_string(i * 10).c_str()); }
     } narrow;
     auto* choice = new PushGroup(frame.get(), panel, String("Scale"), static_cast<Controller::EnumParam*>(&narrow));

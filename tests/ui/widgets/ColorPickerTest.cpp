@@ -2,9 +2,9 @@
 #include "WidgetTestHost.h"
 
 #include "controller/FloatParamMemory.h"
+#include "platform/HeadlessWindow.h"
 #include "support/CommandOutput.h"
 #include "ui/draw/DIBits.h"
-#include "platform/HeadlessWindow.h"
 #include "ui/native/HostWindowBase.h"
 #include "ui/native/SystemHostWindow.h"
 #include "ui/widgets/Box.h"
@@ -220,7 +220,8 @@ TEST_F(ColorPickerTest, TheFieldMatchesColorsysInsideTheClipAtAnyScale)
 
         const Rect device = Rect::scaled(field.getAbsoluteRect(), c.scale);
         const Rect allowed = Rect::intersect(
-            Rect::intersect(Rect::scaled(context.getClip(), c.scale), Rect(0, bits->width - 1, 0, bits->height - 1)), device);
+            Rect::intersect(Rect::scaled(context.getClip(), c.scale), Rect(0, bits->width - 1, 0, bits->height - 1)),
+            device);
         std::ostringstream script;
         script << "import colorsys\n";
         std::vector<Point> samples;

@@ -46,7 +46,8 @@ TEST_F(FocusIndicatorTest, EveryNewFrameGetsOneOnceTheDisplayWidgetsAreRegistere
     EXPECT_EQ(ring->getName(), String("FocusIndicator"));
     EXPECT_FALSE(ring->isVisible());
     EXPECT_EQ(ring->getDynamicLayout(), UI::Window::DynamicLayout::Internal);
-    const std::unique_ptr<UI::FocusIndicator> loose(UI::WindowCreators::getDefault().createFocusIndicator(nullptr, nullptr));
+    const std::unique_ptr<UI::FocusIndicator> loose(
+        UI::WindowCreators::getDefault().createFocusIndicator(nullptr, nullptr));
     EXPECT_NE(loose, nullptr);
 }
 

@@ -75,8 +75,8 @@ protected:
     }
     UI::GlyphText* makeText(std::vector<unsigned> colours = {0xFFFF0000u, 0xFF00FF00u})
     {
-        auto* text = new UI::GlyphText(frame.get(), nullptr, String("Readout"), art.strip, art.rects, colours, 0,
-                                       nullptr);
+        auto* text
+            = new UI::GlyphText(frame.get(), nullptr, String("Readout"), art.strip, art.rects, colours, 0, nullptr);
         text->setRect(0, 0, 101, text->getHeight());
         return text;
     }
@@ -117,8 +117,7 @@ TEST_F(GlyphTextTest, CentresTheTextAndHangsALeadingSignLeft)
         const char* readout;
         int firstX;
     } cases[] = {
-        {"12", (102 - total({1, 2})) / 2},
-        {"-Inf", (102 - total({14, 10, 11, 12})) / 2 - art.width(14) / 4},
+        {"12", (102 - total({1, 2})) / 2}, {"-Inf", (102 - total({14, 10, 11, 12})) / 2 - art.width(14) / 4},
         {"+5", (102 - total({17, 5})) / 2 - art.width(17) / 4},
         {"-", (102 - total({14})) / 2}, // a lone sign is centred like any glyph
     };

@@ -1,9 +1,9 @@
-#include "WidgetTestFixture.h"
 #include "ModifierScreen.h"
+#include "WidgetTestFixture.h"
 #include "WidgetTestHost.h"
 
-#include "base/Clipboard.h"
 #include "PictureFile.h"
+#include "base/Clipboard.h"
 #include "ui/widgets/controls/Knob.h"
 #include "ui/widgets/display/Text.h"
 
@@ -92,8 +92,8 @@ TEST_F(KnobTest, WheelNotchesAndStepKeysMoveTheirShares)
         std::uint32_t flags;
         int moved;
     };
-    for (const Case& c : {Case{120, 0, 500}, Case{120, UI::Frame::ShiftFlag, 5000}, Case{120, UI::Frame::CommandFlag, 50},
-             Case{-120, 0, -500}}) {
+    for (const Case& c : {Case{120, 0, 500}, Case{120, UI::Frame::ShiftFlag, 5000},
+             Case{120, UI::Frame::CommandFlag, 50}, Case{-120, 0, -500}}) {
         param.setFromOutside(0.5f);
         const int before = knob->getPosition();
         wheel(c.delta, c.flags);
@@ -253,8 +253,8 @@ TEST_F(KnobTest, TypedValuesAreClampedAndUnchangedTextWritesNothing)
         const char* typed; // null cancels
         float expected;
     };
-    for (const Case& c : {Case{"0.3", 0.3f}, Case{" 5 ", 1.0f}, Case{"nan", 0.625f}, Case{nullptr, 0.625f},
-             Case{"0.63", 0.63f}}) {
+    for (const Case& c :
+        {Case{"0.3", 0.3f}, Case{" 5 ", 1.0f}, Case{"nan", 0.625f}, Case{nullptr, 0.625f}, Case{"0.63", 0.63f}}) {
         param.setFromOutside(0.625f);
         param.log.clear();
         answerEditor(c.typed);

@@ -103,8 +103,8 @@ TEST_F(LegendTest, ClicksNameTheItemUnderThemUnlessTheLegendIsTooNarrow)
 
 TEST_F(LegendTest, LinesDrawCornerToCornerInTheirColourOrPaletteColour)
 {
-    auto* diagonal = new UI::Line(frame.get(), nullptr, String("Diagonal"), UI::Window::DynamicLayout::Internal, {},
-                                  0xFF808080u, {});
+    auto* diagonal = new UI::Line(
+        frame.get(), nullptr, String("Diagonal"), UI::Window::DynamicLayout::Internal, {}, 0xFF808080u, {});
     EXPECT_EQ(diagonal->getRect(), Rect(0, 99, 0, 99));
     EXPECT_FALSE(diagonal->isEnabled());
     drawWindow(*diagonal);
@@ -114,7 +114,7 @@ TEST_F(LegendTest, LinesDrawCornerToCornerInTheirColourOrPaletteColour)
 
     canvas->setPaletteColor(String("Caption Line"), 0x80FFFFFFu);
     auto* rule = new UI::Line(frame.get(), nullptr, String("Rule"), UI::Window::DynamicLayout::Internal,
-                              Rect(10, 209, 40, 40), {}, String("Caption Line"));
+        Rect(10, 209, 40, 40), {}, String("Caption Line"));
     EXPECT_EQ(rule->getLocalAlpha(), 0x80);
     drawWindow(*rule);
     ASSERT_EQ(host->context.of("line").size(), 1u);
@@ -137,8 +137,8 @@ TEST_F(LegendTest, SheetOfALegendAndLines)
     legend->addItem(0xFFE0A040u, String("Disabled"), 0xFFD0D0D0u);
     legend->addItem(0xFF40B0E0u, String("Has Layout"), 0xFFD0D0D0u);
     Controller::SetWithGesture(legend->getItemParam(1), false);
-    new UI::Line(frame.get(), panel, String("Rule"), UI::Window::DynamicLayout::Internal, Rect(8, 351, 34, 34),
-                 0xFF5A6270u, {});
+    new UI::Line(
+        frame.get(), panel, String("Rule"), UI::Window::DynamicLayout::Internal, Rect(8, 351, 34, 34), 0xFF5A6270u, {});
     for (const float scale : {1.0f, 2.0f}) {
         UI::MemoryDrawContext context(String("legend sheet"));
         context.resize(UI::Size(360, 40), scale);

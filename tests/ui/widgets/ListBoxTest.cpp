@@ -57,7 +57,10 @@ protected:
                 rows.push_back(static_cast<int>(i));
         return rows;
     }
-    int current() const { return list->getCurrentIndex().IsValid() ? static_cast<int>(list->getCurrentIndex().Value()) : -1; }
+    int current() const
+    {
+        return list->getCurrentIndex().IsValid() ? static_cast<int>(list->getCurrentIndex().Value()) : -1;
+    }
 
     ListBox* list = nullptr;
     std::vector<int> changes;
@@ -71,13 +74,15 @@ TEST_F(ListBoxTest, InsertsRowsStackedAndNamedByTheCountBefore)
     EXPECT_EQ(current(), 2) << "inserting above the current row moves it down";
     list->addItem(String("Last"), 99u);
     list->addItem(String("Appended"));
-    EXPECT_EQ(list->getItemTexts(), (std::vector<String>{String("First"), String("Row 0"), String("Row 1"),
-                                                          String("Row 2"), String("Last"), String("Appended")}));
+    EXPECT_EQ(list->getItemTexts(),
+        (std::vector<String>{
+            String("First"), String("Row 0"), String("Row 1"), String("Row 2"), String("Last"), String("Appended")}));
     EXPECT_EQ(list->getItem(0)->getName(), String("ListBoxItem 3"));
     EXPECT_EQ(list->getItem(5)->getName(), String("ListBoxItem 5"));
     EXPECT_EQ(list->getItem(0)->getTypeName(), String("ListBox"));
     for (unsigned i = 0; i < list->getItemCount(); ++i) {
-        EXPECT_EQ(list->getItem(i)->getRect(), Rect(0, 199, static_cast<int>(i) * 18, static_cast<int>(i) * 18 + 17)) << i;
+        EXPECT_EQ(list->getItem(i)->getRect(), Rect(0, 199, static_cast<int>(i) * 18, static_cast<int>(i) * 18 + 17))
+            << i;
     }
     EXPECT_EQ(list->findItem(String("Row 2")), checked_value<unsigned>(3u));
     EXPECT_FALSE(list->findItem(String("Row 9")).IsValid());
@@ -139,7 +144,15 @@ TEST_F(ListBoxTest, NavigationKeysStepTheCurrentRowWithinTheList)
         int expected;
     } keys[] = {
         {35, 0}, // without a current row every key, End too, picks row 0
-        {34, 13}, {34, 26}, {34, 29}, {38, 28}, {37, 27}, {36, 0}, {33, 0}, {39, 1}, {35, 29},
+        {34, 13},
+        {34, 26},
+        {34, 29},
+        {38, 28},
+        {37, 27},
+        {36, 0},
+        {33, 0},
+        {39, 1},
+        {35, 29},
     };
     for (const auto& k : keys) {
         EXPECT_TRUE(list->keyDown(k.key, 0, false)) << k.key;

@@ -1,6 +1,6 @@
-#include "WidgetTestHost.h"
-#include "WidgetTestFixture.h"
 #include "PictureFile.h"
+#include "WidgetTestFixture.h"
+#include "WidgetTestHost.h"
 
 #include "base/Clipboard.h"
 #include "ui/widgets/controls/ScrubText.h"
@@ -121,7 +121,7 @@ TEST_F(MenuTest, TheFramedLookHighlightsAndSeparatesRows)
     EXPECT_EQ(fillAt(UI::Rect(1, w - 2, 1, menu->getHeight() - 2)), 0xFF0A9678L);
     EXPECT_EQ(fillAt(UI::Rect(3, w - 4, 25, 41)), 0xFF0AFF64L); // row 1 highlighted
     EXPECT_EQ(fillAt(UI::Rect(2, w - 3, 46, 64)), 0xFF646464L); // row 2 disabled
-    EXPECT_EQ(fillAt(UI::Rect(2, 2, 22, 22)), 0xFF0AC850L);     // separator dots on row 1's top line
+    EXPECT_EQ(fillAt(UI::Rect(2, 2, 22, 22)), 0xFF0AC850L); // separator dots on row 1's top line
     EXPECT_EQ(fillAt(UI::Rect(3, 3, 22, 22)), -1L);
     EXPECT_EQ(fillAt(UI::Rect(2, 2, 0, 0)), -1L); // none above row 0
     EXPECT_EQ(menu->getItemText(2)->GetValue<unsigned>(String("Color")).m_val, 0xFFBEBEBEu);

@@ -45,10 +45,10 @@ std::string nonBlank(const std::string& text)
 class MultiTextTest : public WidgetTest::WidgetFixture {
 protected:
     MultiText* multi(const char* text, bool sizeToLines = false, Justification justification = Justification::Left,
-                     bool deferred = false)
+        bool deferred = false)
     {
         return new MultiText(frame.get(), nullptr, String("multi"), String(text), {}, sizeToLines, justification,
-                             UI::Window::DynamicLayout::Internal, {}, deferred);
+            UI::Window::DynamicLayout::Internal, {}, deferred);
     }
     int width(const String& text) { return font().getTextWidth(text, 1.0f); }
 };
@@ -80,7 +80,8 @@ TEST_F(MultiTextTest, BreaksAtNewlinesBlanksAndInsideTooLongWords)
         {"ab cd\nef", 40, {"ab", "cd", "ef"}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(strings(m->wrapLines(String(c.text), c.width, tenPerCharacter)), c.lines) << c.text << " @" << c.width;
+        EXPECT_EQ(strings(m->wrapLines(String(c.text), c.width, tenPerCharacter)), c.lines)
+            << c.text << " @" << c.width;
 }
 
 TEST_F(MultiTextTest, ATabSetsTheIndentOfTheLinesWrappedFromItsLine)
@@ -94,10 +95,12 @@ TEST_F(MultiTextTest, ATabSetsTheIndentOfTheLinesWrappedFromItsLine)
 TEST_F(MultiTextTest, WrappingKeepsEveryCharacterAndFitsEveryLine)
 {
     auto* m = multi("");
-    const std::vector<std::string> texts{
-        "Formants follow the voice while the carrier plays the chord",
-        "Stimme \xC3\xBC" "ber Tr\xC3\xA4ger \xE2\x80\x94 gr\xC3\xB6\xC3\x9F" "er als die Zeile",
-        "\xE6\xAD\x8C\xE5\xA3\xB0\xE3\x81\xAE\xE5\x90\x88\xE6\x88\x90\xE5\x99\xA8 \xE2\x88\x92" "12 dB",
+    const std::vector<std::string> texts{"Formants follow the voice while the carrier plays the chord",
+        "Stimme \xC3\xBC"
+        "ber Tr\xC3\xA4ger \xE2\x80\x94 gr\xC3\xB6\xC3\x9F"
+        "er als die Zeile",
+        "\xE6\xAD\x8C\xE5\xA3\xB0\xE3\x81\xAE\xE5\x90\x88\xE6\x88\x90\xE5\x99\xA8 \xE2\x88\x92"
+        "12 dB",
         "x\xF0\x9F\x8E\xA4y\xF0\x9F\x8E\xB9z supercalifragilistic"};
     std::string everything;
     for (const std::string& text : texts) {
@@ -142,7 +145,8 @@ TEST_F(MultiTextTest, ALongTextMakesOnlyTheLinesTheViewCanShowAndTheyAreItsFirst
     for (std::size_t i = 0; i < m->getLineCount(); ++i)
         EXPECT_EQ(m->getLine(i)->getText(), all.lines[i]) << i;
     for (const std::size_t most : {std::size_t(0), std::size_t(1), std::size_t(5), all.lines.size()}) {
-        const auto few = m->wrapLines(String(head), 120, [&](const String& s) { return width(s); }, most);
+        const auto few = m->wrapLines(
+            String(head), 120, [&](const String& s) { return width(s); }, most);
         ASSERT_EQ(few.lines.size(), most);
         EXPECT_TRUE(std::equal(few.lines.begin(), few.lines.end(), all.lines.begin())) << most;
         EXPECT_TRUE(std::equal(few.indents.begin(), few.indents.end(), all.indents.begin())) << most;
@@ -161,8 +165,8 @@ TEST_F(MultiTextTest, LinesStackAndAlignAsJustified)
             const int w = line->getWidth();
             EXPECT_EQ(line->getRect().top, static_cast<int>(i) * (3 + line->getHeight()));
             const int expected = justification == Justification::Left ? 0
-                                 : justification == Justification::Center ? 301 / 2 - w / 2
-                                                                           : 301 - w;
+                : justification == Justification::Center              ? 301 / 2 - w / 2
+                                                                      : 301 - w;
             EXPECT_EQ(line->getRect().left, expected) << static_cast<int>(justification) << " line " << i;
         }
         delete m;
@@ -208,7 +212,7 @@ TEST_F(MultiTextTest, OnlyRealChangesRebuildAndDeferredLinesWaitUntilShown)
     auto* hidden = new UI::Window(frame.get(), nullptr, String("hidden"));
     hidden->hide();
     auto* deferred = new MultiText(frame.get(), hidden, String("deferred"), String("later"), {}, false,
-                                   Justification::Left, UI::Window::DynamicLayout::Internal, {}, true);
+        Justification::Left, UI::Window::DynamicLayout::Internal, {}, true);
     EXPECT_EQ(deferred->getLineCount(), 0u);
     hidden->show();
     paint(*deferred);
@@ -248,15 +252,15 @@ namespace {
 
 TEST(TextMeasuring, CuttingAndWrappingLeaveTheWidthCacheAlone)
 {
-    auto canvas = std::make_unique<UI::Canvas>(String("Tessaly"), 1000, 0, String(), String("UI/Layout"),
-                                               UI::Canvas::WidthCacheOption{true, {}});
-    auto frame = std::make_unique<UI::Frame>(canvas.get(), nullptr, nullptr, UI::Point(), String("f"),
-                                             UI::Rect(0, 99, 0, 99));
+    auto canvas = std::make_unique<UI::Canvas>(
+        String("Tessaly"), 1000, 0, String(), String("UI/Layout"), UI::Canvas::WidthCacheOption{true, {}});
+    auto frame
+        = std::make_unique<UI::Frame>(canvas.get(), nullptr, nullptr, UI::Point(), String("f"), UI::Rect(0, 99, 0, 99));
     ASSERT_NE(canvas->stringWidthCache(), nullptr);
-    auto* text = new UI::Text(frame.get(), nullptr, String("t"), String("x"), {}, UI::Window::DynamicLayout::Internal,
-                              {}, {}, {}, true);
+    auto* text = new UI::Text(
+        frame.get(), nullptr, String("t"), String("x"), {}, UI::Window::DynamicLayout::Internal, {}, {}, {}, true);
     auto* lines = new MultiText(frame.get(), nullptr, String("m"), String(), {}, false, Justification::Left,
-                                UI::Window::DynamicLayout::Internal, {}, false);
+        UI::Window::DynamicLayout::Internal, {}, false);
     const std::size_t before = canvas->stringWidthCache()->entryCount();
     String paragraph("The carrier follows the keys while the voice shapes it, band by band, and the talkbox "
                      "filters the synthesizer through the singer's mouth");

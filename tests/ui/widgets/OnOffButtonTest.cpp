@@ -21,8 +21,8 @@ class OnOffButtonTest : public WidgetTest::PictureHost {
 protected:
     OnOffButtonTest()
     {
-        for (const auto& [name, width] : std::vector<std::pair<std::string, unsigned>>{{"on", 20}, {"off", 21},
-                 {"onDown", 22}, {"offDown", 23}, {"disabled", 24}, {"disabledOff", 25}})
+        for (const auto& [name, width] : std::vector<std::pair<std::string, unsigned>>{
+                 {"on", 20}, {"off", 21}, {"onDown", 22}, {"offDown", 23}, {"disabled", 24}, {"disabledOff", 25}})
             writePicture("o/" + name + ".png", width, 16);
         button = new OnOffButton(frame.get(), nullptr, String("Bypass"), &param);
         button->setRect(10, 10, 30, 16);

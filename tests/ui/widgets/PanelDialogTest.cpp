@@ -26,7 +26,7 @@ public:
     {
         if (withControl) {
             control = new UI::Text(frame, this, String("Label"), String("Gain"), checked_value<unsigned>(0u),
-                                   DynamicLayout::Internal, {}, {}, {}, true);
+                DynamicLayout::Internal, {}, {}, {}, true);
             control->setRect(20, 40, 50, 14);
         }
         shownSignal().connect(nullptr, [this] { events.push_back("shown"); });

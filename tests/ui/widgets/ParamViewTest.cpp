@@ -18,8 +18,7 @@ namespace {
 using WidgetTest::RecordingFloatParam;
 
 /// A window bound through a view, writing down what the view tells it.
-template <typename T>
-class Probe final : public UI::Window, public UI::ParamView<T> {
+template <typename T> class Probe final : public UI::Window, public UI::ParamView<T> {
 public:
     Probe(UI::Frame* frame, bool createProperty = true)
         : UI::Window(frame, nullptr, String("probe"))
@@ -35,11 +34,7 @@ public:
 
 class ParamViewTest : public WidgetTest::WidgetFixture {
 protected:
-    template <typename T>
-    Probe<T>* probe()
-    {
-        return new Probe<T>(frame.get());
-    }
+    template <typename T> Probe<T>* probe() { return new Probe<T>(frame.get()); }
     static void setKeyPath(UI::Window& window, const char* path)
     {
         window.SetValue<String>(UI::FloatParamView::kKeyPathPropertyName, String(path));

@@ -27,8 +27,7 @@ inline void savePicture(const UI::DIBits& bits, const std::string& name)
     const char* keep = std::getenv("TESSALY_SAMPLE_FOLDER");
     const std::string folder = keep ? std::string(keep) + "/" : ::testing::TempDir();
     const std::string path = folder + name + ".png";
-    EXPECT_EQ(UI::encodePNG(String(path.c_str()), planes, false, false, nullptr, nullptr, {}), UI::kPNGWritten)
-        << path;
+    EXPECT_EQ(UI::encodePNG(String(path.c_str()), planes, false, false, nullptr, nullptr, {}), UI::kPNGWritten) << path;
 }
 
 } // namespace WidgetTest

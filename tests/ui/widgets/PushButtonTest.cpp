@@ -186,8 +186,8 @@ TEST_F(PulseTest, CyclesFullFadeOffFadeEveryTwoSeconds)
         unsigned phase, alpha;
     };
     long long now = 0;
-    for (const Step& s : {Step{250, 1, 255}, Step{500, 2, 255}, Step{750, 2, 128}, Step{1000, 3, 0},
-             Step{1250, 3, 0}, Step{1500, 4, 0}, Step{1750, 4, 128}, Step{2000, 1, 255}, Step{2250, 1, 255}}) {
+    for (const Step& s : {Step{250, 1, 255}, Step{500, 2, 255}, Step{750, 2, 128}, Step{1000, 3, 0}, Step{1250, 3, 0},
+             Step{1500, 4, 0}, Step{1750, 4, 128}, Step{2000, 1, 255}, Step{2250, 1, 255}}) {
         advance(s.ms - now);
         now = s.ms;
         EXPECT_EQ(first.last().first, s.phase) << s.ms << " ms";

@@ -40,14 +40,15 @@ TEST_F(ScrollViewTest, BarsShowWhereTheContentNeedsThemAndTakeRoomFromEachOther)
         int horizontalPolicy, verticalPolicy, contentWidth, contentHeight;
         bool horizontal, vertical;
     };
-    for (const Case c : {Case{0, 0, 100, 100, false, false}, Case{0, 0, 300, 100, true, true},
-             Case{0, 0, 95, 300, true, true}, Case{0, 0, 88, 300, false, true}, Case{0, 0, 95, 95, false, false}, Case{2, 0, 100, 100, true, true},
-             Case{1, 0, 300, 100, false, false}, Case{0, 2, 90, 50, true, true}, Case{1, 1, 500, 500, false, false}}) {
+    for (const Case c :
+        {Case{0, 0, 100, 100, false, false}, Case{0, 0, 300, 100, true, true}, Case{0, 0, 95, 300, true, true},
+            Case{0, 0, 88, 300, false, true}, Case{0, 0, 95, 95, false, false}, Case{2, 0, 100, 100, true, true},
+            Case{1, 0, 300, 100, false, false}, Case{0, 2, 90, 50, true, true}, Case{1, 1, 500, 500, false, false}}) {
         ScrollView* view = makeView(ScrollView::FreeLayout, c.horizontalPolicy, c.verticalPolicy);
         view->setContentSize(c.contentWidth, c.contentHeight);
         view->relayout();
-        const auto label = ::testing::Message() << c.horizontalPolicy << "/" << c.verticalPolicy << " content "
-                                                << c.contentWidth << "x" << c.contentHeight;
+        const auto label = ::testing::Message()
+            << c.horizontalPolicy << "/" << c.verticalPolicy << " content " << c.contentWidth << "x" << c.contentHeight;
         EXPECT_EQ(shows(view->getHorizontalScrollBar()), c.horizontal) << label;
         EXPECT_EQ(shows(view->getVerticalScrollBar()), c.vertical) << label;
         if (c.horizontal && c.vertical) {

@@ -1,6 +1,6 @@
-#include "WidgetTestFixture.h"
 #include "ModifierScreen.h"
 #include "PictureFile.h"
+#include "WidgetTestFixture.h"
 #include "WidgetTestHost.h"
 
 #include "base/Clipboard.h"
@@ -91,7 +91,7 @@ TEST_F(ScrubTextTest, ADragIsOneGestureAndBothDirectionsAdd)
     press(UI::Point(30, 25));
     EXPECT_TRUE(frame->dispatchMouseEvent(UI::Frame::RightDown, UI::Point(30, 25), 0, 0));
     frame->dispatchMouseEvent(UI::Frame::MouseMove, UI::Point(33, 25),
-                              UI::Frame::LeftButtonFlag | UI::Frame::ShiftFlag | UI::Frame::CommandFlag, 0);
+        UI::Frame::LeftButtonFlag | UI::Frame::ShiftFlag | UI::Frame::CommandFlag, 0);
     keyDown(kUp);
     keyUp(kUp);
     release(UI::Point(33, 25));
@@ -109,8 +109,8 @@ TEST_F(ScrubTextTest, KeysStepClampAndOpenTheirGestureAfterTheFirstStep)
     EXPECT_TRUE(keyDown(kPageUp, 0, true));
     EXPECT_TRUE(keyUp(kPageUp));
     EXPECT_FLOAT_EQ(param->Get(), 70.0f);
-    EXPECT_EQ(param->log, (std::vector<std::string>{"Grab", "Set 60.000000", "Ungrab", "Grab", "Set 70.000000",
-                                                   "Ungrab"}));
+    EXPECT_EQ(
+        param->log, (std::vector<std::string>{"Grab", "Set 60.000000", "Ungrab", "Grab", "Set 70.000000", "Ungrab"}));
     EXPECT_EQ(described, (std::vector<std::string>{"Amount: 70.0"}));
 
     keyDown(kEnd);
@@ -157,9 +157,9 @@ TEST_F(ScrubTextTest, TypedTextsTakeUnitsRefuseNaNAndClamp)
         const char* typed; // null cancels
         float expected;
     };
-    for (const Case& c : {Case{"1.5k", 1500}, Case{"2.5KHZ", 2500}, Case{" 2500hz ", 2500}, Case{"1.5 k", 440},
-             Case{"abc", 440}, Case{"nan", 440}, Case{"nank", 440}, Case{"1e9", 20000}, Case{"-5", 20},
-             Case{nullptr, 440}}) {
+    for (const Case& c :
+        {Case{"1.5k", 1500}, Case{"2.5KHZ", 2500}, Case{" 2500hz ", 2500}, Case{"1.5 k", 440}, Case{"abc", 440},
+            Case{"nan", 440}, Case{"nank", 440}, Case{"1e9", 20000}, Case{"-5", 20}, Case{nullptr, 440}}) {
         make({20, 20000}, 440);
         answerEditor(c.typed);
         scrub->beginInlineEdit();
@@ -196,8 +196,8 @@ TEST_F(ScrubTextTest, CopyAndPasteRestoreTheFloatExactlyAndRefuseNaN)
         const char* text;
         float expected;
     };
-    for (const Case& c : {Case{"0.25", 0.25f}, Case{"nan", 0.5f}, Case{"-nan", 0.5f}, Case{"7", 1.0f},
-             Case{"words", 0.5f}}) {
+    for (const Case& c :
+        {Case{"0.25", 0.25f}, Case{"nan", 0.5f}, Case{"-nan", 0.5f}, Case{"7", 1.0f}, Case{"words", 0.5f}}) {
         param->setFromOutside(0.5f);
         Util::Clipboard::SetData({}, {}, String(c.text));
         EXPECT_EQ(scrub->contextMenuItems().size(), c.expected != 0.5f ? 2u : 1u) << c.text;
@@ -275,8 +275,8 @@ TEST_F(ScrubTextTest, DrawsTheTextWithADottedUnderlineAtBothScales)
                 for (int x = 20 * s; x < 80 * s; ++x)
                     lit += (bits->row(y)[x] & 0xFFu) > 0x80u;
             EXPECT_GT(lit, 10 * s * s) << "text at " << scale << (prerendered ? " pre-rendered" : "");
-            WidgetTest::savePicture(*bits, std::string("scrub-text") + (prerendered ? "-pre" : "") + "@" +
-                                               std::to_string(s) + "x");
+            WidgetTest::savePicture(
+                *bits, std::string("scrub-text") + (prerendered ? "-pre" : "") + "@" + std::to_string(s) + "x");
         }
     }
 }
@@ -284,7 +284,7 @@ TEST_F(ScrubTextTest, DrawsTheTextWithADottedUnderlineAtBothScales)
 TEST_F(ScrubTextTest, AListRowTakesOneEditorAndOutlivesNoGesture)
 {
     auto row = std::make_unique<UI::ListBoxItem>(frame.get(), nullptr, String("ListBoxItem 0"), String("Voices"), 0u,
-                                                 nullptr, 20, false, UI::ListBoxColors{}, 0, checked_value<UI::EllipsisMode>());
+        nullptr, 20, false, UI::ListBoxColors{}, 0, checked_value<UI::EllipsisMode>());
     auto first = std::make_shared<RecordingFloatParam>(value_range<float>{0, 16}, 4);
     row->setScrubTextController(first);
     UI::ScrubText* editor = row->getScrubText();

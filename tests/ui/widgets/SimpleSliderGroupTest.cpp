@@ -41,7 +41,8 @@ TEST_F(SimpleSliderGroupTest, TheLayoutKindIsHorizontalWithItsLabelAboveTheLeftE
     UI::Text* label = group->getLabelWindow();
     EXPECT_EQ(label->getText(), String("SimpleSliderGroup"));
     EXPECT_EQ(label->getRect().left, 40);
-    EXPECT_EQ(label->getRect().top + label->getHeight() / 2, 60 + 10 - (label->getHeight() + 2)) << "raised by its height + 2";
+    EXPECT_EQ(label->getRect().top + label->getHeight() / 2, 60 + 10 - (label->getHeight() + 2))
+        << "raised by its height + 2";
     EXPECT_EQ(group->getSlider()->getRect(), UI::Rect(0, 99, 0, 20)) << "the slider fills the group";
 
     // The kind's labels follow the group's colour; a style refresh makes them black again.
@@ -54,7 +55,8 @@ TEST_F(SimpleSliderGroupTest, TheLayoutKindIsHorizontalWithItsLabelAboveTheLeftE
 
 TEST_F(SimpleSliderGroupTest, ALineFeedSplitsTheLabelAndTheTextsFollowTheGroup)
 {
-    auto* group = new SimpleSliderGroup(frame.get(), panel, String("mix"), String("Dry"), Orientation::Vertical, nullptr);
+    auto* group
+        = new SimpleSliderGroup(frame.get(), panel, String("mix"), String("Dry"), Orientation::Vertical, nullptr);
     EXPECT_EQ(group->getRect().size(), UI::Size(41, 100));
     EXPECT_EQ(group->getSecondLabel(), nullptr);
     group->SetValue<String>(SimpleSliderGroup::kLabelProperty, String("Dry\nWet\nMix"));
@@ -78,8 +80,8 @@ TEST_F(SimpleSliderGroupTest, ALineFeedSplitsTheLabelAndTheTextsFollowTheGroup)
 TEST_F(SimpleSliderGroupTest, AMinusInfinityFloorReadsInfAtTheBottom)
 {
     WidgetTest::MinusInfinityParam level;
-    auto* group = new SimpleSliderGroup(frame.get(), panel, String("level"), String("Level"), Orientation::Horizontal,
-                                        &level);
+    auto* group
+        = new SimpleSliderGroup(frame.get(), panel, String("level"), String("Level"), Orientation::Horizontal, &level);
     group->getSlider()->setPosition(0);
     EXPECT_EQ(level.Get(), -90.0f) << "position 0 is the range minimum exactly";
     EXPECT_EQ(group->getSlider()->getReadoutText(), String("-Inf"));

@@ -2,9 +2,9 @@
 #include "WidgetTestHost.h"
 
 #include "base/Resources.h"
+#include "support/SourceTree.h"
 #include "ui/widgets/SimpleSlider.h"
 #include "ui/widgets/display/Text.h"
-#include "support/SourceTree.h"
 
 #include <filesystem>
 #include <string>
@@ -21,8 +21,7 @@ protected:
     SimpleSliderTest()
     {
         previous = Util::Resources::Instance().GetOverrideFolder();
-        const std::filesystem::path resources =
-            TestSupport::sourceTree() / "resources";
+        const std::filesystem::path resources = TestSupport::sourceTree() / "resources";
         Util::Resources::Instance().SetOverrideFolder({String((resources.string() + "/").c_str()), true});
         panel = new UI::Window(frame.get(), nullptr, String("panel"));
         panel->setRect(0, 0, 256, 256);

@@ -166,8 +166,8 @@ TEST_F(SliderGroupTest, KeysWheelAndShiftClicksStepByTheReadoutsDecimals)
         std::uint32_t key, flags;
         float wanted;
     };
-    for (const Case c : {Case{38, 0, 51.0f}, Case{38, UI::Frame::ShiftFlag, 61.0f}, Case{40, UI::Frame::CommandFlag, 60.9f},
-             Case{33, 0, 70.9f}, Case{35, 0, 100.0f}, Case{36, 0, 0.0f}}) {
+    for (const Case c : {Case{38, 0, 51.0f}, Case{38, UI::Frame::ShiftFlag, 61.0f},
+             Case{40, UI::Frame::CommandFlag, 60.9f}, Case{33, 0, 70.9f}, Case{35, 0, 100.0f}, Case{36, 0, 0.0f}}) {
         slider.keyDown(c.key, c.flags, false);
         EXPECT_NEAR(param->Get(), c.wanted, 1e-4f) << "key " << c.key << " flags " << c.flags;
     }
@@ -184,7 +184,8 @@ TEST_F(SliderGroupTest, KeysWheelAndShiftClicksStepByTheReadoutsDecimals)
     undo.clear();
 
     param->setFromOutside(50.0f);
-    for (const auto& [flags, wanted] : {std::pair{0u, 51.0f}, {UI::Frame::CommandFlag, 51.1f}, {UI::Frame::ShiftFlag, 61.1f}}) {
+    for (const auto& [flags, wanted] :
+        {std::pair{0u, 51.0f}, {UI::Frame::CommandFlag, 51.1f}, {UI::Frame::ShiftFlag, 61.1f}}) {
         EXPECT_TRUE(group.mouseWheel(Point(5, 5), 120, flags));
         EXPECT_NEAR(param->Get(), wanted, 1e-4f) << "flags " << flags;
     }

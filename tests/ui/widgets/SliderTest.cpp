@@ -28,13 +28,16 @@ protected:
     {
         auto* slider = new Slider(frame.get(), panel, String("slider"), orientation);
         slider->setRect(rect);
-        slider->userPositionSignal().connect(nullptr, [this](unsigned p) { heard.push_back("user " + std::to_string(p)); });
-        slider->fineDragSignal().connect(
-            nullptr, [this](unsigned start, int delta) { heard.push_back("fine " + std::to_string(start) + " " + std::to_string(delta)); });
+        slider->userPositionSignal().connect(
+            nullptr, [this](unsigned p) { heard.push_back("user " + std::to_string(p)); });
+        slider->fineDragSignal().connect(nullptr, [this](unsigned start, int delta) {
+            heard.push_back("fine " + std::to_string(start) + " " + std::to_string(delta));
+        });
         slider->keyStepSignal().connect(nullptr, [this](bool up, const checked_value<unsigned>& steps, bool) {
             heard.push_back(std::string(up ? "up " : "down ") + (steps.m_bValid ? std::to_string(steps.m_val) : "end"));
         });
-        slider->readoutTextEnteredSignal().connect(nullptr, [this](String text) { heard.push_back("typed " + text.ToStdString()); });
+        slider->readoutTextEnteredSignal().connect(
+            nullptr, [this](String text) { heard.push_back("typed " + text.ToStdString()); });
         slider->resetRequestedSignal().connect(nullptr, [this] { heard.push_back("reset"); });
         slider->editRequestedSignal().connect(nullptr, [this] { heard.push_back("edit asked"); });
         return slider;
@@ -212,7 +215,9 @@ TEST_F(SliderTest, PaintsTrackAndThumbAtBothScales)
         context.drawRect(UI::Rect(0, 199, 0, 139), 1, 0xFF303030u, 255);
         UI::Window::paintWindow(context, panel);
         auto bits = context.copyToBitmap();
-        const auto at = [&](int x, int y) { return bits->row(static_cast<int>(y * scale))[static_cast<int>(x * scale)] & 0xFFFFFFu; };
+        const auto at = [&](int x, int y) {
+            return bits->row(static_cast<int>(y * scale))[static_cast<int>(x * scale)] & 0xFFFFFFu;
+        };
         EXPECT_EQ(at(10 + 37, 17), 0xAAAAAAu) << "thumb x 30..44";
         EXPECT_EQ(at(10 + 80, 17), 0x888888u) << "track";
         EXPECT_EQ(at(157, 10 + 115 - 70 - 8), 0xAAAAAAu) << "vertical thumb counts from the bottom";

@@ -23,7 +23,10 @@ protected:
         splitter->moveReportedSignal().connect(nullptr, [this] { reports.push_back(-1); });
         return splitter;
     }
-    bool moveTo(UI::Point p) { return frame->dispatchMouseEvent(UI::Frame::MouseMove, p, UI::Frame::LeftButtonFlag, 0); }
+    bool moveTo(UI::Point p)
+    {
+        return frame->dispatchMouseEvent(UI::Frame::MouseMove, p, UI::Frame::LeftButtonFlag, 0);
+    }
 
     std::vector<int> reports; // positions, with -1 for each `moveReported`
 };
@@ -64,8 +67,8 @@ TEST_F(SplitterTest, ThePlainToolTipFitsItsLinesAndDrawsThemInItsBox)
     UI::SimpleToolTip tip(frame.get());
     EXPECT_EQ(tip.getName(), String("ToolTip"));
     tip.setText(String("Formant shift\nin semitones"));
-    const int widest = std::max(font.getTextWidth(String("Formant shift"), 1.0f),
-                                font.getTextWidth(String("in semitones"), 1.0f));
+    const int widest
+        = std::max(font.getTextWidth(String("Formant shift"), 1.0f), font.getTextWidth(String("in semitones"), 1.0f));
     EXPECT_EQ(tip.getWidth(), widest + 8);
     EXPECT_EQ(tip.getHeight(), 2 * pitch + 2);
 

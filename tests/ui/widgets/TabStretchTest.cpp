@@ -125,7 +125,7 @@ protected:
     ~StretchableBitmapTest() override { Util::Resources::Instance().SetOverrideFolder(previous); }
 
     void writePicture(const std::string& name, unsigned width, unsigned height,
-                      const std::function<std::uint32_t(unsigned, unsigned)>& pixel)
+        const std::function<std::uint32_t(unsigned, unsigned)>& pixel)
     {
         UI::Bmp::Bitmap picture(width, height);
         picture.resize(width, height, true);
@@ -138,7 +138,7 @@ protected:
                 picture.alphaRows[y][x] = static_cast<float>(p >> 24);
             }
         ASSERT_EQ(UI::encodePNG(String((folder + name).c_str()), picture, false, false, nullptr, nullptr, {}),
-                  UI::kPNGWritten);
+            UI::kPNGWritten);
     }
 
     std::string folder;
@@ -149,7 +149,7 @@ TEST_F(StretchableBitmapTest, StartsAtTheImageSizeAndKeepsTheLastPictureWhenTooS
 {
     writePicture("UI/png/Panel 120x200.png", 120, 200, [](unsigned, unsigned) { return 0xFF336699u; });
     auto* panel = new UI::StretchableBitmap(frame.get(), nullptr, String("Panel"), String("UI/png/Panel 120x200.png"),
-                                            0, 20, 29, 100, UI::Window::DynamicLayout::Full);
+        0, 20, 29, 100, UI::Window::DynamicLayout::Full);
     panel->setRect(5, 7, panel->getWidth(), panel->getHeight());
     EXPECT_EQ(panel->getWidth(), 120);
     EXPECT_EQ(panel->getHeight(), 200);
@@ -160,8 +160,8 @@ TEST_F(StretchableBitmapTest, StartsAtTheImageSizeAndKeepsTheLastPictureWhenTooS
     panel->setRect(5, 7, 60, 150);
     EXPECT_EQ(panel->getStretchableBits().getSize(), UI::Size(60, 150));
 
-    auto* missing = new UI::StretchableBitmap(frame.get(), nullptr, String("None"), String("UI/png/Absent.png"), 2, 2,
-                                              2, 2, UI::Window::DynamicLayout::Full);
+    auto* missing = new UI::StretchableBitmap(
+        frame.get(), nullptr, String("None"), String("UI/png/Absent.png"), 2, 2, 2, 2, UI::Window::DynamicLayout::Full);
     EXPECT_EQ(missing->getWidth(), 1);
     drawWindow(*missing); // draws nothing and does not fail
 }
@@ -175,8 +175,8 @@ TEST_F(StretchableBitmapTest, KeepsCornersWhileStretchingAndLeavesAHollowCentreE
         return (x < 3 || y < 3 || x > 8 || y > 8) ? 0xFFFFFFFFu : 0xFF2040A0u;
     });
     for (const bool hollow : {false, true}) {
-        auto* panel = new UI::StretchableBitmap(frame.get(), nullptr, String("Frame"), String("UI/png/Frame.png"), 3,
-                                                3, 3, 3, UI::Window::DynamicLayout::Full);
+        auto* panel = new UI::StretchableBitmap(frame.get(), nullptr, String("Frame"), String("UI/png/Frame.png"), 3, 3,
+            3, 3, UI::Window::DynamicLayout::Full);
         panel->getStretchableBits().setHollow(hollow);
         panel->setRect(0, 0, 40, 30);
         for (const float scale : {1.0f, 2.0f}) {
@@ -184,15 +184,14 @@ TEST_F(StretchableBitmapTest, KeepsCornersWhileStretchingAndLeavesAHollowCentreE
             context.resize(UI::Size(40, 30), scale);
             panel->draw(context);
             const auto bits = context.copyToBitmap();
-            const auto at = [&](int x, int y) {
-                return bits->row(static_cast<int>(y * scale))[static_cast<int>(x * scale)];
-            };
+            const auto at
+                = [&](int x, int y) { return bits->row(static_cast<int>(y * scale))[static_cast<int>(x * scale)]; };
             EXPECT_EQ(at(1, 1), 0xFFFF0000u) << hollow << " " << scale;
             EXPECT_EQ(at(3, 1), 0xFFFFFFFFu) << hollow << " " << scale;
             EXPECT_EQ(at(38, 28), 0xFFFFFFFFu) << hollow << " " << scale;
             EXPECT_EQ(at(20, 15), hollow ? 0xFF000000u : 0xFF2040A0u) << hollow << " " << scale;
-            WidgetTest::savePicture(*bits, std::string("stretchable-") + (hollow ? "hollow-" : "full-") +
-                                               std::to_string(static_cast<int>(scale)));
+            WidgetTest::savePicture(*bits,
+                std::string("stretchable-") + (hollow ? "hollow-" : "full-") + std::to_string(static_cast<int>(scale)));
         }
         delete panel;
     }

@@ -21,7 +21,7 @@ protected:
     Text* text(const char* content, checked_value<unsigned> color = {}, bool sizeToText = true)
     {
         return new Text(frame.get(), nullptr, String("text"), String(content), {}, UI::Window::DynamicLayout::Internal,
-                        {}, color, {}, sizeToText);
+            {}, color, {}, sizeToText);
     }
     int width(const char* content) { return font().getTextWidth(String(content), 1.0f); }
 
@@ -89,10 +89,15 @@ TEST_F(TextTest, SettingTheShownTextAgainChangesNothing)
 TEST_F(TextTest, EllipsisCutsAtCharacterBoundariesToFitAndFillsTheWidth)
 {
     auto* t = text("");
-    const std::vector<std::string> texts{"Formant shift", "Stimme \xC3\xBC" "ber Synthese \xC3\xA4\xC3\xB6\xC3\xBC",
-                                         "\xE2\x88\x92" "12 dB \xE2\x80\x94 Halle",
-                                         "\xE6\xAD\x8C\xE5\xA3\xB0\xE3\x81\xAE\xE5\x90\x88\xE6\x88\x90\xE5\x99\xA8",
-                                         "a\xF0\x9F\x8E\xA4" "b\xF0\x9F\x8E\xB9" "c"};
+    const std::vector<std::string> texts{"Formant shift",
+        "Stimme \xC3\xBC"
+        "ber Synthese \xC3\xA4\xC3\xB6\xC3\xBC",
+        "\xE2\x88\x92"
+        "12 dB \xE2\x80\x94 Halle",
+        "\xE6\xAD\x8C\xE5\xA3\xB0\xE3\x81\xAE\xE5\x90\x88\xE6\x88\x90\xE5\x99\xA8",
+        "a\xF0\x9F\x8E\xA4"
+        "b\xF0\x9F\x8E\xB9"
+        "c"};
     const std::string ellipsis = Text::kEllipsis.ToStdString();
     const int ellipsisWidth = width(Text::kEllipsis.c_str());
     std::string everything;
@@ -109,8 +114,8 @@ TEST_F(TextTest, EllipsisCutsAtCharacterBoundariesToFitAndFillsTheWidth)
                 const std::string head = cut.substr(0, at);
                 const std::string tail = cut.substr(at + ellipsis.size());
                 EXPECT_EQ(original.compare(0, head.size(), head), 0) << where;
-                EXPECT_TRUE(tail.size() <= original.size() &&
-                            original.compare(original.size() - tail.size(), tail.size(), tail) == 0)
+                EXPECT_TRUE(tail.size() <= original.size()
+                    && original.compare(original.size() - tail.size(), tail.size(), tail) == 0)
                     << where;
                 EXPECT_LT(head.size() + tail.size(), original.size()) << where;
                 if (mode == UI::ELLIPSIS_END) {
@@ -228,11 +233,11 @@ TEST_F(TextTest, APaletteNameColoursTheTextAndAnUnknownOneHidesIt)
 {
     canvas->setPaletteColor(String("Readout"), 0x80102030u);
     auto* named = new Text(frame.get(), nullptr, String("named"), String("x"), {}, UI::Window::DynamicLayout::Internal,
-                           {}, {}, String("Readout"), true);
+        {}, {}, String("Readout"), true);
     EXPECT_EQ(named->getColorProperty(), 0x80102030u);
     EXPECT_EQ(named->getLocalAlpha(), 0x80);
     auto* unknown = new Text(frame.get(), nullptr, String("unknown"), String("x"), {},
-                             UI::Window::DynamicLayout::Internal, {}, {}, String("Nowhere"), true);
+        UI::Window::DynamicLayout::Internal, {}, {}, String("Nowhere"), true);
     EXPECT_EQ(unknown->getColorProperty(), 0u);
     EXPECT_EQ(unknown->getLocalAlpha(), 0);
 }

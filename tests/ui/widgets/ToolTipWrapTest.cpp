@@ -1,8 +1,8 @@
 #include "WidgetTestHost.h"
 
 #include "support/CommandOutput.h"
-#include "ui/draw/Font.h"
 #include "ui/core/ToolTip.h"
+#include "ui/draw/Font.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@ namespace {
 class CountingToolTip final : public UI::ToolTip {
 public:
     using ToolTip::ToolTip;
-    void draw(UI::DrawContext&) override {}
+    void draw(UI::DrawContext&) override { }
     int fits = 0;
 
 protected:
@@ -142,7 +142,8 @@ TEST_F(ToolTipWrapTest, NeverSplitsACharacterAndAlwaysMovesOn)
 {
     const std::string texts[] = {
         "Größe der Stimme – Übergänge zwischen Tönen glätten",
-        "\xE2\x88\x92" "12\xE2\x80\xA6 Ωμέγα λέξη πολύ μεγάλη και ακόμη πιο μεγάλη",
+        "\xE2\x88\x92"
+        "12\xE2\x80\xA6 Ωμέγα λέξη πολύ μεγάλη και ακόμη πιο μεγάλη",
         "日本語のテキストも折り返されます",
     };
     for (const std::string& text : texts) {

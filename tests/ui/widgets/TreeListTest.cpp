@@ -44,7 +44,8 @@ protected:
     {
         tree = new TreeList(frame.get(), nullptr, String("Window Tree"));
         tree->setRect(0, 0, 240, 200);
-        tree->selectionChangedSignal().connect(tree, [this](const std::vector<unsigned>& ids) { heard.push_back(ids); });
+        tree->selectionChangedSignal().connect(
+            tree, [this](const std::vector<unsigned>& ids) { heard.push_back(ids); });
     }
     /// A window to stand for, with a "Font" property of its own when asked.
     Window* windowNamed(const char* name, bool withProperty = false)

@@ -97,8 +97,8 @@ protected:
         spec.antialiasMode = 1;
         canvas->createFont(0, spec);
         canvas->addKeyValue(String("params"), static_cast<Controller::KeyValueCoding*>(&params));
-        frame = std::make_unique<UI::Frame>(canvas.get(), nullptr, nullptr, UI::Point(), String("test"),
-                                            UI::Rect(0, 399, 0, 299));
+        frame = std::make_unique<UI::Frame>(
+            canvas.get(), nullptr, nullptr, UI::Point(), String("test"), UI::Rect(0, 399, 0, 299));
     }
     ~WidgetFixture() override { frame.reset(); }
 

@@ -15,18 +15,17 @@ constexpr double kColourQ = 0.2;
 constexpr double kPdrAverageSeconds = 0.2;
 constexpr double kLevelFollowerSeconds = 0.5;
 
-uint32_t roundedFrames(double x)
-{
-    return x > 0.0 ? uint32_t(x + 0.5) : 0;
-}
+uint32_t roundedFrames(double x) { return x > 0.0 ? uint32_t(x + 0.5) : 0; }
 } // namespace
 
 BandState::BandState(unsigned channelCount, uint32_t maxBlock, IIRDesignSet* designSet,
-                     std::shared_ptr<const ExcitationLookupTable> excitationTable, uint32_t processorFlags,
-                     float sampleRate)
-    : maxBlockFrames(maxBlock), channels(channelCount), compPresent((processorFlags & kCompressor) != 0),
-      limPresent((processorFlags & kLimiter) != 0), gatePresent((processorFlags & kGate) != 0),
-      excitation(channelCount, std::move(excitationTable), sampleRate)
+    std::shared_ptr<const ExcitationLookupTable> excitationTable, uint32_t processorFlags, float sampleRate)
+    : maxBlockFrames(maxBlock)
+    , channels(channelCount)
+    , compPresent((processorFlags & kCompressor) != 0)
+    , limPresent((processorFlags & kLimiter) != 0)
+    , gatePresent((processorFlags & kGate) != 0)
+    , excitation(channelCount, std::move(excitationTable), sampleRate)
 {
     comp.present = compPresent;
     lim.present = limPresent;

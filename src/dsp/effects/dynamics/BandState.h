@@ -49,7 +49,7 @@ struct BandState {
     };
 
     BandState(unsigned channels, uint32_t maxBlockFrames, IIRDesignSet* designSet,
-              std::shared_ptr<const ExcitationLookupTable> excitationTable, uint32_t processorFlags, float sampleRate);
+        std::shared_ptr<const ExcitationLookupTable> excitationTable, uint32_t processorFlags, float sampleRate);
     ~BandState();
     BandState(const BandState&) = delete;
     BandState& operator=(const BandState&) = delete;
@@ -71,8 +71,8 @@ struct BandState {
     // the defaults, so the first write always reaches its setter.
     float compThresholdDb = 1.0f, compRatio = 31.0f, compAttackMs = 501.0f, compReleaseMs = 5001.0f, compKneeDb = 11.0f;
     float limThresholdDb = 1.0f, limRatio = 31.0f, limAttackMs = 501.0f, limReleaseMs = 5001.0f, limKneeDb = 11.0f;
-    float gateThresholdDb = 1.0f, gateRatio = 31.0f, gateAttackMs = 501.0f, gateReleaseMs = 5001.0f,
-          gateKneeDb = 11.0f, gateFloorDb = 1.0f;
+    float gateThresholdDb = 1.0f, gateRatio = 31.0f, gateAttackMs = 501.0f, gateReleaseMs = 5001.0f, gateKneeDb = 11.0f,
+          gateFloorDb = 1.0f;
     float bandGainDb = 31.0f;
     float bandMixPercent = 101.0f;
     unsigned compSidechainSource = 0, limSidechainSource = 0, gateSidechainSource = 0;

@@ -33,38 +33,29 @@ const char* const kModeLabels[] = {"Vintage", "Digital", "PDR"};
 const char* const kVintageModeLabels[] = {"Vintage", "Optical", "Solid-State"};
 const char* const kDetectionLabels[] = {"Peak", "RMS", "Envelope"};
 const char* const kSlopeLabels[] = {"6 dB", "12 dB", "24 dB", "48 dB"};
-const char* const kFilterModeLabels[] = {"None", "Highpass", "Highpass Flat", "Lowpass", "Lowpass Flat",
-                                         "Highpasss/Lowpass", "Tilt"};
+const char* const kFilterModeLabels[]
+    = {"None", "Highpass", "Highpass Flat", "Lowpass", "Lowpass Flat", "Highpasss/Lowpass", "Tilt"};
 const char* const kMeterBandLabels[] = {"Single Band", "Band 1", "Band 2", "Band 3", "Band 4"};
 const char* const kSourceLabels[] = {"None", "External", "Band 1", "Band 2", "Band 3", "Band 4"};
 
 /// Halves away from zero.
-int64_t roundAway(double x)
-{
-    return int64_t(x >= 0.0 ? x + 0.5 : x - 0.5);
-}
+int64_t roundAway(double x) { return int64_t(x >= 0.0 ? x + 0.5 : x - 0.5); }
 
-float lin(float db)
-{
-    return GainCurve::fromDb(db);
-}
+float lin(float db) { return GainCurve::fromDb(db); }
 
 /// One-pole step with separate rise and fall coefficients.
-inline float smooth(float y, float x, float rise, float fall) noexcept
-{
-    return y + (x - y) * (y < x ? rise : fall);
-}
+inline float smooth(float y, float x, float rise, float fall) noexcept { return y + (x - y) * (y < x ? rise : fall); }
 
-size_t scratchBytesFor(size_t floats)
-{
-    return floats == 0 ? 0 : ((floats * 4 + 64 + 15) & ~size_t{15});
-}
+size_t scratchBytesFor(size_t floats) { return floats == 0 ? 0 : ((floats * 4 + 64 + 15) & ~size_t{15}); }
 
 /// Block buffers from the host's scratch memory, given back in reverse order when the block ends,
 /// however it ends.
 class ScratchBlock {
 public:
-    explicit ScratchBlock(ProcessingMemoryPool& pool) : pool_(pool) { }
+    explicit ScratchBlock(ProcessingMemoryPool& pool)
+        : pool_(pool)
+    {
+    }
     ~ScratchBlock()
     {
         for (unsigned i = count_; i-- > 0;)
@@ -102,10 +93,10 @@ template <class F> void Dynamics::forEachBand(F&& f)
 }
 
 Dynamics::Dynamics(ElementHost* host, ChannelConfig config, IIRDesignSet* designSet,
-                   std::shared_ptr<const ExcitationLookupTable>& excitationTable, float sampleRate, Options options)
-    : ElementDispatcher(host, String("Dynamics"), sampleRate, config, 0, 0, options.bandCount),
-      MultibandParamMapper(int32_t(options.bandCount + 1), int32_t(kBandGain), int32_t(kBandParamCount)),
-      options_(options)
+    std::shared_ptr<const ExcitationLookupTable>& excitationTable, float sampleRate, Options options)
+    : ElementDispatcher(host, String("Dynamics"), sampleRate, config, 0, 0, options.bandCount)
+    , MultibandParamMapper(int32_t(options.bandCount + 1), int32_t(kBandGain), int32_t(kBandParamCount))
+    , options_(options)
 {
     compPresent_ = options.compPresent;
     limPresent_ = options.limPresent;
@@ -175,42 +166,43 @@ Dynamics::~Dynamics() = default;
 void Dynamics::registerParams()
 {
     auto floatParam = [this](unsigned index, const char* name, float lo, float hi, float def, float* storage,
-                             void (Dynamics::*setter)(float)) {
+                          void (Dynamics::*setter)(float)) {
         // Every setter may move what a band at rest was found with.
         RegisterFloatParamFn(index, String(name), {lo, hi}, def, storage,
-                             setter ? FloatSetter([this, setter](float v) {
-                                 forgetRest();
-                                 (this->*setter)(v);
-                             })
-                                    : FloatSetter{});
+            setter ? FloatSetter([this, setter](float v) {
+                forgetRest();
+                (this->*setter)(v);
+            })
+                   : FloatSetter{});
     };
     auto enumParam = [this](unsigned index, const char* name, const char* const* labels, unsigned count, unsigned def,
-                            unsigned* storage, void (Dynamics::*setter)(unsigned)) {
+                         unsigned* storage, void (Dynamics::*setter)(unsigned)) {
         RegisterEnumParamFn(index, String(name), {0u, count - 1}, def, labels, storage,
-                            setter ? EnumSetter([this, setter](unsigned v) {
-                                forgetRest();
-                                (this->*setter)(v);
-                            })
-                                   : EnumSetter{});
+            setter ? EnumSetter([this, setter](unsigned v) {
+                forgetRest();
+                (this->*setter)(v);
+            })
+                   : EnumSetter{});
     };
     auto boolParam = [this](unsigned index, const char* name, bool def, bool* storage, bool resets) {
         RegisterBoolParamFn(index, String(name), def, storage,
-                            resets ? BoolSetter([this](bool v) {
-                                forgetRest();
-                                resetElement(v);
-                            })
-                                   : BoolSetter{});
+            resets ? BoolSetter([this](bool v) {
+                forgetRest();
+                resetElement(v);
+            })
+                   : BoolSetter{});
     };
     floatParam(kGlobalGain, "Global Gain", -30, 30, 0, &globalGainDb_, &Dynamics::updateGlobalGain);
     floatParam(kGlobalMix, "Global Mix", 0, 100, 100, &globalMixPercent_, nullptr);
     floatParam(kLookahead, "Lookahead", 0, 10, 1, &lookaheadMs_, &Dynamics::updateLookahead);
     floatParam(kSidechainHpf, "Sidechain HPF", 20, 20000, 50, &sidechainHpfHz_, &Dynamics::updateSidechainHighpass);
     floatParam(kSidechainLpf, "Sidechain LPF", 20, 20000, 18000, &sidechainLpfHz_, &Dynamics::updateSidechainLowpass);
-    floatParam(kSidechainHpfQ, "Sidechain HPF Q", 0.2f, 5, 0.707f, &sidechainHpfQ_, &Dynamics::updateSidechainHighpassQ);
+    floatParam(
+        kSidechainHpfQ, "Sidechain HPF Q", 0.2f, 5, 0.707f, &sidechainHpfQ_, &Dynamics::updateSidechainHighpassQ);
     floatParam(kSidechainLpfQ, "Sidechain LPF Q", 0.2f, 5, 0.707f, &sidechainLpfQ_, &Dynamics::updateSidechainLowpassQ);
     floatParam(kSidechainThrust, "Sidechain Thrust", 0, 100, 0, &sidechainThrust_, &Dynamics::updateSidechainThrust);
     floatParam(kBandGainSmoothingSeconds, "Band Gain Smoothing Seconds", 0, 10, 0, &bandGainSmoothingSeconds_,
-               &Dynamics::updateBandGainSmoothing);
+        &Dynamics::updateBandGainSmoothing);
     floatParam(kBufferSizeMs, "Buffer Size MS", 1, 250, 2.5f, &bufferSizeMs_, &Dynamics::updateBufferSize);
     boolParam(kAutoGainCompensation, "Auto Gain Compensation", false, &autoGainCompensation_, false);
     boolParam(kEnableCurveLevelMeter, "Enable Curve Level Meter", true, &enableCurveLevelMeter_, false);
@@ -219,10 +211,12 @@ void Dynamics::registerParams()
     boolParam(kEnableMultiband, "Enable Multiband", false, &enableMultiband_, true);
     enumParam(kDetectionMethod, "Detection Method", kDetectionLabels, 3, Envelope, &detectionMethod_, nullptr);
     enumParam(kMode, "Mode", kModeLabels, 3, Digital, &mode_, &Dynamics::updateMode);
-    enumParam(kVintageMode, "Vintage Mode", kVintageModeLabels, 3, VintageClassic, &vintageMode_, &Dynamics::updateMode);
-    enumParam(kSidechainSlope, "Sidechain Slope", kSlopeLabels, 4, 1, &sidechainSlope_, &Dynamics::updateSidechainSlope);
+    enumParam(
+        kVintageMode, "Vintage Mode", kVintageModeLabels, 3, VintageClassic, &vintageMode_, &Dynamics::updateMode);
+    enumParam(
+        kSidechainSlope, "Sidechain Slope", kSlopeLabels, 4, 1, &sidechainSlope_, &Dynamics::updateSidechainSlope);
     enumParam(kSidechainFilterMode, "Sidechain Filter Mode", kFilterModeLabels, 7, 0, &sidechainFilterMode_,
-              &Dynamics::updateSidechainFilterMode);
+        &Dynamics::updateSidechainFilterMode);
     enumParam(kMeterProcessBand, "Meter Process Band", kMeterBandLabels, 5, 1, &meterProcessBand_, nullptr);
 }
 
@@ -327,8 +321,8 @@ void Dynamics::updateAverager(BandState& b)
     const auto n2 = uint32_t(std::max<int64_t>(1, roundAway(fs * 0.001 * c)));
     b.averager.configure(n1, n2, 0.0f, kAverageBase);
     const double longest = double(std::max(n1, n2));
-    b.averager.levelClamp =
-        float(std::sqrt(std::sqrt((1.0 - std::pow(double(kAverageBase), 1.0 / longest)) * 0.5 * double(FLT_MAX))));
+    b.averager.levelClamp
+        = float(std::sqrt(std::sqrt((1.0 - std::pow(double(kAverageBase), 1.0 / longest)) * 0.5 * double(FLT_MAX))));
     b.averager.windowGain1 = float(std::sqrt(std::sqrt(2.0 / double(n1))));
     b.averager.windowGain2 = float(std::sqrt(std::sqrt(2.0 / double(n2))));
 }
@@ -371,7 +365,7 @@ void Dynamics::buildGateCurve(BandState& b)
         return;
     const float slope = b.gateRatio + (b.compRatio > 1.0f ? 0.0f : 1.0f - b.compRatio);
     GainCurve::buildGate(b.gateCurve, GainCurve::toDb(b.gateThresholdLinear), b.gateKneeDb, slope,
-                         !(b.gateRatio < 1.0f), b.gateFloorLinear, b.gateFloorGain, b.gateFloorDb != -96.0f);
+        !(b.gateRatio < 1.0f), b.gateFloorLinear, b.gateFloorGain, b.gateFloorDb != -96.0f);
 }
 
 void Dynamics::updateCompReleaseCoefficients(BandState& b)
@@ -411,10 +405,7 @@ void Dynamics::updateTimeConstants()
 
 // ---- global setters ----
 
-void Dynamics::updateGlobalGain(float)
-{
-    globalGainLinear_ = lin(globalGainDb_);
-}
+void Dynamics::updateGlobalGain(float) { globalGainLinear_ = lin(globalGainDb_); }
 
 void Dynamics::updateLookahead(float)
 {
@@ -594,10 +585,7 @@ void Dynamics::updateCompRelease(unsigned band)
     updatePeakDecay();
 }
 
-void Dynamics::updateCompKnee(unsigned band)
-{
-    buildCompCurves(bandState(band));
-}
+void Dynamics::updateCompKnee(unsigned band) { buildCompCurves(bandState(band)); }
 
 void Dynamics::updateLimThreshold(unsigned band)
 {
@@ -628,10 +616,7 @@ void Dynamics::updateLimTiming(unsigned band)
     updateWindow(b.lim.rms, b.limAttackMs, b.limReleaseMs);
 }
 
-void Dynamics::updateLimKnee(unsigned band)
-{
-    buildLimCurve(bandState(band));
-}
+void Dynamics::updateLimKnee(unsigned band) { buildLimCurve(bandState(band)); }
 
 void Dynamics::updateGateThreshold(unsigned band)
 {
@@ -663,10 +648,7 @@ void Dynamics::updateGateTiming(unsigned band)
     updateWindow(b.gate.rms, b.gateAttackMs, b.gateReleaseMs);
 }
 
-void Dynamics::updateGateKnee(unsigned band)
-{
-    buildGateCurve(bandState(band));
-}
+void Dynamics::updateGateKnee(unsigned band) { buildGateCurve(bandState(band)); }
 
 void Dynamics::updateGateFloor(unsigned band)
 {
@@ -754,10 +736,9 @@ static bool AllCompareZero(unsigned n, const float* x) noexcept
 #if defined(__SSE__) && defined(__x86_64__)
     const __m128 zero = _mm_setzero_ps();
     for (; i + 16 <= n; i += 16) {
-        const __m128 differs = _mm_or_ps(_mm_or_ps(_mm_cmpneq_ps(_mm_loadu_ps(x + i), zero),
-                                                   _mm_cmpneq_ps(_mm_loadu_ps(x + i + 4), zero)),
-                                         _mm_or_ps(_mm_cmpneq_ps(_mm_loadu_ps(x + i + 8), zero),
-                                                   _mm_cmpneq_ps(_mm_loadu_ps(x + i + 12), zero)));
+        const __m128 differs = _mm_or_ps(
+            _mm_or_ps(_mm_cmpneq_ps(_mm_loadu_ps(x + i), zero), _mm_cmpneq_ps(_mm_loadu_ps(x + i + 4), zero)),
+            _mm_or_ps(_mm_cmpneq_ps(_mm_loadu_ps(x + i + 8), zero), _mm_cmpneq_ps(_mm_loadu_ps(x + i + 12), zero)));
         if (_mm_movemask_ps(differs) != 0)
             return false;
     }
@@ -811,12 +792,12 @@ bool Dynamics::stateRests(const BandState& b) const
     const bool compSwap = b.compRatio < 1.0f;
     const bool limSwap = b.limRatio < 1.0f;
     return (!b.compPresent
-            || holds(b.compStage1, b.compCurve, b.comp.peak, compSwap ? b.compAttackCoeff : b.compReleaseCoeff,
-                     compSwap ? b.compReleaseCoeff : b.compAttackCoeff))
+               || holds(b.compStage1, b.compCurve, b.comp.peak, compSwap ? b.compAttackCoeff : b.compReleaseCoeff,
+                   compSwap ? b.compReleaseCoeff : b.compAttackCoeff))
         && (!b.gatePresent || holds(b.gateState, b.gateCurve, b.gate.peak, b.gateAttackCoeff, b.gateReleaseCoeff))
         && (!b.limPresent
             || holds(b.limState, b.limCurve, b.lim.peak, limSwap ? b.limAttackCoeff : b.limReleaseCoeff,
-                     limSwap ? b.limReleaseCoeff : b.limAttackCoeff));
+                limSwap ? b.limReleaseCoeff : b.limAttackCoeff));
 }
 
 // The full road's silent block with every step whose result is known left out; the arithmetic
@@ -964,7 +945,10 @@ void Dynamics::processBand(BandState& b, unsigned frames, float* const* channels
     };
     if (detectionMethod_ == Envelope) {
         // The envelope listens to the compressor's sidechain; without one, to the first present one.
-        BandState::Detector* source = b.compPresent ? &b.comp : b.gatePresent ? &b.gate : b.limPresent ? &b.lim : nullptr;
+        BandState::Detector* source = b.compPresent ? &b.comp
+            : b.gatePresent                         ? &b.gate
+            : b.limPresent                          ? &b.lim
+                                                    : nullptr;
         float* first = compLevel ? compLevel : gateLevel ? gateLevel : limLevel;
         if (source != nullptr && first != nullptr) {
             const float k = vintageColour ? kVintageEnvelopeScale : 1.0f;
@@ -1057,7 +1041,7 @@ void Dynamics::processBand(BandState& b, unsigned frames, float* const* channels
         const float* table = b.gateCurve.data();
         for (unsigned n = 0; n < frames; ++n) {
             b.gateState = smooth(b.gateState, GainCurve::lookup(table, gateLevel[n], b.curveScale), b.gateAttackCoeff,
-                                 b.gateReleaseCoeff);
+                b.gateReleaseCoeff);
             gateGain[n] = b.gateState;
             gain[n] *= b.gateState;
         }
@@ -1163,7 +1147,10 @@ void Dynamics::processBand(BandState& b, unsigned frames, float* const* channels
             b.excitation.process(frames, channels);
     }
     if (soloSidechain_ || (soloInput_ && b.compPresent)) {
-        BandState::Detector* source = b.compPresent ? &b.comp : b.gatePresent ? &b.gate : b.limPresent ? &b.lim : nullptr;
+        BandState::Detector* source = b.compPresent ? &b.comp
+            : b.gatePresent                         ? &b.gate
+            : b.limPresent                          ? &b.lim
+                                                    : nullptr;
         if (source != nullptr)
             for (unsigned c = 0; c < nch; ++c)
                 std::memcpy(channels[c], source->channels[c], frames * sizeof(float));
@@ -1199,8 +1186,8 @@ void Dynamics::processBand(BandState& b, unsigned frames, float* const* channels
         b.levelMetersChanged = true;
         if (b.detectedLevelsSink != nullptr) {
             static const float kNoLevels[1] = {0.0f};
-            b.detectedLevelsSink->setDetectedLevels(
-                frames, compLevel ? std::span<const float>(compLevel, frames) : std::span<const float>(kNoLevels, 0),
+            b.detectedLevelsSink->setDetectedLevels(frames,
+                compLevel ? std::span<const float>(compLevel, frames) : std::span<const float>(kNoLevels, 0),
                 gateLevel ? std::span<const float>(gateLevel, frames) : std::span<const float>(kNoLevels, 0));
         }
     }

@@ -43,26 +43,66 @@ public:
 
     // Global parameter indices.
     enum GlobalParam : unsigned {
-        kGlobalGain = 0, kGlobalMix, kLookahead, kSidechainHpf, kSidechainLpf, kSidechainHpfQ, kSidechainLpfQ,
-        kSidechainThrust, kAutoGainCompensation, kEnableCurveLevelMeter, kSoloSidechain, kSoloInput,
-        kEnableMultiband, kMode, kVintageMode, kDetectionMethod, kSidechainSlope, kSidechainFilterMode,
-        kBufferSizeMs, kBandGainSmoothingSeconds, kMeterProcessBand, kGlobalParamCount
+        kGlobalGain = 0,
+        kGlobalMix,
+        kLookahead,
+        kSidechainHpf,
+        kSidechainLpf,
+        kSidechainHpfQ,
+        kSidechainLpfQ,
+        kSidechainThrust,
+        kAutoGainCompensation,
+        kEnableCurveLevelMeter,
+        kSoloSidechain,
+        kSoloInput,
+        kEnableMultiband,
+        kMode,
+        kVintageMode,
+        kDetectionMethod,
+        kSidechainSlope,
+        kSidechainFilterMode,
+        kBufferSizeMs,
+        kBandGainSmoothingSeconds,
+        kMeterProcessBand,
+        kGlobalParamCount
     };
     // Per-band parameters, before mapping to an index.
     enum BandParam : unsigned {
-        kBandGain = 21, kBandMix, kCompThreshold, kCompRatio, kCompAttack, kCompRelease, kCompKnee, kLimThreshold,
-        kLimRatio, kLimAttack, kLimRelease, kLimKnee, kGateThreshold, kGateRatio, kGateAttack, kGateRelease,
-        kGateKnee, kGateFloor, kCompSidechainSource, kGateSidechainSource, kLimSidechainSource, kBandParamEnd
+        kBandGain = 21,
+        kBandMix,
+        kCompThreshold,
+        kCompRatio,
+        kCompAttack,
+        kCompRelease,
+        kCompKnee,
+        kLimThreshold,
+        kLimRatio,
+        kLimAttack,
+        kLimRelease,
+        kLimKnee,
+        kGateThreshold,
+        kGateRatio,
+        kGateAttack,
+        kGateRelease,
+        kGateKnee,
+        kGateFloor,
+        kCompSidechainSource,
+        kGateSidechainSource,
+        kLimSidechainSource,
+        kBandParamEnd
     };
     static constexpr unsigned kBandParamCount = kBandParamEnd - kBandGain;
 
     /// `excitationTable` is taken over (left empty), or made when it is empty.
     Dynamics(ElementHost* host, ChannelConfig config, IIRDesignSet* designSet,
-             std::shared_ptr<const ExcitationLookupTable>& excitationTable, float sampleRate, Options options);
+        std::shared_ptr<const ExcitationLookupTable>& excitationTable, float sampleRate, Options options);
     ~Dynamics() override;
 
     /// Index of per-band parameter k of band state b (0 the single band).
-    unsigned bandParamIndex(unsigned band, BandParam k) const noexcept { return unsigned(GetParamIndex(int32_t(band), int32_t(k))); }
+    unsigned bandParamIndex(unsigned band, BandParam k) const noexcept
+    {
+        return unsigned(GetParamIndex(int32_t(band), int32_t(k)));
+    }
 
     /// 0 the single-band state, k the k-th band.
     BandState& bandState(unsigned index) noexcept { return index == 0 ? *single_ : *bands_[index - 1]; }

@@ -29,26 +29,29 @@ void copyInto(std::vector<float>& target, std::span<const float> source) noexcep
 } // namespace
 
 DynamicsMeteringDelegate::DynamicsMeteringDelegate(ElementDispatcher* owner, uint32_t maxBlockFrames, Options options)
-    : options_(std::move(options)), levels_(maxBlockFrames, 0.0f), gains_(maxBlockFrames, 1.0f)
+    : options_(std::move(options))
+    , levels_(maxBlockFrames, 0.0f)
+    , gains_(maxBlockFrames, 1.0f)
     , minMaxStreamer_(std::make_unique<Meter::AudioStreamer::MinMaxStreamer>())
 {
     const float rate = owner->GetSampleRate();
     channels_ = owner->GetNumChannels();
     if (options_.scratchPool == nullptr)
         scratch_.assign(maxBlockFrames, 0.0f);
-    levelHold_.Configure(uint32_t(options_.holdMs), uint32_t(options_.releaseMs), true, false, rate, 0.0f,
-                         kHoldThreshold);
-    gainReductionHold_.Configure(uint32_t(options_.holdMs), uint32_t(options_.releaseMs), false, false, rate, 1.0f,
-                                 kHoldThreshold);
-    gainReductionSmoother_.Configure(uint32_t(options_.grHoldMs), uint32_t(options_.grReleaseMs), false, false, rate,
-                                     1.0f, kHoldThreshold);
+    levelHold_.Configure(
+        uint32_t(options_.holdMs), uint32_t(options_.releaseMs), true, false, rate, 0.0f, kHoldThreshold);
+    gainReductionHold_.Configure(
+        uint32_t(options_.holdMs), uint32_t(options_.releaseMs), false, false, rate, 1.0f, kHoldThreshold);
+    gainReductionSmoother_.Configure(
+        uint32_t(options_.grHoldMs), uint32_t(options_.grReleaseMs), false, false, rate, 1.0f, kHoldThreshold);
     using Meter::MeterResultDelegate;
     using Meter::SingleValueResult;
     trace_ = std::make_unique<MeterResultDelegate<Meter::TraceResult>>(owner, String("Dynamics Gain Reduction Trace"));
     level_ = std::make_unique<MeterResultDelegate<SingleValueResult>>(owner, String("Dynamics Level Value"));
-    levelPeak_ = std::make_unique<MeterResultDelegate<SingleValueResult>>(owner, String("Dynamics Level Peak Hold Value"));
-    gainReduction_ =
-        std::make_unique<MeterResultDelegate<SingleValueResult>>(owner, String("Dynamics Gain Reduction Value"));
+    levelPeak_
+        = std::make_unique<MeterResultDelegate<SingleValueResult>>(owner, String("Dynamics Level Peak Hold Value"));
+    gainReduction_
+        = std::make_unique<MeterResultDelegate<SingleValueResult>>(owner, String("Dynamics Gain Reduction Value"));
     gainReductionPeak_ = std::make_unique<MeterResultDelegate<SingleValueResult>>(
         owner, String("Dynamics Gain Reduction Peak Hold Value"));
     trace_->productionInterval = kTraceInterval;
@@ -79,8 +82,8 @@ void DynamicsMeteringDelegate::setAppliedGainRun(uint32_t frames, float gain) no
     IPP::FillFloat(uint32_t(std::min<size_t>(frames, gains_.size())), gains_.data(), gain);
 }
 
-void DynamicsMeteringDelegate::setDetectedLevels(uint32_t, std::span<const float> compLevels,
-                                                 std::span<const float> gateLevels) noexcept
+void DynamicsMeteringDelegate::setDetectedLevels(
+    uint32_t, std::span<const float> compLevels, std::span<const float> gateLevels) noexcept
 {
     copyInto(levels_, options_.selectGateLevels ? gateLevels : compLevels);
 }

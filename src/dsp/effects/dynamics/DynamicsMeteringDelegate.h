@@ -18,7 +18,7 @@ template <class R> class MeterResultDelegate;
 namespace AudioStreamer {
 class MinMaxResult;
 class MinMaxStreamer;
-}
+} // namespace AudioStreamer
 } // namespace Meter
 } // namespace DSP
 
@@ -38,8 +38,8 @@ public:
 class DetectedLevelsDelegate {
 public:
     virtual ~DetectedLevelsDelegate() = default;
-    virtual void setDetectedLevels(uint32_t frames, std::span<const float> compLevels,
-                                   std::span<const float> gateLevels) noexcept = 0;
+    virtual void setDetectedLevels(
+        uint32_t frames, std::span<const float> compLevels, std::span<const float> gateLevels) noexcept = 0;
     virtual void setDetectedLevelBlock(uint32_t frames, std::span<const float> levels) noexcept = 0;
 };
 
@@ -74,8 +74,8 @@ public:
     void setAppliedGain(uint32_t frame, float gain) noexcept override { gains_[frame] = gain; }
     void setAppliedGainRun(uint32_t frames, float gain) noexcept override;
     void setAppliedGains(uint32_t frames, std::span<const float> gains) noexcept override;
-    void setDetectedLevels(uint32_t frames, std::span<const float> compLevels,
-                           std::span<const float> gateLevels) noexcept override;
+    void setDetectedLevels(
+        uint32_t frames, std::span<const float> compLevels, std::span<const float> gateLevels) noexcept override;
     void setDetectedLevelBlock(uint32_t frames, std::span<const float> levels) noexcept override;
 
     void beginBlock(uint32_t frames, float* const* channels) noexcept;
@@ -96,7 +96,6 @@ public:
     Meter::MeterResultDelegate<Meter::SingleValueResult>& gainReductionHoldStream() { return *gainReductionPeak_; }
 
 private:
-
     Options options_;
     std::vector<float> levels_;
     std::vector<float> gains_;

@@ -43,13 +43,15 @@ ExcitationLookupTable::Entry ExcitationLookupTable::excitationShapes(float x, fl
 {
     const float d = 0.25f * x + 0.5f;
     const float t = (d * d - 0.25f) * 4.0f;
-    const auto first = static_cast<float>(std::sin(double(t) * std::numbers::pi * 0.25 * double(p)) / (double(q) * 0.5));
+    const auto first
+        = static_cast<float>(std::sin(double(t) * std::numbers::pi * 0.25 * double(p)) / (double(q) * 0.5));
     const float second = x > 0.0f ? 1.0f - 1.0f / (x + 1.0f) : 1.0f / (1.0f - x) - 1.0f;
     return {first, second};
 }
 
 Excitation::Excitation(unsigned channels, std::shared_ptr<const ExcitationLookupTable> table, float sampleRate)
-    : sampleRate_(sampleRate), table_(table ? std::move(table) : std::make_shared<ExcitationLookupTable>())
+    : sampleRate_(sampleRate)
+    , table_(table ? std::move(table) : std::make_shared<ExcitationLookupTable>())
 {
     const float h = 0.5f * sampleRate_;
     const float envelopeBase = std::exp(std::pow(0.005f * h, 0.7f) * 200.0f * -0.2f / h);

@@ -24,7 +24,8 @@ float knee(float m, float corner, float kneeDb, float slope) noexcept
 {
     const float x = m - corner;
     return (slope + 1.0f) / 2.0f * x + corner
-        + (1.0f - slope) * kneeDb / std::numbers::pi_v<float> * std::sin(x * (std::numbers::pi_v<float> / 2.0f) / kneeDb);
+        + (1.0f - slope) * kneeDb
+        / std::numbers::pi_v<float> * std::sin(x * (std::numbers::pi_v<float> / 2.0f) / kneeDb);
 }
 
 float gainFor(float differenceDb) noexcept
@@ -33,15 +34,9 @@ float gainFor(float differenceDb) noexcept
 }
 } // namespace
 
-float GainCurve::toDb(float linear) noexcept
-{
-    return linear < 1e-20f ? kSilenceDb : std::log(linear) * kDbPerNeper;
-}
+float GainCurve::toDb(float linear) noexcept { return linear < 1e-20f ? kSilenceDb : std::log(linear) * kDbPerNeper; }
 
-float GainCurve::fromDb(float db) noexcept
-{
-    return db < kSilenceDb ? 0.0f : std::exp(kNepersPerDb * db);
-}
+float GainCurve::fromDb(float db) noexcept { return db < kSilenceDb ? 0.0f : std::exp(kNepersPerDb * db); }
 
 void GainCurve::buildCompressor(Table& table, float t, float k, float s, bool expanding)
 {
@@ -86,8 +81,8 @@ void GainCurve::buildLimiter(Table& table, float t, float k, float s)
     }
 }
 
-void GainCurve::buildGate(Table& table, float t, float k, float s, bool startAtOne, float floorLinear, float floorGain,
-                          bool floorEnabled)
+void GainCurve::buildGate(
+    Table& table, float t, float k, float s, bool startAtOne, float floorLinear, float floorGain, bool floorEnabled)
 {
     table.resize(kSize, 1.0f);
     table[0] = table[1] = 1.0f;

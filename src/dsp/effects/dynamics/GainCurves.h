@@ -28,7 +28,7 @@ void buildLimiter(Table& table, float thresholdDb, float kneeDb, float slope);
 /// Gate: the slope applies below the threshold; levels under `floorLinear` take `floorGain` unless
 /// the floor is switched off.
 void buildGate(Table& table, float thresholdDb, float kneeDb, float slope, bool startAtOne, float floorLinear,
-               float floorGain, bool floorEnabled);
+    float floorGain, bool floorEnabled);
 
 /// The interpolated gain for a level. Levels beyond the table continue along its last two entries,
 /// but never below silence: a negative gain would invert the signal.

@@ -155,8 +155,8 @@ void SidechainFilter::design()
         break;
     }
     for (unsigned s = 0; s < sections; ++s)
-        std::memcpy(coefficients_.data() + size_t{s} * kValuesPerSection, out[s].data(),
-                    kValuesPerSection * sizeof(double));
+        std::memcpy(
+            coefficients_.data() + size_t{s} * kValuesPerSection, out[s].data(), kValuesPerSection * sizeof(double));
 }
 
 void SidechainFilter::update(Coefficients explicitCoeffs)

@@ -119,9 +119,8 @@ std::uint32_t firstRepeat(const RepeatSegment& row, double x)
     const double quotient = (x - row.outStart) / row.segLength;
     if (!(quotient >= 2.0))
         return 0;
-    std::uint32_t j = quotient - 1.0 >= static_cast<double>(row.repeats)
-        ? row.repeats
-        : static_cast<std::uint32_t>(quotient) - 1;
+    std::uint32_t j
+        = quotient - 1.0 >= static_cast<double>(row.repeats) ? row.repeats : static_cast<std::uint32_t>(quotient) - 1;
     while (j > 0 && x <= row.outStart + j * row.segLength)
         --j;
     return j;
@@ -317,8 +316,8 @@ float GrainRenderer::weightOf(const Window& window, float x)
 }
 
 // Inlined into render, so that it is built for AVX2 as well.
-[[gnu::always_inline]] inline bool GrainRenderer::renderGrain(Grain& grain, unsigned base, unsigned first,
-    unsigned count, const float* levels, float* out, WrittenRun* run)
+[[gnu::always_inline]] inline bool GrainRenderer::renderGrain(
+    Grain& grain, unsigned base, unsigned first, unsigned count, const float* levels, float* out, WrittenRun* run)
 {
     const std::uint32_t length = grain.source->getLength();
     const float* samples = grain.source->getSamples();

@@ -262,8 +262,8 @@ private:
     /// The most frames rendered grain by grain at once.
     static constexpr unsigned kChunk = 64;
     /// The grain's frames from `first` to the chunk's end or its own; true when it has ended.
-    bool renderGrain(Grain& grain, unsigned base, unsigned first, unsigned count, const float* levels,
-        float* out, WrittenRun* run);
+    bool renderGrain(
+        Grain& grain, unsigned base, unsigned first, unsigned count, const float* levels, float* out, WrittenRun* run);
     /// window.weight(x), the raised cosine from a cache: the frames of one grain after another come back
     /// to the same few hundred arguments, and a cosine costs more than a look-up.
     float weightOf(const Window& window, float x);

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <memory>
-#include <span>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace DSP::RepeatShredder {

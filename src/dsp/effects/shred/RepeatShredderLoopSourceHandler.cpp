@@ -157,8 +157,7 @@ void RepeatShredderLoopSourceHandler::trySwap()
         const std::uint32_t v = std::min(fadeLength_, writePosition_ - loopLength_);
         FadeTable& fade = *currentFade_[current_];
         fade.rewind();
-        loopWritten_[current_]
-            = std::max(loopWritten_[current_], std::min(v, static_cast<std::uint32_t>(loop.size())));
+        loopWritten_[current_] = std::max(loopWritten_[current_], std::min(v, static_cast<std::uint32_t>(loop.size())));
         for (std::uint32_t j = 0; j < v && loopLength_ + j < staging_.size() && j < loop.size(); ++j) {
             float t = 0.0f;
             if (fade.read(t))

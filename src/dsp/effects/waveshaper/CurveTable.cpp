@@ -22,8 +22,7 @@ inline float Sign(float x) { return x >= 0.0f ? 1.0f : -1.0f; }
 /// The logarithmic shaping of `frames` samples in place: a magnitude is warped in as
 /// log(1 + (base - 1) |x|) / log(base), looked up, and warped out as sign (base^|w| - 1) / base. The warps of
 /// a stretch at a time go through the vector layer's logarithm and exponential, each value the C library's.
-template <bool Bipolar>
-void ShapeLogged(unsigned frames, float* x, const CurveTable& table) noexcept
+template <bool Bipolar> void ShapeLogged(unsigned frames, float* x, const CurveTable& table) noexcept
 {
     constexpr unsigned kStretch = 64;
     float shaped[kStretch];

@@ -123,21 +123,17 @@ Waveshaper::Waveshaper(ElementHost* host, ChannelConfig config, float sampleRate
     d.defaultBytes = WriteWaveshape(d.uiState.curve, false);
 
     RegisterFloatParamFn(kPreGain, String("Pre Gain"), {Ranges::kDriveRange.minimum, Ranges::kDriveRange.maximum}, 0.0f,
-        &d.preGainDb,
-        [this](float db) { impl_->preGain.SetTarget(DbToGain(db)); });
+        &d.preGainDb, [this](float db) { impl_->preGain.SetTarget(DbToGain(db)); });
     RegisterFloatParamFn(kPostGain, String("Post Gain"), {Ranges::kDriveRange.minimum, Ranges::kDriveRange.maximum},
-        0.0f, &d.postGainDb,
-        [this](float db) { impl_->postGain.SetTarget(DbToGain(db)); });
+        0.0f, &d.postGainDb, [this](float db) { impl_->postGain.SetTarget(DbToGain(db)); });
     RegisterBoolParamFn(kLogMode, String("Log Mode"), false, &d.logMode, {});
     RegisterFloatParamFn(
         kSmoothing, String("Smoothing"), {Ranges::kAmountRange.minimum, Ranges::kAmountRange.maximum}, 0.0f,
-        &d.smoothingAmount,
-        [this](float v) { impl_->dspState.table.SetSmoothing(v * kSmoothingScale); },
+        &d.smoothingAmount, [this](float v) { impl_->dspState.table.SetSmoothing(v * kSmoothingScale); },
         [this](float v) { CustomSetSmoothing(v); });
     RegisterFloatParamFn(
         kTensionScale, String("Tension Scale"), {Ranges::kBiasRange.minimum, Ranges::kBiasRange.maximum}, 0.0f,
-        &d.tensionScale,
-        [this](float v) { ApplyTensionScale(impl_->dspState, v / 100.0f); },
+        &d.tensionScale, [this](float v) { ApplyTensionScale(impl_->dspState, v / 100.0f); },
         [this](float v) { CustomSetTensionScale(v); });
     CompleteParamRegistration();
 

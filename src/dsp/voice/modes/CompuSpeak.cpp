@@ -52,8 +52,8 @@ struct Tuning {
     double noiseLn;
 };
 constexpr std::array<Tuning, 3> kTunings = {{
-    {0.004f, 0.02f, 0.005f, 0.03f, -0.6907755},   // spell
-    {0.005f, 0.0f, 0.005f, 0.03f, -0.6907755},    // math
+    {0.004f, 0.02f, 0.005f, 0.03f, -0.6907755}, // spell
+    {0.005f, 0.0f, 0.005f, 0.03f, -0.6907755}, // math
     {0.022f, 0.014f, 0.016f, 0.032f, -1.1512926}, // read
 }};
 
@@ -80,8 +80,8 @@ void tune(CompuSpeak::LpcAnalyzer& analyzer, size_t index)
 uint32_t resynthesisLag(const CompuSpeak::LpcAnalyzer& analyser, size_t index, float sampleRate)
 {
     const Tuning& t = kTunings[index];
-    const double seconds = double(analyser.getSettings().windowLength) / double(analyser.getAnalysisRate()) +
-                           double(t.gainSmoothing) + double(t.coefficientSmoothing);
+    const double seconds = double(analyser.getSettings().windowLength) / double(analyser.getAnalysisRate())
+        + double(t.gainSmoothing) + double(t.coefficientSmoothing);
     return analyser.latencyForSettings(analyser.getSettings()) + uint32_t(std::lround(seconds * double(sampleRate)));
 }
 
@@ -101,7 +101,8 @@ struct CompuSpeak::Impl {
     Filter::SvfHighShelfStage highShelf;
 };
 
-CompuSpeak::CompuSpeak(uint32_t channels, uint32_t maxBlockFrames, float sampleRate) : impl_(std::make_unique<Impl>())
+CompuSpeak::CompuSpeak(uint32_t channels, uint32_t maxBlockFrames, float sampleRate)
+    : impl_(std::make_unique<Impl>())
 {
     Impl& m = *impl_;
     channels = std::max(channels, 1u);
@@ -140,7 +141,7 @@ CompuSpeak::CompuSpeak(uint32_t channels, uint32_t maxBlockFrames, float sampleR
 CompuSpeak::~CompuSpeak() = default;
 
 void CompuSpeak::Process(const MultichannelBufferView<const float>& voice, const MultichannelBufferView<float>& io,
-                         const MultichannelBufferView<const float>& ioRead, ProcessingMemoryPool& host)
+    const MultichannelBufferView<const float>& ioRead, ProcessingMemoryPool& host)
 {
     Impl& m = *impl_;
     m.analysers[analyserIndex(m.currentMode)]->process(voice, io, host);
@@ -148,8 +149,7 @@ void CompuSpeak::Process(const MultichannelBufferView<const float>& voice, const
     // Each channel's states hold one lane.
     for (uint32_t c = 0; c < channels; ++c)
         Filter::ProcessSvfHighPassThenHighShelf(io.GetRecord(c).frames, io.GetChannelPointers()[c],
-                                                m.highPass.states[c].state, m.highPass, m.highShelf.states[c].state,
-                                                m.highShelf);
+            m.highPass.states[c].state, m.highPass, m.highShelf.states[c].state, m.highShelf);
     const uint32_t frames = io.GetNumFrames();
     ScratchFloats heard(host, frames, 0, false);
     const uint32_t given = voice.GetNumChannels() > 0 ? std::min(voice.GetNumFrames(), frames) : 0;
@@ -159,8 +159,8 @@ void CompuSpeak::Process(const MultichannelBufferView<const float>& voice, const
         IPP::Zero32(frames - given, heard.Data() + given);
     m.matchedVoice->Process(frames, heard.Data());
     float* heardChannels[1] = {heard.Data()};
-    EnvelopeMatcher::Process(*m.envelopeMatcher, MultichannelBufferView<const float>(1, frames, heardChannels), ioRead,
-                             io, host);
+    EnvelopeMatcher::Process(
+        *m.envelopeMatcher, MultichannelBufferView<const float>(1, frames, heardChannels), ioRead, io, host);
     m.modeFader->Process(io.GetNumFrames(), io.GetChannelPointers());
 }
 
@@ -226,13 +226,14 @@ uint32_t CompuSpeak::LatencyForMode(LoomcraftConstants::CompuSpeakMode mode) con
 uint32_t CompuSpeak::MaxLatency() const
 {
     return std::max({LatencyForMode(CompuSpeakMode::Spell), LatencyForMode(CompuSpeakMode::Math),
-                     LatencyForMode(CompuSpeakMode::Read)});
+        LatencyForMode(CompuSpeakMode::Read)});
 }
 
 uint32_t CompuSpeak::GetScratchSize() const
 {
     // The delayed voice is taken once the analyser has given its scratch back.
-    uint32_t bytes = EnvelopeMatcher::GetScratchSize(impl_->maxBlockFrames) + ScratchRuns::RunBytes(impl_->maxBlockFrames);
+    uint32_t bytes
+        = EnvelopeMatcher::GetScratchSize(impl_->maxBlockFrames) + ScratchRuns::RunBytes(impl_->maxBlockFrames);
     for (const auto& analyser : impl_->analysers)
         bytes = std::max(bytes, analyser->getScratchSize());
     return bytes;

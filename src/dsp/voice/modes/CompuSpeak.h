@@ -34,13 +34,13 @@ public:
 
     /// io holds the carrier on entry and the computer voice on return.
     void Process(const MultichannelBufferView<const float>& voice, const MultichannelBufferView<float>& io,
-                 ProcessingMemoryPool& host)
+        ProcessingMemoryPool& host)
     {
         Process(voice, io, MultichannelBufferView<const float>(io), host);
     }
     /// The same, given `ioRead`, a read-only view of the channels of `io`.
     void Process(const MultichannelBufferView<const float>& voice, const MultichannelBufferView<float>& io,
-                 const MultichannelBufferView<const float>& ioRead, ProcessingMemoryPool& host);
+        const MultichannelBufferView<const float>& ioRead, ProcessingMemoryPool& host);
 
     /// Swaps the model behind a fade; before the first block it applies at once.
     void SetMode(LoomcraftConstants::CompuSpeakMode mode);

@@ -7,9 +7,11 @@
 
 namespace DSP {
 
-CompuSpeakModeProcessor::CompuSpeakModeProcessor(uint32_t voices, uint32_t channels, uint32_t maxBlockFrames,
-                                                 float sampleRate)
-    : core_(channels, maxBlockFrames, sampleRate), maxBlockFrames_(maxBlockFrames), channels_(channels)
+CompuSpeakModeProcessor::CompuSpeakModeProcessor(
+    uint32_t voices, uint32_t channels, uint32_t maxBlockFrames, float sampleRate)
+    : core_(channels, maxBlockFrames, sampleRate)
+    , maxBlockFrames_(maxBlockFrames)
+    , channels_(channels)
 {
     carrier_.Init(voices, channels, sampleRate, maxBlockFrames);
 }
@@ -30,10 +32,9 @@ uint32_t CompuSpeakModeProcessor::GetScratchSize() const
 }
 
 void CompuSpeakModeProcessor::Process(const MultichannelBufferView<float>& modeBus, ModeVoiceBlock& voiceBlock,
-                                      const float* levelReference, uint32_t levelFrames, const float* singer,
-                                      uint32_t singerFrames, const float* voice, uint32_t voiceFrames,
-                                      const MultichannelBufferView<const float>* sidechain, ProcessingMemoryPool& host,
-                                      uint16_t flags)
+    const float* levelReference, uint32_t levelFrames, const float* singer, uint32_t singerFrames, const float* voice,
+    uint32_t voiceFrames, const MultichannelBufferView<const float>* sidechain, ProcessingMemoryPool& host,
+    uint16_t flags)
 {
     if (carrier_.SkipsBlock())
         return;
@@ -48,8 +49,8 @@ void CompuSpeakModeProcessor::Process(const MultichannelBufferView<float>& modeB
 
     const bool ownCarrier = !sidechain || sidechain->GetNumChannels() != channels;
     if (!sidechain) {
-        carrier_.RenderCarrier(carrier.Channel(0), frames, voiceBlock, flags, levelReference, levelFrames, singer,
-                               singerFrames, host);
+        carrier_.RenderCarrier(
+            carrier.Channel(0), frames, voiceBlock, flags, levelReference, levelFrames, singer, singerFrames, host);
         for (uint32_t c = 1; c < channels; ++c)
             IPP::Copy32(frames, carrier.Channel(0), carrier.Channel(c));
     } else if (ownCarrier) {

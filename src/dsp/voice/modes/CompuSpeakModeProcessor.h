@@ -24,9 +24,8 @@ public:
     /// One block added into modeBus. voice is the analysis signal; sidechain, when not null, replaces the
     /// synthesizer as the carrier. flags: ModeSynthFlags.
     void Process(const MultichannelBufferView<float>& modeBus, ModeVoiceBlock& voiceBlock, const float* levelReference,
-                 uint32_t levelFrames, const float* singer, uint32_t singerFrames, const float* voice,
-                 uint32_t voiceFrames, const MultichannelBufferView<const float>* sidechain, ProcessingMemoryPool& host,
-                 uint16_t flags);
+        uint32_t levelFrames, const float* singer, uint32_t singerFrames, const float* voice, uint32_t voiceFrames,
+        const MultichannelBufferView<const float>* sidechain, ProcessingMemoryPool& host, uint16_t flags);
     uint32_t GetScratchSize() const;
 
     ModeCarrierStage& GetCarrierStage() noexcept { return carrier_; }

@@ -48,9 +48,9 @@ bool EnvelopeMatcher::FollowSilentCarrier(
     return true;
 }
 
-TESSALY_AVX2_CLONES void EnvelopeMatcher::Process(EnvelopeMatcher& m, const MultichannelBufferView<const float>& modulator,
-    const MultichannelBufferView<const float>& carrier, const MultichannelBufferView<float>& output,
-    ProcessingMemoryPool& /*pool*/)
+TESSALY_AVX2_CLONES void EnvelopeMatcher::Process(EnvelopeMatcher& m,
+    const MultichannelBufferView<const float>& modulator, const MultichannelBufferView<const float>& carrier,
+    const MultichannelBufferView<float>& output, ProcessingMemoryPool& /*pool*/)
 {
     const uint32_t frames = output.GetNumFrames();
     const uint32_t carrierChannels = carrier.GetNumChannels();
@@ -92,8 +92,8 @@ TESSALY_AVX2_CLONES void EnvelopeMatcher::Process(EnvelopeMatcher& m, const Mult
         // waits overlap instead of adding up.
         for (uint32_t i = 0; i < n; ++i)
             car[i] *= mean;
-        RmsFollower::ProcessTwo(m.modulatorFollower_, voice ? voice + start : nullptr, mod, m.carrierFollower_, car,
-                                car, n);
+        RmsFollower::ProcessTwo(
+            m.modulatorFollower_, voice ? voice + start : nullptr, mod, m.carrierFollower_, car, car, n);
 
         // The gains replace the modulator's levels. Within the ceiling's reach the floor is not looked at,
         // and a ratio that is not a number passes both.

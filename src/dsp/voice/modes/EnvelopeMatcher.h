@@ -25,8 +25,8 @@ public:
     /// the scaled carrier is the carrier itself, so only the modulator's meter moves, and the carrier is
     /// left as it is. Returns false, changing nothing, where that would not be what `Process` gives
     /// (the meter not at rest, or a modulator level that is not a number); the caller then calls it.
-    static bool FollowSilentCarrier(EnvelopeMatcher& matcher, const MultichannelBufferView<const float>& modulator,
-        uint32_t frames) noexcept;
+    static bool FollowSilentCarrier(
+        EnvelopeMatcher& matcher, const MultichannelBufferView<const float>& modulator, uint32_t frames) noexcept;
     static void Reset(EnvelopeMatcher& matcher) noexcept;
     /// None: the levels are kept on the stack.
     static uint32_t GetScratchSize(uint32_t /*frames*/) noexcept { return 0; }

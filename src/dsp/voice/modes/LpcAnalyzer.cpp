@@ -55,7 +55,6 @@ uint32_t downTapsFor(float hostRate, float processingRate) noexcept
     return oddTaps(ratio < 1.0f ? std::trunc(2048.0f / ratio) : 2048.0);
 }
 
-
 /// Where a read at a fractional position goes: the nearest of the table's phases and the first sample its
 /// taps meet. The same for every channel read at that position.
 struct BranchRead {
@@ -84,8 +83,8 @@ inline float readAt(const PolyphaseTable& table, const float* x, double position
 
 } // namespace
 
-CompuSpeak::LpcAnalyzer::LpcAnalyzer(uint32_t channels, uint32_t maxBlockFrames, const LpcSettings& settings,
-                                     float sampleRate)
+CompuSpeak::LpcAnalyzer::LpcAnalyzer(
+    uint32_t channels, uint32_t maxBlockFrames, const LpcSettings& settings, float sampleRate)
     : state_(std::make_unique<State>(std::max(channels, 1u), maxBlockFrames, sampleRate))
 {
     State& s = *state_;
@@ -104,9 +103,9 @@ CompuSpeak::LpcAnalyzer::~LpcAnalyzer() = default;
 void CompuSpeak::LpcAnalyzer::configure(const LpcSettings& settings)
 {
     State& s = *state_;
-    const bool sameConversion = s.settings.processingRate == settings.processingRate &&
-                                s.settings.useProcessingRate == settings.useProcessingRate &&
-                                s.settings.windowLength == settings.windowLength && s.keepIn > 0;
+    const bool sameConversion = s.settings.processingRate == settings.processingRate
+        && s.settings.useProcessingRate == settings.useProcessingRate
+        && s.settings.windowLength == settings.windowLength && s.keepIn > 0;
     s.settings = settings;
     const float fa = s.analysisRate();
     const auto n = uint32_t(std::max(settings.windowLength, 1));
@@ -120,18 +119,21 @@ void CompuSpeak::LpcAnalyzer::configure(const LpcSettings& settings)
         if (s.converting) {
             s.downTaps = downTapsFor(s.hostRate, settings.processingRate);
             const float cutoff = std::min(settings.processingRate / s.hostRate, 1.0f);
-            s.downFilter = DesignPolyphaseSinc({.phases = kPhases, .length = s.downTaps, .lengthGiven = true,
-                                                .cutoff = cutoff, .kaiserBeta = kKaiserBeta});
+            s.downFilter = DesignPolyphaseSinc({.phases = kPhases,
+                .length = s.downTaps,
+                .lengthGiven = true,
+                .cutoff = cutoff,
+                .kaiserBeta = kKaiserBeta});
             s.latency = latencyForSettings(settings);
             s.keepIn = s.downFilter.GetReachBefore() + s.downFilter.GetReachAfter() + 4;
-            s.keepOut = int32_t(std::ceil(double(s.latency) / s.ratio)) + s.upFilter.GetReachBefore() +
-                        s.upFilter.GetReachAfter() + 4;
+            s.keepOut = int32_t(std::ceil(double(s.latency) / s.ratio)) + s.upFilter.GetReachBefore()
+                + s.upFilter.GetReachAfter() + 4;
             s.mostMade = uint32_t(std::ceil(s.maxBlockFrames / s.ratio)) + 4;
             s.carrierIn.resize(uint32_t(s.keepIn) + s.maxBlockFrames + kSlideFrames);
             s.carrierOut.resize(uint32_t(s.keepOut) + s.mostMade + kSlideFrames);
             s.inStart = s.outStart = 0;
-            const auto voiceCapacity = uint32_t(std::ceil(double(n) * s.ratio)) + uint32_t(s.downFilter.GetReachBefore()) +
-                                       uint32_t(s.downFilter.GetReachAfter()) + 8;
+            const auto voiceCapacity = uint32_t(std::ceil(double(n) * s.ratio))
+                + uint32_t(s.downFilter.GetReachBefore()) + uint32_t(s.downFilter.GetReachAfter()) + 8;
             s.voiceQueue.Init(1, voiceCapacity);
         } else {
             s.latency = 0;
@@ -154,7 +156,8 @@ void CompuSpeak::LpcAnalyzer::configure(const LpcSettings& settings)
     // The follower runs on processing-rate samples but is configured at the host rate: scaling its times
     // by fa / fs gives it 10 ms attack and release and a 1 ms hold on those samples.
     const float scale = fa / s.hostRate;
-    s.envelopeFollower.Configure(s.hostRate, kFollowerAttackMs * scale, kFollowerReleaseMs * scale, kFollowerHoldMs * scale);
+    s.envelopeFollower.Configure(
+        s.hostRate, kFollowerAttackMs * scale, kFollowerReleaseMs * scale, kFollowerHoldMs * scale);
     reset();
 }
 
@@ -212,10 +215,10 @@ uint32_t CompuSpeak::LpcAnalyzer::latencyForSettings(const LpcSettings& settings
 uint32_t CompuSpeak::LpcAnalyzer::getScratchSize() const noexcept
 {
     const State& s = *state_;
-    const auto lagBound = std::min<uint32_t>(std::max<uint32_t>(21, uint32_t(std::lround(s.hostRate / 80.0f)) + 2),
-                                             kScratchFrameBound);
-    const uint32_t bound = std::max<uint32_t>(4 * (kScratchFrameBound + lagBound), 80) + (4 * kScratchFrameBound + 8) +
-                           8 * s.maxBlockFrames + 160;
+    const auto lagBound
+        = std::min<uint32_t>(std::max<uint32_t>(21, uint32_t(std::lround(s.hostRate / 80.0f)) + 2), kScratchFrameBound);
+    const uint32_t bound = std::max<uint32_t>(4 * (kScratchFrameBound + lagBound), 80) + (4 * kScratchFrameBound + 8)
+        + 8 * s.maxBlockFrames + 160;
     // What a block really takes at most: either the frame conversion with the analysis, or one
     // resynthesis run. Every take is rounded to 16.
     const auto n = uint32_t(std::max(s.settings.windowLength, 1));
@@ -298,7 +301,7 @@ uint32_t CompuSpeak::LpcAnalyzer::getAnalysedFrames() const noexcept { return st
 const CompuSpeak::LpcAnalysisSetup& CompuSpeak::LpcAnalyzer::getAnalysisSetup() const noexcept { return state_->setup; }
 
 void CompuSpeak::LpcAnalyzer::process(const MultichannelBufferView<const float>& voice,
-                                      const MultichannelBufferView<float>& io, ProcessingMemoryPool& host) noexcept
+    const MultichannelBufferView<float>& io, ProcessingMemoryPool& host) noexcept
 {
     State& s = *state_;
     const uint32_t frames = io.GetNumFrames();
@@ -326,8 +329,8 @@ void CompuSpeak::LpcAnalyzer::process(const MultichannelBufferView<const float>&
                 onFrameComplete(frame.Data(), host);
                 ++s.frameIndex;
                 // Keep only what the next frame's reads reach back to.
-                const int64_t base = int64_t(std::floor(double(s.frameIndex * length) * s.ratio)) -
-                                     (s.downFilter.GetReachBefore() + 2);
+                const int64_t base = int64_t(std::floor(double(s.frameIndex * length) * s.ratio))
+                    - (s.downFilter.GetReachBefore() + 2);
                 const auto drop = uint32_t(base - s.voiceBase);
                 float* data = s.voiceQueue.GetInput()->GetChannel(0);
                 IPP::Move32(s.voiceQueue.position - drop, data + drop, data);
@@ -351,7 +354,7 @@ void CompuSpeak::LpcAnalyzer::process(const MultichannelBufferView<const float>&
 }
 
 void CompuSpeak::LpcAnalyzer::feedDirect(const float* voice, const MultichannelBufferView<float>& io, uint32_t offset,
-                                         uint32_t n, ProcessingMemoryPool& host) noexcept
+    uint32_t n, ProcessingMemoryPool& host) noexcept
 {
     State& s = *state_;
     IPP::Copy32(n, voice + offset, s.voiceQueue.GetInput()->GetChannel(0) + s.voiceQueue.position);
@@ -364,9 +367,8 @@ void CompuSpeak::LpcAnalyzer::feedDirect(const float* voice, const MultichannelB
 }
 
 // Inline in feedConverted: its code lies with the conversion's, among what every block runs.
-[[gnu::always_inline]] inline void CompuSpeak::LpcAnalyzer::matchChannels(const MultichannelBufferView<float>& io,
-                                                                          uint32_t count, uint32_t offset,
-                                                                          uint32_t n) noexcept
+[[gnu::always_inline]] inline void CompuSpeak::LpcAnalyzer::matchChannels(
+    const MultichannelBufferView<float>& io, uint32_t count, uint32_t offset, uint32_t n) noexcept
 {
     State& s = *state_;
     const auto keepIn = uint32_t(s.keepIn);
@@ -375,9 +377,9 @@ void CompuSpeak::LpcAnalyzer::feedDirect(const float* voice, const MultichannelB
     for (uint32_t c = 1; c < callable; ++c) {
         // Compared as bits: +0 and -0 compare equal and need not convert alike. A channel left out of
         // the call keeps its input as it was, so it parts too.
-        const bool sameInput = s.shareChannels && c < count &&
-                               std::memcmp(io.GetChannelPointers()[c] + offset, io.GetChannelPointers()[0] + offset,
-                                           n * sizeof(float)) == 0;
+        const bool sameInput = s.shareChannels && c < count
+            && std::memcmp(io.GetChannelPointers()[c] + offset, io.GetChannelPointers()[0] + offset, n * sizeof(float))
+                == 0;
         float* kept = s.carrierIn.GetChannel(c) + s.inStart;
         if (s.rests(c) && !sameInput) {
             IPP::Copy32(keepIn, firstKept, kept);
@@ -388,8 +390,8 @@ void CompuSpeak::LpcAnalyzer::feedDirect(const float* voice, const MultichannelB
     }
 }
 
-TESSALY_AVX2_CLONES void CompuSpeak::LpcAnalyzer::feedConverted(const float* voice, const MultichannelBufferView<float>& io,
-                                            uint32_t offset, uint32_t n, ProcessingMemoryPool& host) noexcept
+TESSALY_AVX2_CLONES void CompuSpeak::LpcAnalyzer::feedConverted(const float* voice,
+    const MultichannelBufferView<float>& io, uint32_t offset, uint32_t n, ProcessingMemoryPool& host) noexcept
 {
     State& s = *state_;
     const uint32_t count = std::min(io.GetNumChannels(), s.channels);
@@ -506,8 +508,8 @@ void CompuSpeak::LpcAnalyzer::reduceRate(const MultichannelBufferView<float>& io
     }
 }
 
-void CompuSpeak::LpcAnalysisSetup::Build(uint32_t length, uint32_t predictorOrder, float rate, float lowestPitchHz,
-                                         float highestPitchHz)
+void CompuSpeak::LpcAnalysisSetup::Build(
+    uint32_t length, uint32_t predictorOrder, float rate, float lowestPitchHz, float highestPitchHz)
 {
     voicingThreshold = 0.3f;
     windowLength = length;

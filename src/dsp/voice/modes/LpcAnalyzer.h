@@ -98,7 +98,7 @@ public:
     void reset();
     /// io holds the carrier on entry and the resynthesised voice on return.
     void process(const MultichannelBufferView<const float>& voice, const MultichannelBufferView<float>& io,
-                 ProcessingMemoryPool& host) noexcept;
+        ProcessingMemoryPool& host) noexcept;
     uint32_t getScratchSize() const noexcept;
     /// Host samples between carrier in and voice out with those settings at this host rate.
     uint32_t latencyForSettings(const LpcSettings& settings) const noexcept;
@@ -147,9 +147,9 @@ public:
 
 private:
     void feedDirect(const float* voice, const MultichannelBufferView<float>& io, uint32_t offset, uint32_t n,
-                    ProcessingMemoryPool& host) noexcept;
+        ProcessingMemoryPool& host) noexcept;
     void feedConverted(const float* voice, const MultichannelBufferView<float>& io, uint32_t offset, uint32_t n,
-                       ProcessingMemoryPool& host) noexcept;
+        ProcessingMemoryPool& host) noexcept;
     /// Which channels rest on channel 0 for the next n carrier samples from offset on.
     void matchChannels(const MultichannelBufferView<float>& io, uint32_t count, uint32_t offset, uint32_t n) noexcept;
     void onFrameComplete(const float* frame, ProcessingMemoryPool& host) noexcept;

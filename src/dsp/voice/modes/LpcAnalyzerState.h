@@ -23,8 +23,11 @@ inline bool convertsRate(const CompuSpeak::LpcSettings& s, float hostRate) noexc
 
 struct CompuSpeak::LpcAnalyzer::State {
     State(uint32_t carrierChannels, uint32_t maxBlock, float rate)
-        : maxBlockFrames(maxBlock), hostRate(rate), channels(carrierChannels), carrierIn(int32_t(carrierChannels)),
-          carrierOut(int32_t(carrierChannels))
+        : maxBlockFrames(maxBlock)
+        , hostRate(rate)
+        , channels(carrierChannels)
+        , carrierIn(int32_t(carrierChannels))
+        , carrierOut(int32_t(carrierChannels))
     {
     }
 
@@ -109,7 +112,10 @@ struct CompuSpeak::LpcAnalyzer::State {
         return n > 1 ? ((1u << n) - 1u) & ~1u : 0u;
     }
 
-    float analysisRate() const noexcept { return convertsRate(settings, hostRate) ? settings.processingRate : hostRate; }
+    float analysisRate() const noexcept
+    {
+        return convertsRate(settings, hostRate) ? settings.processingRate : hostRate;
+    }
     int64_t frameNeed() const noexcept
     {
         const auto n = uint64_t(settings.windowLength);

@@ -60,7 +60,8 @@ void CompuSpeak::LpcLatticeState::clear() noexcept { std::fill(backward_.begin()
 
 // Out of line: inlined in synthesize its unrolled square roots added more code to every block than the
 // call costs.
-[[gnu::noinline]] float CompuSpeak::LpcLatticeState::Rotations(const float* k, uint32_t order, float* rotations) noexcept
+[[gnu::noinline]] float CompuSpeak::LpcLatticeState::Rotations(
+    const float* k, uint32_t order, float* rotations) noexcept
 {
     float product = 1.0f;
     for (uint32_t j = 0; j < order; ++j) {
@@ -79,8 +80,8 @@ void CompuSpeak::LpcLatticeState::process(float* run, uint32_t count, const floa
     process(run, count, k, rotation_.data(), scale);
 }
 
-void CompuSpeak::LpcLatticeState::process(float* run, uint32_t count, const float* k, const float* c,
-                                          float scale) noexcept
+void CompuSpeak::LpcLatticeState::process(
+    float* run, uint32_t count, const float* k, const float* c, float scale) noexcept
 {
     const auto p = uint32_t(backward_.size());
     if (p == 0)
@@ -125,8 +126,8 @@ float CompuSpeak::LpcAnalyzer::gauss() noexcept
     return x * t;
 }
 
-void CompuSpeak::LpcAnalyzer::synthesize(float* const* io, uint32_t ioChannels, uint32_t n,
-                                         ProcessingMemoryPool& host) noexcept
+void CompuSpeak::LpcAnalyzer::synthesize(
+    float* const* io, uint32_t ioChannels, uint32_t n, ProcessingMemoryPool& host) noexcept
 {
     State& s = *state_;
     const uint32_t channels = std::min(ioChannels, s.channels);

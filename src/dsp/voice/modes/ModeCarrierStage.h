@@ -60,8 +60,8 @@ private:
 /// given back when this goes out of scope. Audio thread.
 class ModeWorkBlock {
 public:
-    ModeWorkBlock(ModeCarrierStage& stage, ProcessingMemoryPool& pool, uint32_t channels, uint32_t frames,
-        bool zero = true);
+    ModeWorkBlock(
+        ModeCarrierStage& stage, ProcessingMemoryPool& pool, uint32_t channels, uint32_t frames, bool zero = true);
     ModeWorkBlock(const ModeWorkBlock&) = delete;
     ModeWorkBlock& operator=(const ModeWorkBlock&) = delete;
 

@@ -162,8 +162,8 @@ TESSALY_AVX2_CLONES void ProcessSvfHighPassThenHighShelf(uint32_t frames, const 
             const __m128d x = _mm_unpacklo_pd(_mm_cvtss_sd(_mm_setzero_pd(), _mm_load_ss(input + i)), shelfIn);
             const __m128d hp = _mm_mul_pd(_mm_sub_pd(_mm_sub_pd(x, _mm_mul_pd(gk, a)), b), d);
             const __m128d bp = _mm_add_pd(_mm_mul_pd(g, hp), a);
-            const __m128d y = _mm_add_pd(_mm_add_pd(_mm_mul_pd(high, hp), _mm_mul_pd(band, bp)),
-                                         _mm_add_pd(_mm_mul_pd(g, bp), b));
+            const __m128d y
+                = _mm_add_pd(_mm_add_pd(_mm_mul_pd(high, hp), _mm_mul_pd(band, bp)), _mm_add_pd(_mm_mul_pd(g, bp), b));
             b = _mm_add_pd(b, _mm_mul_pd(twoG, bp));
             a = _mm_add_pd(a, _mm_mul_pd(twoG, hp));
             _mm_store_ss(output + i - 1, _mm_cvtsd_ss(_mm_setzero_ps(), _mm_unpackhi_pd(y, y)));
@@ -188,8 +188,8 @@ TESSALY_AVX2_CLONES void ProcessSvfHighPassThenHighShelf(uint32_t frames, const 
     shelf.second[0] = b2;
 }
 
-void ProcessSvfHighPassThenHighShelf(uint32_t frames, float* x, FilterStatePair& highPass,
-    const SvfHighPassStage& pass, FilterStatePair& shelf, const SvfHighShelfStage& shelfStage) noexcept
+void ProcessSvfHighPassThenHighShelf(uint32_t frames, float* x, FilterStatePair& highPass, const SvfHighPassStage& pass,
+    FilterStatePair& shelf, const SvfHighShelfStage& shelfStage) noexcept
 {
     ProcessSvfHighPassThenHighShelf(
         frames, x, x, highPass, pass.g, pass.k, shelf, shelfStage.gainRoot, shelfStage.g, shelfStage.k);

@@ -47,8 +47,8 @@ void ProcessSvfHighShelf(uint32_t frames, const float* input, float* output, dou
 
 /// One channel in place through a high-pass stage and then a high-shelf stage (both one lane), as the
 /// two calls one after the other would give it, in one pass.
-void ProcessSvfHighPassThenHighShelf(uint32_t frames, float* x, FilterStatePair& highPass,
-    const SvfHighPassStage& pass, FilterStatePair& shelf, const SvfHighShelfStage& shelfStage) noexcept;
+void ProcessSvfHighPassThenHighShelf(uint32_t frames, float* x, FilterStatePair& highPass, const SvfHighPassStage& pass,
+    FilterStatePair& shelf, const SvfHighShelfStage& shelfStage) noexcept;
 
 /// The same with the stages' coefficients given, from `input` to `output` (which may be the same buffer).
 void ProcessSvfHighPassThenHighShelf(uint32_t frames, const float* input, float* output, FilterStatePair& highPass,

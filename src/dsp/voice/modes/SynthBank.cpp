@@ -72,8 +72,7 @@ SynthBankVoice::LfoReach SynthBankVoice::reachOf(const SynthBankSettings& settin
             return {true, true};
         reach.audible |= s.waveshapeLfoAmount != 0.0f;
     }
-    if (settings.noiseGain > kSilent
-        && settings.noiseMode == static_cast<uint32_t>(SynthBankSettings::NoiseMode::Crush)
+    if (settings.noiseGain > kSilent && settings.noiseMode == static_cast<uint32_t>(SynthBankSettings::NoiseMode::Crush)
         && settings.noiseLfoAmount != 0.0f)
         return {true, true};
     return reach;
@@ -158,7 +157,6 @@ void SynthBankVoice::catchUpRest() noexcept
     restFrames_ = 0;
     restBlocks_ = 0;
 }
-
 
 [[gnu::always_inline]] inline void SynthBankVoice::render(float* output, uint32_t frames, const float* frequency,
     const float* amplitude, const float* level, const SynthBankSettings& settings, const LfoReach& reach,
@@ -251,8 +249,8 @@ void SynthBankVoice::catchUpRest() noexcept
             interpolator->InterpolateEach(
                 starts + base, length, positions + base, waiting * frames, values + base, guard);
             for (uint32_t w = 0; w < waiting; ++w)
-                AddTerms(sum, amplitude, values + base + w * frames, settings.oscillators[waitingIndex[w]].gain,
-                    frames, Terms::GainFirst);
+                AddTerms(sum, amplitude, values + base + w * frames, settings.oscillators[waitingIndex[w]].gain, frames,
+                    Terms::GainFirst);
             base += waiting * frames;
             waiting = 0;
         };
@@ -288,8 +286,8 @@ void SynthBankVoice::catchUpRest() noexcept
     } else if (audible) {
         for (size_t i = 0; i < oscillators_.size(); ++i)
             if (!(settings.oscillators[i].gain < kSilent))
-                oscillators_[i].render(sum, frames, frequency, amplitude, lfo, level, ratios_[i],
-                    settings.oscillators[i]);
+                oscillators_[i].render(
+                    sum, frames, frequency, amplitude, lfo, level, ratios_[i], settings.oscillators[i]);
     } else {
         for (size_t i = 0; i < oscillators_.size(); ++i)
             if (!(settings.oscillators[i].gain < kSilent))
@@ -348,10 +346,7 @@ SynthBank::SynthBank(uint32_t voices, float sampleRate)
 
 SynthBank::~SynthBank() = default;
 
-uint32_t SynthBank::ScratchBytes(uint32_t frames) noexcept
-{
-    return 3 * ScratchRuns::RunBytes(frames);
-}
+uint32_t SynthBank::ScratchBytes(uint32_t frames) noexcept { return 3 * ScratchRuns::RunBytes(frames); }
 
 void SynthBank::Reset()
 {
@@ -364,8 +359,8 @@ void SynthBank::Reset()
 // The voices and their oscillators are inlined here: calls per voice and oscillator cost a short block as
 // much as their set-up.
 TESSALY_AVX2_CLONES void SynthBank::Render(float* output, uint32_t frames,
-    const MultichannelBufferView<float>& frequency, const MultichannelBufferView<float>& amplitude,
-    const float* level, ProcessingMemoryPool& pool, uint32_t silentVoices)
+    const MultichannelBufferView<float>& frequency, const MultichannelBufferView<float>& amplitude, const float* level,
+    ProcessingMemoryPool& pool, uint32_t silentVoices)
 {
     std::fill(output, output + frames, 0.0f);
     // Rests counted under other settings move on by those before these apply, and the LFO's reach,

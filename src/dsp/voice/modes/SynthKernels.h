@@ -34,9 +34,8 @@ struct ChunkShaping {
 };
 
 /// The read the gathering loop takes for one frame: false where the frame is not heard or reads no table.
-inline bool FrameRead(const ChunkShaping& shaping, const Instrument::Wavetable::ShapeIndex& shapes,
-    double tableLength, float f, float amplitude, float level, float lfo, float phase, double& position,
-    const float*& start) noexcept
+inline bool FrameRead(const ChunkShaping& shaping, const Instrument::Wavetable::ShapeIndex& shapes, double tableLength,
+    float f, float amplitude, float level, float lfo, float phase, double& position, const float*& start) noexcept
 {
     if (!(f > kSilent && amplitude > kSilent))
         return false;
@@ -55,11 +54,7 @@ using Longs4 = int64_t __attribute__((vector_size(32)));
 using Longs2 = int64_t __attribute__((vector_size(16)));
 
 // Unaligned loads into a vector; taken by reference, as wide vectors are not passed by value here.
-template <class Vector>
-void LoadVector(Vector& v, const void* from) noexcept
-{
-    std::memcpy(&v, from, sizeof(v));
-}
+template <class Vector> void LoadVector(Vector& v, const void* from) noexcept { std::memcpy(&v, from, sizeof(v)); }
 
 /// The positions and shape starts of a chunk's reads when every frame of it is heard and reads the
 /// table, eight frames at a time with the arithmetic of FrameRead (the position and shape rounding
@@ -139,8 +134,8 @@ void LoadVector(Vector& v, const void* from) noexcept
         || _mm_movemask_pd(reinterpret_cast<__m128d>(insideBoth)) != 0x3)
         return false;
     for (; i < count; ++i)
-        if (!FrameRead(shaping, shapes, tableLength, f[i], amplitude[i], level[i], lfo[i], phases[i], positions[i],
-                starts[i]))
+        if (!FrameRead(
+                shaping, shapes, tableLength, f[i], amplitude[i], level[i], lfo[i], phases[i], positions[i], starts[i]))
             return false;
     return true;
 }

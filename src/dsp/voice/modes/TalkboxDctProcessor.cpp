@@ -53,7 +53,8 @@ using Doubles2 = double __attribute__((vector_size(16)));
 /// after another in the order of its values, as a plain loop over its array would, and waits on its
 /// own sum alone; four values of each array are read at a time and turned into four steps of all lanes.
 /// Always inlined, so that the AVX2 copy of the frame holds the four sums in one register.
-__attribute__((always_inline)) inline void normsOfFour(uint32_t n, const float* const* x, uint32_t count, double* out) noexcept
+__attribute__((always_inline)) inline void normsOfFour(
+    uint32_t n, const float* const* x, uint32_t count, double* out) noexcept
 {
     // Lanes past `count` read the first array again and are dropped.
     const float* a = x[0];
@@ -119,7 +120,8 @@ __attribute__((always_inline)) inline void normsOfTwo(uint32_t n, const float* a
 }
 
 /// The Euclidean norms of `count` arrays of n values, four at a time.
-__attribute__((always_inline)) inline void norms(uint32_t n, const float* const* x, uint32_t count, double* out) noexcept
+__attribute__((always_inline)) inline void norms(
+    uint32_t n, const float* const* x, uint32_t count, double* out) noexcept
 {
     if (count == 2) {
         normsOfTwo(n, x[0], x[1], out);
@@ -188,7 +190,8 @@ inline void scaleBins(float* spectrum, uint32_t bins, const float* gains) noexce
 
 /// Above `lo` (in bins) the shaped spectrum moves towards the scaled voice, all the way from `hi` on.
 /// Always inlined, so that the AVX2 copy of the frame runs its steps a register wide.
-__attribute__((always_inline)) inline void blendVoiceAbove(float* shaped, const float* voice, uint32_t bins, float lo, float hi, float voiceScale) noexcept
+__attribute__((always_inline)) inline void blendVoiceAbove(
+    float* shaped, const float* voice, uint32_t bins, float lo, float hi, float voiceScale) noexcept
 {
     auto blendOne = [&](uint32_t j) {
         const float fj = float(j);
@@ -255,8 +258,9 @@ struct TalkboxDctProcessor::Resolution {
 };
 
 TalkboxDctProcessor::TalkboxDctProcessor(float sampleRate, int32_t channels, int32_t maxBlockFrames)
-    : sampleRate_(sampleRate), channels_(std::clamp<int32_t>(channels, 1, int32_t(kMaxChannels))),
-      maxBlockFrames_(maxBlockFrames)
+    : sampleRate_(sampleRate)
+    , channels_(std::clamp<int32_t>(channels, 1, int32_t(kMaxChannels)))
+    , maxBlockFrames_(maxBlockFrames)
 {
     // Both resolutions the talkbox switches between are built now: a switch happens on the audio thread.
     resolutionFor(kMinimalShift);
@@ -302,8 +306,8 @@ void TalkboxDctProcessor::buildResolution(Resolution& r, int32_t shift)
     const auto minLag = uint32_t(std::lround(sampleRate_ / kHighestPitchHz));
     const auto maxLag = uint32_t(std::lround(sampleRate_ / kLowestPitchHz));
     if (!r.tracker)
-        r.tracker = std::make_unique<Synapse::PitchTracker>(minLag, maxLag, false, kTrackerHistory,
-                                                            kTrackerLatticePeriod, sampleRate_);
+        r.tracker = std::make_unique<Synapse::PitchTracker>(
+            minLag, maxLag, false, kTrackerHistory, kTrackerLatticePeriod, sampleRate_);
     r.tracker->configure(minLag, maxLag, uint32_t(r.hop));
     // The tracker's frame (a few of its longest periods) is centred on the transform's window.
     const auto trackerFrame = int32_t(r.tracker->frameLength());
@@ -367,8 +371,8 @@ uint32_t TalkboxDctProcessor::latencySamples(int32_t shift) const noexcept
 {
     const float seconds = analysisSeconds(std::max(shift, 0));
     const auto rate = int32_t(std::lround(sampleRate_));
-    return uint32_t(OversampledFilterbank::HopFor(kOverlap, rate, seconds) +
-                    OversampledFilterbank::LatencyFor(kOverlap, -1, rate, seconds));
+    return uint32_t(OversampledFilterbank::HopFor(kOverlap, rate, seconds)
+        + OversampledFilterbank::LatencyFor(kOverlap, -1, rate, seconds));
 }
 
 int32_t TalkboxDctProcessor::getFFTSize() const noexcept { return active_->fftSize; }
@@ -389,8 +393,8 @@ uint32_t TalkboxDctProcessor::GetScratchSize() const noexcept
 }
 
 void TalkboxDctProcessor::process(const MultichannelBufferView<float>& output,
-                                  const MultichannelBufferView<const float>& voice,
-                                  const MultichannelBufferView<const float>& carrier, ProcessingMemoryPool* scratch) noexcept
+    const MultichannelBufferView<const float>& voice, const MultichannelBufferView<const float>& carrier,
+    ProcessingMemoryPool* scratch) noexcept
 {
     lastCallSteps_ = {};
     Resolution& r = *active_;
@@ -512,8 +516,8 @@ TESSALY_AVX2_CLONES void TalkboxDctProcessor::analyseVoice(ProcessingMemoryPool*
     // Its work space is the frame the analysis has just been through.
     r.dct.TransformUpTo(cep, cep, uint32_t(r.frameCutoff), frame);
 
-    r.shaping = {envelopeDepthPercent_, shiftSemitones_, sibilanceHz_, sibilanceGain_, levelFollowsVoice_,
-                 gainCeiling_, gainFloor_};
+    r.shaping = {envelopeDepthPercent_, shiftSemitones_, sibilanceHz_, sibilanceGain_, levelFollowsVoice_, gainCeiling_,
+        gainFloor_};
     r.shapingPending = true;
     r.ringFilled = 0;
     r.pitchAnalysed = false;
@@ -539,8 +543,8 @@ TESSALY_AVX2_CLONES void TalkboxDctProcessor::shapeFrame(ProcessingMemoryPool* s
     const uint32_t stride = spectrumStride(uint32_t(r.fftSize));
     std::optional<ScratchFloats> frameScratch;
     if (scratch)
-        frameScratch.emplace(*scratch, kTransformAlignmentFloats - 1 + uint32_t(r.fftSize) + channels * stride, 0,
-                             false);
+        frameScratch.emplace(
+            *scratch, kTransformAlignmentFloats - 1 + uint32_t(r.fftSize) + channels * stride, 0, false);
     float* const frame = frameScratch ? onTransformBoundary(frameScratch->Data()) : r.carrierBank.FrameScratch();
     float* const spectraMemory = frameScratch ? frame + r.fftSize : nullptr;
 
@@ -550,7 +554,8 @@ TESSALY_AVX2_CLONES void TalkboxDctProcessor::shapeFrame(ProcessingMemoryPool* s
     // computed again only when the cutoff moves.
     if (cutoff != r.taperCutoff) {
         for (int32_t j = taperStart; j < cutoff; ++j) {
-            const float w = 0.5f + 0.5f * float(std::cos(double(j - taperStart) * std::numbers::pi / double(cutoff - taperStart)));
+            const float w = 0.5f
+                + 0.5f * float(std::cos(double(j - taperStart) * std::numbers::pi / double(cutoff - taperStart)));
             r.taper[size_t(j - taperStart)] = w * w;
         }
         r.taperCutoff = cutoff;
@@ -645,7 +650,8 @@ TESSALY_AVX2_CLONES void TalkboxDctProcessor::shapeFrame(ProcessingMemoryPool* s
         r.lastGain[c] = gain;
 
         // Above the crossover the voice's own spectrum comes through, so consonants stay clear.
-        const float voiceScale = float((shaped * gain + kTinyLevel) * settings.sibilanceGain / (voiceNorm + kTinyLevel));
+        const float voiceScale
+            = float((shaped * gain + kTinyLevel) * settings.sibilanceGain / (voiceNorm + kTinyLevel));
         blendVoiceAbove(s, voiceSpectrum, bins, lo, hi, voiceScale);
     }
     // Nothing reads the shaped spectra after this: the inverse transforms may run on them.

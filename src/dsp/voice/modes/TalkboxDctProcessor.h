@@ -81,7 +81,7 @@ public:
     /// so each one finds the lines the one before wrote still in cache, where each buffer of its own would
     /// have been cold. The output is the same bit for bit.
     void process(const MultichannelBufferView<float>& output, const MultichannelBufferView<const float>& voice,
-                 const MultichannelBufferView<const float>& carrier, ProcessingMemoryPool* scratch = nullptr) noexcept;
+        const MultichannelBufferView<const float>& carrier, ProcessingMemoryPool* scratch = nullptr) noexcept;
     /// The scratch `process` takes at most, whatever the latency shift.
     uint32_t GetScratchSize() const noexcept;
 

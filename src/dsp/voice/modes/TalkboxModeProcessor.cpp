@@ -57,7 +57,8 @@ __attribute__((always_inline)) inline void softClip8(Floats8& d) noexcept
 }
 
 /// out[i] = softClip(in[i] * gain) * post.
-__attribute__((always_inline)) inline void clipRun(const float* in, float* out, uint32_t frames, float gain, float post) noexcept
+__attribute__((always_inline)) inline void clipRun(
+    const float* in, float* out, uint32_t frames, float gain, float post) noexcept
 {
     uint32_t i = 0;
     for (; i + 8 <= frames; i += 8) {
@@ -73,7 +74,8 @@ __attribute__((always_inline)) inline void clipRun(const float* in, float* out, 
 }
 
 /// out[i] = out[i] * wet + dry[i] * dryShare.
-__attribute__((always_inline)) inline void blendRun(float* out, const float* dry, uint32_t frames, float wet, float dryShare) noexcept
+__attribute__((always_inline)) inline void blendRun(
+    float* out, const float* dry, uint32_t frames, float wet, float dryShare) noexcept
 {
     uint32_t i = 0;
     for (; i + 8 <= frames; i += 8) {
@@ -93,8 +95,8 @@ TalkboxSpeakerStage::TalkboxSpeakerStage() = default;
 TalkboxSpeakerStage::~TalkboxSpeakerStage() = default;
 
 void TalkboxSpeakerStage::Create(std::unique_ptr<TalkboxSpeakerStage>& holder, uint32_t channels, ElementHost* host,
-                                 std::shared_ptr<const TalkboxImpulseSource> impulses, const String& impulseFolder,
-                                 float sampleRate, uint32_t maxBlockFrames)
+    std::shared_ptr<const TalkboxImpulseSource> impulses, const String& impulseFolder, float sampleRate,
+    uint32_t maxBlockFrames)
 {
     auto stage = std::make_unique<TalkboxSpeakerStage>();
     stage->Init(channels, host, std::move(impulses), impulseFolder, sampleRate, maxBlockFrames);
@@ -103,8 +105,9 @@ void TalkboxSpeakerStage::Create(std::unique_ptr<TalkboxSpeakerStage>& holder, u
 
 void TalkboxSpeakerStage::Destroy(std::unique_ptr<TalkboxSpeakerStage>& holder) noexcept { holder.reset(); }
 
-void TalkboxSpeakerStage::Init(uint32_t channels, ElementHost* host, std::shared_ptr<const TalkboxImpulseSource> impulses,
-                               const String& impulseFolder, float sampleRate, uint32_t maxBlockFrames)
+void TalkboxSpeakerStage::Init(uint32_t channels, ElementHost* host,
+    std::shared_ptr<const TalkboxImpulseSource> impulses, const String& impulseFolder, float sampleRate,
+    uint32_t maxBlockFrames)
 {
     dry_.assign(size_t{std::min(channels, kMaxChannels)} * maxBlockFrames, 0.0f);
     speakerTarget_ = speakerCurrent_ = 0.0f;
@@ -113,8 +116,8 @@ void TalkboxSpeakerStage::Init(uint32_t channels, ElementHost* host, std::shared
     impulseInstalled_ = false;
     convolvers_.clear();
     for (uint32_t c = 0; c < channels; ++c) {
-        convolvers_.push_back(std::make_unique<PartConvNoLock>(kImpulseCapacity, 1, 1, kSmallestPartitionOrder,
-                                                               kLargestPartitionOrder, host, host != nullptr));
+        convolvers_.push_back(std::make_unique<PartConvNoLock>(
+            kImpulseCapacity, 1, 1, kSmallestPartitionOrder, kLargestPartitionOrder, host, host != nullptr));
         if (c < 2)
             convolvers_.back()->ReserveTwinSharing();
     }
@@ -252,9 +255,8 @@ void TalkboxSpeakerStage::catchUp() noexcept
     }
     for (auto& convolver : convolvers_)
         convolver->SetUnheard(frames);
-    const auto channel = [&](uint32_t c, uint32_t offset) {
-        return restRing_.data() + size_t{c} * restRingFrames_ + first + offset;
-    };
+    const auto channel
+        = [&](uint32_t c, uint32_t offset) { return restRing_.data() + size_t{c} * restRingFrames_ + first + offset; };
     for (uint32_t done = 0; done < frames;) {
         const uint32_t next = nextCallStart(start, done + 1, frames);
         const uint32_t n = next - done;
@@ -272,7 +274,7 @@ void TalkboxSpeakerStage::catchUp() noexcept
 }
 
 TESSALY_AVX2_CLONES void TalkboxSpeakerStage::Process(const MultichannelBufferView<const float>& input,
-                                  const MultichannelBufferView<float>& output, ProcessingMemoryPool& scratch) noexcept
+    const MultichannelBufferView<float>& output, ProcessingMemoryPool& scratch) noexcept
 {
     const uint32_t channels = std::min(output.GetNumChannels(), input.GetNumChannels());
     const uint32_t frames = output.GetNumFrames();
@@ -304,8 +306,8 @@ TESSALY_AVX2_CLONES void TalkboxSpeakerStage::Process(const MultichannelBufferVi
         // Two channels side by side: a carrier that is the same on both (the synthesizer's) is transformed once.
         uint32_t c = 0;
         if (channels >= 2 && convolvers_.size() >= 2) {
-            convolvers_[0]->ProcessInPlaceWithTwin(*convolvers_[1], frames, output.GetChannelPointers()[0],
-                                                   output.GetChannelPointers()[1]);
+            convolvers_[0]->ProcessInPlaceWithTwin(
+                *convolvers_[1], frames, output.GetChannelPointers()[0], output.GetChannelPointers()[1]);
             c = 2;
         }
         for (; c < channels && c < convolvers_.size(); ++c) {
@@ -332,10 +334,10 @@ TESSALY_AVX2_CLONES void TalkboxSpeakerStage::Process(const MultichannelBufferVi
 }
 
 TalkboxModeProcessor::TalkboxModeProcessor(ElementHost* host, uint32_t voices, uint32_t channels,
-                                           std::shared_ptr<const TalkboxImpulseSource> impulses,
-                                           const String& impulseFolder, float sampleRate, uint32_t maxBlockFrames)
-    : dct_(sampleRate, int32_t(std::max(channels, 1u)), int32_t(maxBlockFrames)),
-      channels_(std::clamp(channels, 1u, kMaxChannels))
+    std::shared_ptr<const TalkboxImpulseSource> impulses, const String& impulseFolder, float sampleRate,
+    uint32_t maxBlockFrames)
+    : dct_(sampleRate, int32_t(std::max(channels, 1u)), int32_t(maxBlockFrames))
+    , channels_(std::clamp(channels, 1u, kMaxChannels))
 {
     carrier_.Init(voices, channels_, sampleRate, maxBlockFrames);
     SpeakerStage::Create(speaker_, channels_, host, std::move(impulses), impulseFolder, sampleRate, maxBlockFrames);
@@ -408,13 +410,15 @@ void TalkboxModeProcessor::SetLatencyMode(uint32_t mode)
     latencyFader_->BeginChange();
 }
 
-uint32_t TalkboxModeProcessor::LatencyForMode(uint32_t mode) const noexcept { return dct_.latencySamples(shiftFor(mode)); }
+uint32_t TalkboxModeProcessor::LatencyForMode(uint32_t mode) const noexcept
+{
+    return dct_.latencySamples(shiftFor(mode));
+}
 
 void TalkboxModeProcessor::Process(const MultichannelBufferView<float>& modeBus, ModeVoiceBlock& voiceBlock,
-                                   const float* levelReference, uint32_t levelFrames, const float* singer,
-                                   uint32_t singerFrames, const float* analysis, uint32_t analysisFrames,
-                                   const MultichannelBufferView<const float>* sidechain, ProcessingMemoryPool& scratch,
-                                   uint16_t flags, bool soloCarrier)
+    const float* levelReference, uint32_t levelFrames, const float* singer, uint32_t singerFrames,
+    const float* analysis, uint32_t analysisFrames, const MultichannelBufferView<const float>* sidechain,
+    ProcessingMemoryPool& scratch, uint16_t flags, bool soloCarrier)
 {
     if (carrier_.SkipsBlock())
         return;
@@ -434,8 +438,8 @@ void TalkboxModeProcessor::Process(const MultichannelBufferView<float>& modeBus,
     } else if (sidechain) {
         ModeCarrierStage::MixDownSidechain(*sidechain, w);
     } else {
-        carrier_.RenderCarrier(work.Channel(0), frames, voiceBlock, flags, levelReference, levelFrames, singer,
-                               singerFrames, scratch);
+        carrier_.RenderCarrier(
+            work.Channel(0), frames, voiceBlock, flags, levelReference, levelFrames, singer, singerFrames, scratch);
         for (uint32_t c = 1; c < channels; ++c)
             IPP::Copy32(frames, work.Channel(0), work.Channel(c));
     }

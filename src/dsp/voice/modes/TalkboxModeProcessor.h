@@ -37,14 +37,14 @@ public:
     static constexpr uint32_t kImpulseCapacity = 288000;
     static constexpr uint32_t kSmallestPartitionOrder = 7;
     static constexpr uint32_t kLargestPartitionOrder = 9;
-    static inline const float kPreGain = float(std::exp(-1.1512926));  // -10 dB
+    static inline const float kPreGain = float(std::exp(-1.1512926)); // -10 dB
     static inline const float kPostGain = float(std::exp(-0.8059048)); // -7 dB
 
     /// Blocks of up to `maxBlockFrames` keep their clipped signal in the stage's own memory; longer
     /// ones in scratch.
     static void Create(std::unique_ptr<TalkboxSpeakerStage>& holder, uint32_t channels, ElementHost* host,
-                       std::shared_ptr<const TalkboxImpulseSource> impulses, const String& impulseFolder,
-                       float sampleRate, uint32_t maxBlockFrames = 0);
+        std::shared_ptr<const TalkboxImpulseSource> impulses, const String& impulseFolder, float sampleRate,
+        uint32_t maxBlockFrames = 0);
     static void Destroy(std::unique_ptr<TalkboxSpeakerStage>& holder) noexcept;
 
     TalkboxSpeakerStage();
@@ -58,7 +58,7 @@ public:
     void setSpeaker(float position) noexcept;
     /// input and output have the same shape and may be the same block.
     void Process(const MultichannelBufferView<const float>& input, const MultichannelBufferView<float>& output,
-                 ProcessingMemoryPool& scratch) noexcept;
+        ProcessingMemoryPool& scratch) noexcept;
     void Reset() noexcept;
 
     /// On (the default), the convolvers rest while the share stands at 0, where nobody hears them, and
@@ -73,7 +73,7 @@ public:
 
 private:
     void Init(uint32_t channels, ElementHost* host, std::shared_ptr<const TalkboxImpulseSource> impulses,
-              const String& impulseFolder, float sampleRate, uint32_t maxBlockFrames);
+        const String& impulseFolder, float sampleRate, uint32_t maxBlockFrames);
 
     bool restsNow(uint32_t channels) const noexcept;
     /// Keeps a resting block's clipped signal, and where its call began, for the convolvers to catch up on.
@@ -123,8 +123,8 @@ public:
     enum class SibilanceMode : uint32_t { Bright = 0, Classic = 1, Dark = 2 };
 
     TalkboxModeProcessor(ElementHost* host, uint32_t voices, uint32_t channels,
-                         std::shared_ptr<const TalkboxImpulseSource> impulses, const String& impulseFolder,
-                         float sampleRate, uint32_t maxBlockFrames);
+        std::shared_ptr<const TalkboxImpulseSource> impulses, const String& impulseFolder, float sampleRate,
+        uint32_t maxBlockFrames);
     ~TalkboxModeProcessor();
     TalkboxModeProcessor(const TalkboxModeProcessor&) = delete;
     TalkboxModeProcessor& operator=(const TalkboxModeProcessor&) = delete;
@@ -147,9 +147,9 @@ public:
     /// One block added into modeBus. analysis is the voice imposed on the carrier; sidechain, when not
     /// null, replaces the synthesizer as the carrier. flags: ModeSynthFlags.
     void Process(const MultichannelBufferView<float>& modeBus, ModeVoiceBlock& voiceBlock, const float* levelReference,
-                 uint32_t levelFrames, const float* singer, uint32_t singerFrames, const float* analysis,
-                 uint32_t analysisFrames, const MultichannelBufferView<const float>* sidechain,
-                 ProcessingMemoryPool& scratch, uint16_t flags, bool soloCarrier);
+        uint32_t levelFrames, const float* singer, uint32_t singerFrames, const float* analysis,
+        uint32_t analysisFrames, const MultichannelBufferView<const float>* sidechain, ProcessingMemoryPool& scratch,
+        uint16_t flags, bool soloCarrier);
 
     static constexpr float kCrossfadeSeconds = 0.1f;
     static inline const float kLimitGain = float(std::exp(2.763102)); // +24 dB

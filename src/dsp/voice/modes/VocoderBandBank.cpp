@@ -4,8 +4,8 @@
 
 #include "dsp/framework/ElementHost.h"
 #include "dsp/voice/modes/ModeUtilityProcessor.h"
-#include "dsp/voice/modes/StateVariableFilter.h"
 #include "dsp/voice/modes/ScratchBlocks.h"
+#include "dsp/voice/modes/StateVariableFilter.h"
 
 #include <algorithm>
 #include <bit>
@@ -231,8 +231,8 @@ void VocoderBandBank::Process(const MultichannelBufferView<float>& output,
         std::memset(v, 0, sizeof(float) * frames);
         std::memset(y, 0, sizeof(float) * wide);
     } else {
-        const ScratchRuns::Run layout[] = {{frames}, {frames, 0, false}, {frames, 0, false}, {wide, 0, false},
-            {wide}, {wide, 0, false}, {frames, 8, false}};
+        const ScratchRuns::Run layout[] = {{frames}, {frames, 0, false}, {frames, 0, false}, {wide, 0, false}, {wide},
+            {wide, 0, false}, {frames, 8, false}};
         runs.emplace(pool, layout);
         v = runs->Data(0);
         s = runs->Data(1);

@@ -3,9 +3,9 @@
 #include "dsp/blocks/CrossfadeBypass.h"
 #include "dsp/framework/ElementHost.h"
 #include "dsp/voice/modes/EnvelopeMatcher.h"
+#include "dsp/voice/modes/ScratchBlocks.h"
 #include "dsp/voice/modes/VocoderBandBank.h"
 #include "dsp/voice/modes/VocoderSpectralFrontEnd.h"
-#include "dsp/voice/modes/ScratchBlocks.h"
 
 #include <algorithm>
 #include <array>
@@ -213,7 +213,8 @@ void VocoderModeProcessor::Process(const MultichannelBufferView<float>& bus, Mod
             std::memcpy(k.Channel(c), k.Channel(0), sizeof(float) * frames);
     }
 
-    const MultichannelBufferView<const float>& voiceView = carrier_.OneChannelView(voice, std::min(voiceFrames, frames));
+    const MultichannelBufferView<const float>& voiceView
+        = carrier_.OneChannelView(voice, std::min(voiceFrames, frames));
     if ((flags & ModeSynthFlags::kKazoo) == 0) {
         bands_->Process(kView, voiceView, *carrierView);
         EnvelopeMatcher::Process(*matcher_, voiceView, kRead, kView, pool);

@@ -10,7 +10,6 @@ namespace DSP {
 
 using namespace SynthKernels;
 
-
 WavetableSet MakeWavetableSet(const Instrument::WavetableManager::HarmonicsMap& family, float upperHz)
 {
     WavetableSet result;

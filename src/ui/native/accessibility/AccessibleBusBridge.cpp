@@ -18,8 +18,8 @@
 #include "ui/native/accessibility/AccessibleTexts.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <utility>
@@ -27,13 +27,13 @@
 namespace UI::Native {
 
 namespace A = AccessibleAttribute;
+using Platform::AccessibleBusRole;
+using Platform::AccessibleBusState;
+using Platform::accessibleBusStateBit;
 using Platform::AccessibleBusInterface::Action;
 using Platform::AccessibleBusInterface::Component;
 using Platform::AccessibleBusInterface::Selection;
 using Platform::AccessibleBusInterface::Text;
-using Platform::AccessibleBusRole;
-using Platform::AccessibleBusState;
-using Platform::accessibleBusStateBit;
 
 namespace {
 
@@ -153,14 +153,14 @@ bool hasValue(AccessibleNode& node)
 
 bool readsAsText(AccessibleNode& node)
 {
-    return dynamic_cast<AccessibleStaticText*>(&node) || dynamic_cast<AccessibleEdit*>(&node) ||
-           dynamic_cast<AccessibleComboBox*>(&node);
+    return dynamic_cast<AccessibleStaticText*>(&node) || dynamic_cast<AccessibleEdit*>(&node)
+        || dynamic_cast<AccessibleComboBox*>(&node);
 }
 
 bool hasSelection(AccessibleNode& node)
 {
-    return dynamic_cast<AccessibleListBox*>(&node) || dynamic_cast<AccessibleComboBoxPopup*>(&node) ||
-           dynamic_cast<AccessibleFileExplorer*>(&node);
+    return dynamic_cast<AccessibleListBox*>(&node) || dynamic_cast<AccessibleComboBoxPopup*>(&node)
+        || dynamic_cast<AccessibleFileExplorer*>(&node);
 }
 
 bool isControl(AccessibleBusRole role)
@@ -175,8 +175,10 @@ bool isControl(AccessibleBusRole role)
     case AccessibleBusRole::ComboBox:
     case AccessibleBusRole::ListItem:
     case AccessibleBusRole::MenuItem:
-    case AccessibleBusRole::PageTab: return true;
-    default: return false;
+    case AccessibleBusRole::PageTab:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -190,7 +192,10 @@ std::size_t closedMenuItemIndex(int item) { return static_cast<std::size_t>(kClo
 // Every control's first action does what the Enter key does to it. The model gives buttons, boxes and
 // items a press that does; a dial or a slider has only its steps, so it is given the key itself.
 constexpr const char* kEnterActionName = "activate";
-bool activatesByKey(AccessibleBusRole role) { return role == AccessibleBusRole::Dial || role == AccessibleBusRole::Slider; }
+bool activatesByKey(AccessibleBusRole role)
+{
+    return role == AccessibleBusRole::Dial || role == AccessibleBusRole::Slider;
+}
 
 /// The Enter key to `window` as the frame hands a key to the control that has the keyboard.
 void sendEnterKey(Window& window)
@@ -218,7 +223,9 @@ Platform::AccessibleBusExtents extentsOf(const Rect& rect)
 /// An id's view with its frame held, its tree, and its node (null for the view itself), for one question.
 class AccessibleBusBridge::Resolved {
 public:
-    explicit Resolved(HVFrameView& v) : view(&v), held(v.getFrame())
+    explicit Resolved(HVFrameView& v)
+        : view(&v)
+        , held(v.getFrame())
     {
         if (held.frame)
             server = dynamic_cast<AccessibilityServer*>(held.frame->getAccessibilityRoot());
@@ -258,14 +265,13 @@ public:
     int item = -1;
 };
 
-struct AccessibleBusBridge::Listening final : Trackable {};
+struct AccessibleBusBridge::Listening final : Trackable { };
 
 AccessibleBusBridge::AccessibleBusBridge()
     : listening_(std::make_unique<Listening>())
 {
-    AccessibilityServer::notifications().connect(listening_.get(), [this](AccessibleNode* node, AccessibleNotification kind) {
-        onNotification(node, static_cast<int>(kind));
-    });
+    AccessibilityServer::notifications().connect(listening_.get(),
+        [this](AccessibleNode* node, AccessibleNotification kind) { onNotification(node, static_cast<int>(kind)); });
     AccessibilityServer::treeDropped().connect(listening_.get(), [this] { scheduleChildCheck(); });
     AccessibilityServer::windowsChanged().connect(listening_.get(), [this](Window* window) { windowChanged(window); });
     bus_ = std::make_unique<Platform::AccessibilityBus>(Platform::RunLoop::shared(), *this, kApplicationName);
@@ -287,12 +293,12 @@ AccessibleBusBridge* AccessibleBusBridge::current() { return bridge(); }
 bool AccessibleBusBridge::holdKey(HVFrameView& view, const Platform::WindowEvent& key)
 {
     HVFrameView* target = &view;
-    return holdKey(view.weak_from_this(), [target](const Platform::WindowEvent& event) { target->handleKey(event); },
-                   key);
+    return holdKey(
+        view.weak_from_this(), [target](const Platform::WindowEvent& event) { target->handleKey(event); }, key);
 }
 
 bool AccessibleBusBridge::holdKey(std::weak_ptr<void> owner, std::function<void(const Platform::WindowEvent&)> deliver,
-                                  const Platform::WindowEvent& key)
+    const Platform::WindowEvent& key)
 {
     AccessibleBusBridge* self = bridge();
     // Behind a held key, every key waits its turn, so that none overtakes another.
@@ -453,8 +459,8 @@ void AccessibleBusBridge::popupLetGo()
 
 void AccessibleBusBridge::announceActivation(HVFrameView& view)
 {
-    const bool active = !boxIsOpen() &&
-                        (activeViews_.count(&view) != 0 || (!activePopups_.empty() && announcedActive_.count(&view)));
+    const bool active
+        = !boxIsOpen() && (activeViews_.count(&view) != 0 || (!activePopups_.empty() && announcedActive_.count(&view)));
     if (active == (announcedActive_.count(&view) != 0))
         return;
     if (active)
@@ -507,8 +513,8 @@ void AccessibleBusBridge::announceFocusIn(HVFrameView& view)
         const AccessibleValue enabled = node->attributeValue(String(A::Enabled));
         const bool usable = !std::holds_alternative<bool>(enabled) || std::get<bool>(enabled);
         // A control that only takes the keyboard: giving it to a button or a page tab may press it.
-        const bool plays = role == AccessibleBusRole::Dial || role == AccessibleBusRole::Slider ||
-                           role == AccessibleBusRole::ComboBox || role == AccessibleBusRole::CheckBox;
+        const bool plays = role == AccessibleBusRole::Dial || role == AccessibleBusRole::Slider
+            || role == AccessibleBusRole::ComboBox || role == AccessibleBusRole::CheckBox;
         if (usable && !firstControl && plays)
             firstControl = node;
         if (usable && !firstList && role == AccessibleBusRole::List && !node->children().empty())
@@ -743,8 +749,8 @@ bool AccessibleBusBridge::describe(Id id, Platform::AccessibleBusObject& out)
     // The row or menu item that the keys stand on has the focus within its list.
     if (auto* popupItem = dynamic_cast<AccessibleComboBoxPopupItem*>(&node); popupItem && popupItem->isHighlighted())
         states |= bit(AccessibleBusState::Focused);
-    if (dynamic_cast<AccessibleFileExplorerRow*>(&node) && isOn(node.attributeValue(String(A::Selected))) && node.parent() &&
-        isOn(node.parent()->attributeValue(String(A::Focused))))
+    if (dynamic_cast<AccessibleFileExplorerRow*>(&node) && isOn(node.attributeValue(String(A::Selected)))
+        && node.parent() && isOn(node.parent()->attributeValue(String(A::Focused))))
         states |= bit(AccessibleBusState::Focused);
     switch (out.role) {
     case AccessibleBusRole::ToggleButton:
@@ -756,7 +762,8 @@ bool AccessibleBusBridge::describe(Id id, Platform::AccessibleBusObject& out)
         break;
     case AccessibleBusRole::PushButton:
         // A plain button's value is whether it is held down; an edit field's is its text.
-        if (const AccessibleValue pressed = node.attributeValue(String(A::Value)); std::get_if<bool>(&pressed) && isOn(pressed))
+        if (const AccessibleValue pressed = node.attributeValue(String(A::Value));
+            std::get_if<bool>(&pressed) && isOn(pressed))
             states |= bit(AccessibleBusState::Pressed);
         break;
     case AccessibleBusRole::MenuItem:
@@ -766,7 +773,8 @@ bool AccessibleBusBridge::describe(Id id, Platform::AccessibleBusObject& out)
             bool highlight = false;
             if (menu)
                 for (AccessibleNode* sibling : menu->children())
-                    if (auto* other = dynamic_cast<AccessibleComboBoxPopupItem*>(sibling); other && other->isHighlighted())
+                    if (auto* other = dynamic_cast<AccessibleComboBoxPopupItem*>(sibling);
+                        other && other->isHighlighted())
                         highlight = true;
             states |= bit(AccessibleBusState::Selectable);
             if (highlight ? item->isHighlighted() : isOn(node.attributeValue(String(A::Selected))))
@@ -785,7 +793,8 @@ bool AccessibleBusBridge::describe(Id id, Platform::AccessibleBusObject& out)
         if (node.uiwindow() && popupOf(node.uiwindow()))
             states |= bit(AccessibleBusState::Expanded);
         break;
-    default: break;
+    default:
+        break;
     }
     out.states = states;
     // What a client first saw is what later changes are told against.
@@ -900,8 +909,9 @@ Platform::AccessibleBusExtents AccessibleBusBridge::extents(Id id)
         if (part < 0)
             return extentsOf(panel->panelScreenRect());
         const std::vector<AccessiblePanel::Part> parts = panel->panelParts();
-        return static_cast<std::size_t>(part) < parts.size() ? extentsOf(parts[static_cast<std::size_t>(part)].screenRect)
-                                                             : Platform::AccessibleBusExtents{};
+        return static_cast<std::size_t>(part) < parts.size()
+            ? extentsOf(parts[static_cast<std::size_t>(part)].screenRect)
+            : Platform::AccessibleBusExtents{};
     }
     const std::unique_ptr<Resolved> resolved = resolve(id);
     if (!resolved)
@@ -932,8 +942,8 @@ AccessibleBusBridge::Id AccessibleBusBridge::objectAt(Id id, std::int32_t x, std
     const std::unique_ptr<Resolved> resolved = resolve(id);
     if (!resolved)
         return id;
-    AccessibleNode* hit = resolved->node ? resolved->node->hitTest(Point(x, y))
-                                        : resolved->view->accessibilityHitTest(Point(x, y));
+    AccessibleNode* hit
+        = resolved->node ? resolved->node->hitTest(Point(x, y)) : resolved->view->accessibilityHitTest(Point(x, y));
     if (hit && hit->isIgnored() && !dynamic_cast<AccessibleComboBoxPopup*>(hit))
         hit = AccessibleNode::unignoredAncestor(hit);
     return hit ? idFor(*resolved->view, hit) : id;
@@ -1026,8 +1036,8 @@ AccessibleBusBridge::relations(Id id)
     HVFrameView* view = nullptr;
     {
         const std::unique_ptr<Resolved> resolved = resolve(id);
-        AccessibleButtonControl* button =
-            resolved && resolved->node && resolved->item == -1 ? buttonControlOf(*resolved->node) : nullptr;
+        AccessibleButtonControl* button
+            = resolved && resolved->node && resolved->item == -1 ? buttonControlOf(*resolved->node) : nullptr;
         if (!button)
             return {};
         group = button->choiceGroup();
@@ -1099,7 +1109,8 @@ std::string AccessibleBusBridge::text(Id id)
         if (part < 0)
             return panel->panelText();
         const std::vector<AccessiblePanel::Part> parts = panel->panelParts();
-        return static_cast<std::size_t>(part) < parts.size() ? parts[static_cast<std::size_t>(part)].name : std::string();
+        return static_cast<std::size_t>(part) < parts.size() ? parts[static_cast<std::size_t>(part)].name
+                                                             : std::string();
     }
     const std::unique_ptr<Resolved> resolved = resolve(id);
     if (!resolved)
@@ -1143,8 +1154,8 @@ bool AccessibleBusBridge::selectChild(Id id, std::size_t index)
             return false;
         if (AccessibleComboControl* combo = resolved->closedMenuOf())
             combo->choose(static_cast<unsigned>(closedMenuItemIndex(resolved->item)));
-        else if (dynamic_cast<AccessibleComboBoxPopupItem*>(resolved->node) ||
-            dynamic_cast<AccessibleFileExplorerRow*>(resolved->node))
+        else if (dynamic_cast<AccessibleComboBoxPopupItem*>(resolved->node)
+            || dynamic_cast<AccessibleFileExplorerRow*>(resolved->node))
             resolved->node->performAction(String(AccessibleAction::Press));
         else
             resolved->node->setAttributeValue(String(A::Focused), AccessibleValue(true));
@@ -1372,15 +1383,15 @@ AccessiblePanel* AccessibleBusBridge::panelOf(Id id, int* part) const
 bool AccessibleBusBridge::boxIsOpen() const
 {
     return std::any_of(panels_.begin(), panels_.end(),
-                       [](const AccessiblePanel* panel) { return panel->panelKind() == AccessiblePanel::Kind::Box; });
+        [](const AccessiblePanel* panel) { return panel->panelKind() == AccessiblePanel::Kind::Box; });
 }
 
 std::vector<AccessibleBusBridge::Id> AccessibleBusBridge::fieldsIn(const HVFrameView& view)
 {
     std::vector<Id> list;
     for (AccessiblePanel* panel : panels_)
-        if (panel->panelKind() == AccessiblePanel::Kind::Field && panel->panelHostView() &&
-            HVFrameView::fromNativeView(panel->panelHostView()) == &view)
+        if (panel->panelKind() == AccessiblePanel::Kind::Field && panel->panelHostView()
+            && HVFrameView::fromNativeView(panel->panelHostView()) == &view)
             list.push_back(idFor(Key{nullptr, nullptr, -1, panel}));
     return list;
 }
@@ -1388,8 +1399,8 @@ std::vector<AccessibleBusBridge::Id> AccessibleBusBridge::fieldsIn(const HVFrame
 bool AccessibleBusBridge::describePanel(AccessiblePanel& panel, int part, Id id, Platform::AccessibleBusObject& out)
 {
     auto bit = [](AccessibleBusState state) { return accessibleBusStateBit(state); };
-    const Platform::AccessibleBusStates shown = bit(AccessibleBusState::Enabled) | bit(AccessibleBusState::Sensitive) |
-                                                bit(AccessibleBusState::Visible) | bit(AccessibleBusState::Showing);
+    const Platform::AccessibleBusStates shown = bit(AccessibleBusState::Enabled) | bit(AccessibleBusState::Sensitive)
+        | bit(AccessibleBusState::Visible) | bit(AccessibleBusState::Showing);
     out.states = shown;
     out.interfaces = Component;
     if (part >= 0) {
@@ -1415,9 +1426,9 @@ bool AccessibleBusBridge::describePanel(AccessiblePanel& panel, int part, Id id,
         out.role = panel.panelRole();
         out.name = panel.panelName();
         // An in-place editor has the keyboard for as long as it is open.
-        out.states |= bit(AccessibleBusState::Focusable) | bit(AccessibleBusState::Focused) |
-                      bit(AccessibleBusState::Editable) | bit(AccessibleBusState::SingleLine) |
-                      bit(AccessibleBusState::SelectableText);
+        out.states |= bit(AccessibleBusState::Focusable) | bit(AccessibleBusState::Focused)
+            | bit(AccessibleBusState::Editable) | bit(AccessibleBusState::SingleLine)
+            | bit(AccessibleBusState::SelectableText);
         out.interfaces |= Text;
     }
     reportedStates_.try_emplace(id, out.states);
@@ -1493,15 +1504,15 @@ void AccessibleBusBridge::openPanel(AccessiblePanel& panel)
 
 void AccessibleBusBridge::changePanel(AccessiblePanel& panel)
 {
-    if (bus_->status() != Platform::AccessibilityBus::Status::Registered ||
-        std::find(panels_.begin(), panels_.end(), &panel) == panels_.end())
+    if (bus_->status() != Platform::AccessibilityBus::Status::Registered
+        || std::find(panels_.begin(), panels_.end(), &panel) == panels_.end())
         return;
     const Id id = idFor(Key{nullptr, nullptr, -1, &panel});
     if (panel.panelKind() == AccessiblePanel::Kind::Box) {
         for (Id child : children(id)) {
             Platform::AccessibleBusObject object;
-            if (describe(child, object) && (object.states & accessibleBusStateBit(AccessibleBusState::Focused)) &&
-                child != focused_)
+            if (describe(child, object) && (object.states & accessibleBusStateBit(AccessibleBusState::Focused))
+                && child != focused_)
                 moveFocusTo(child);
         }
         return;
@@ -1516,14 +1527,15 @@ void AccessibleBusBridge::changePanel(AccessiblePanel& panel)
         while (head > 0 && (static_cast<unsigned char>(now[head]) & 0xC0) == 0x80)
             --head; // never inside a character
         std::size_t tail = 0;
-        while (tail < now.size() - head && tail < told.size() - head &&
-               now[now.size() - 1 - tail] == told[told.size() - 1 - tail])
+        while (tail < now.size() - head && tail < told.size() - head
+            && now[now.size() - 1 - tail] == told[told.size() - 1 - tail])
             ++tail;
-        while (tail > 0 && now.size() - tail < now.size() && (static_cast<unsigned char>(now[now.size() - tail]) & 0xC0) == 0x80)
+        while (tail > 0 && now.size() - tail < now.size()
+            && (static_cast<unsigned char>(now[now.size() - tail]) & 0xC0) == 0x80)
             --tail;
-        const auto offset = static_cast<std::int32_t>(
-            std::count_if(now.begin(), now.begin() + static_cast<std::ptrdiff_t>(head),
-                          [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+        const auto offset
+            = static_cast<std::int32_t>(std::count_if(now.begin(), now.begin() + static_cast<std::ptrdiff_t>(head),
+                [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
         const std::string removed = told.substr(head, told.size() - head - tail);
         const std::string added = now.substr(head, now.size() - head - tail);
         told = now;

@@ -39,7 +39,7 @@ public:
     /// The same for a window of our own that is no frame view (a modal panel's): `deliver` gets the key
     /// back, while `owner` lives.
     static bool holdKey(std::weak_ptr<void> owner, std::function<void(const Platform::WindowEvent&)> deliver,
-                        const Platform::WindowEvent& key);
+        const Platform::WindowEvent& key);
     /// A modal piece of ours opened: it is shown on the bus, takes the keyboard and is announced. A box
     /// becomes the active window; a field, the focus within the window it edits.
     static void panelOpened(AccessiblePanel& panel);

@@ -29,7 +29,10 @@ void AccessibleButton::perform(const String&)
         control_->click();
 }
 
-std::vector<String> AccessibleToggleButton::names() { return withAccessibleNames(AccessibleButton::names(), {A::Value}); }
+std::vector<String> AccessibleToggleButton::names()
+{
+    return withAccessibleNames(AccessibleButton::names(), {A::Value});
+}
 
 AccessibleValue AccessibleToggleButton::value(const String& attribute)
 {
@@ -42,9 +45,10 @@ AccessibleValue AccessibleToggleButton::value(const String& attribute)
     return AccessibleButton::value(attribute);
 }
 
-AccessibleCheckBox::AccessibleCheckBox(Window* window, AccessibleNode* parent,
-                                       std::unique_ptr<AccessibleCheckControl> control)
-    : AccessibleButton(window, parent, nullptr), check_(control.get())
+AccessibleCheckBox::AccessibleCheckBox(
+    Window* window, AccessibleNode* parent, std::unique_ptr<AccessibleCheckControl> control)
+    : AccessibleButton(window, parent, nullptr)
+    , check_(control.get())
 {
     control_ = std::move(control);
 }
@@ -58,7 +62,10 @@ AccessibleValue AccessibleCheckBox::value(const String& attribute)
     return AccessibleButton::value(attribute);
 }
 
-std::vector<String> AccessibleTab::names() { return withAccessibleNames(AccessibleNode::names(), {A::Enabled, A::Title, A::Value}); }
+std::vector<String> AccessibleTab::names()
+{
+    return withAccessibleNames(AccessibleNode::names(), {A::Enabled, A::Title, A::Value});
+}
 
 AccessibleValue AccessibleTab::value(const String& attribute)
 {

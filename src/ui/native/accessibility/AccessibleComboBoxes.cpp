@@ -7,8 +7,8 @@ namespace UI::Native {
 
 namespace A = AccessibleAttribute;
 
-AccessibleComboBox::AccessibleComboBox(Window* window, AccessibleNode* parent,
-                                       std::unique_ptr<AccessibleComboControl> control)
+AccessibleComboBox::AccessibleComboBox(
+    Window* window, AccessibleNode* parent, std::unique_ptr<AccessibleComboControl> control)
     : AccessibleControlNode(window, parent, std::move(control))
 {
     if (window_ && control_)
@@ -41,7 +41,10 @@ AccessibleValue AccessibleComboBox::value(const String& attribute)
     return AccessibleNode::value(attribute);
 }
 
-std::vector<String> AccessibleComboBox::actions() { return withAccessibleNames({}, {AccessibleAction::Press, AccessibleAction::ShowMenu}); }
+std::vector<String> AccessibleComboBox::actions()
+{
+    return withAccessibleNames({}, {AccessibleAction::Press, AccessibleAction::ShowMenu});
+}
 
 void AccessibleComboBox::perform(const String&)
 {
@@ -61,7 +64,8 @@ void AccessibleComboBoxPopup::buildChildren(std::vector<std::unique_ptr<Accessib
 
 std::vector<String> AccessibleComboBoxPopup::names()
 {
-    return withAccessibleNames(AccessibleNode::names(), {A::Enabled, A::Children, A::VisibleChildren, A::SelectedChildren});
+    return withAccessibleNames(
+        AccessibleNode::names(), {A::Enabled, A::Children, A::VisibleChildren, A::SelectedChildren});
 }
 
 AccessibleValue AccessibleComboBoxPopup::value(const String& attribute)
@@ -83,9 +87,10 @@ AccessibleNode* AccessibleComboBoxPopup::hit(Point screenPoint)
     return this;
 }
 
-AccessibleComboBoxPopupItem::AccessibleComboBoxPopupItem(Window* popup, AccessibleComboBoxPopup* parent,
-                                                         unsigned itemIndex)
-    : AccessibleNode(popup, parent), itemIndex_(itemIndex)
+AccessibleComboBoxPopupItem::AccessibleComboBoxPopupItem(
+    Window* popup, AccessibleComboBoxPopup* parent, unsigned itemIndex)
+    : AccessibleNode(popup, parent)
+    , itemIndex_(itemIndex)
 {
 }
 
@@ -112,7 +117,10 @@ bool AccessibleComboBoxPopupItem::isHighlighted()
     return highlighted.m_bValid && highlighted.m_val == itemIndex_;
 }
 
-std::vector<String> AccessibleComboBoxPopupItem::names() { return withAccessibleNames(AccessibleNode::names(), {A::Selected}); }
+std::vector<String> AccessibleComboBoxPopupItem::names()
+{
+    return withAccessibleNames(AccessibleNode::names(), {A::Selected});
+}
 
 AccessibleValue AccessibleComboBoxPopupItem::value(const String& attribute)
 {
@@ -140,7 +148,7 @@ AccessibleValue AccessibleComboBoxPopupItem::value(const String& attribute)
         return itemScreenRect().topLeft();
     if (is(attribute, A::Title) || is(attribute, A::Description))
         return combo && itemIndex_ < combo->itemCount() ? AccessibleValue(combo->itemText(itemIndex_))
-                                                         : AccessibleValue(String());
+                                                        : AccessibleValue(String());
     if (is(attribute, A::Window) || is(attribute, A::TopLevelUIElement))
         return hostView();
     if (is(attribute, A::Parent))
@@ -150,7 +158,10 @@ AccessibleValue AccessibleComboBoxPopupItem::value(const String& attribute)
     return {};
 }
 
-std::vector<String> AccessibleComboBoxPopupItem::actions() { return withAccessibleNames({}, {AccessibleAction::Press}); }
+std::vector<String> AccessibleComboBoxPopupItem::actions()
+{
+    return withAccessibleNames({}, {AccessibleAction::Press});
+}
 
 void AccessibleComboBoxPopupItem::perform(const String&)
 {

@@ -19,7 +19,7 @@ public:
     /// Opens the list unless it is open.
     virtual void performPress() = 0;
     /// Chooses item `index` as the user's choice, the list staying closed.
-    virtual void choose(unsigned) {}
+    virtual void choose(unsigned) { }
     /// The first signal the box emits once a user's choice has set the new selection; null when none.
     virtual Signal<>* choiceSignal() = 0;
 };

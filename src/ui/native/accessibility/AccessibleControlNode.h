@@ -12,11 +12,11 @@ namespace UI::Native {
 // its node. Nodes ask them only while attached. Main thread.
 
 /// A node that answers for its widget through a `Control` view, which it owns.
-template <class Control, class Base = AccessibleNode>
-class AccessibleControlNode : public Base {
+template <class Control, class Base = AccessibleNode> class AccessibleControlNode : public Base {
 public:
     AccessibleControlNode(Window* window, AccessibleNode* parent, std::unique_ptr<Control> control)
-        : Base(window, parent), control_(std::move(control))
+        : Base(window, parent)
+        , control_(std::move(control))
     {
     }
 

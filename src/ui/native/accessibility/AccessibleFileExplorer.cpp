@@ -7,8 +7,8 @@ namespace UI::Native {
 
 namespace A = AccessibleAttribute;
 
-AccessibleFileExplorer::AccessibleFileExplorer(Window* window, AccessibleNode* parent,
-                                               std::unique_ptr<AccessibleFileExplorerControl> control)
+AccessibleFileExplorer::AccessibleFileExplorer(
+    Window* window, AccessibleNode* parent, std::unique_ptr<AccessibleFileExplorerControl> control)
     : AccessibleControlNode(window, parent, std::move(control))
 {
 }
@@ -31,7 +31,8 @@ std::vector<AccessibleNode*> AccessibleFileExplorer::childNodes()
     if (rows_.size() > count)
         rows_.resize(count);
     while (rows_.size() < count)
-        rows_.push_back(std::make_unique<AccessibleFileExplorerRow>(window_, this, static_cast<unsigned>(rows_.size())));
+        rows_.push_back(
+            std::make_unique<AccessibleFileExplorerRow>(window_, this, static_cast<unsigned>(rows_.size())));
     std::vector<AccessibleNode*> list;
     list.reserve(rows_.size());
     for (const auto& row : rows_)
@@ -47,7 +48,8 @@ void AccessibleFileExplorer::detachNode()
 }
 
 AccessibleFileExplorerRow::AccessibleFileExplorerRow(Window* explorer, AccessibleFileExplorer* parent, unsigned row)
-    : AccessibleNode(explorer, parent), row_(row)
+    : AccessibleNode(explorer, parent)
+    , row_(row)
 {
 }
 

@@ -24,8 +24,8 @@ public:
 /// its rows are kept as children for the clients that read lists row by row.
 class AccessibleFileExplorer final : public AccessibleControlNode<AccessibleFileExplorerControl> {
 public:
-    AccessibleFileExplorer(Window* window, AccessibleNode* parent,
-                           std::unique_ptr<AccessibleFileExplorerControl> control = nullptr);
+    AccessibleFileExplorer(
+        Window* window, AccessibleNode* parent, std::unique_ptr<AccessibleFileExplorerControl> control = nullptr);
     ~AccessibleFileExplorer() override;
 
 protected:

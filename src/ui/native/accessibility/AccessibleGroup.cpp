@@ -37,7 +37,7 @@ std::vector<String> AccessibleGroup::names()
 {
     std::vector<String> list;
     for (const char* name : {A::Role, A::Description, A::Parent, A::Position, A::Size, A::Help, A::Window,
-                             A::TopLevelUIElement, A::RoleDescription, A::Focused, A::Children})
+             A::TopLevelUIElement, A::RoleDescription, A::Focused, A::Children})
         list.emplace_back(name);
     return list;
 }

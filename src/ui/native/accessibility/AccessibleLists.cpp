@@ -39,8 +39,8 @@ unsigned AccessibleListBox::arrayAttributeCount(const String& attribute)
     return 0;
 }
 
-std::vector<AccessibleNode*> AccessibleListBox::arrayAttributeValues(const String& attribute, unsigned index,
-                                                                     unsigned maxCount)
+std::vector<AccessibleNode*> AccessibleListBox::arrayAttributeValues(
+    const String& attribute, unsigned index, unsigned maxCount)
 {
     std::vector<AccessibleNode*> all;
     if (is(attribute, A::Children))

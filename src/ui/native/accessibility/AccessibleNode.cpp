@@ -15,8 +15,8 @@ namespace A = AccessibleAttribute;
 
 String accessibleRoleDescription(const char* role) { return String(role ? role : ""); }
 
-std::optional<AccessibleValue> accessibleRoleValue(const String& attribute, const char* role,
-                                                   const char* roleDescription)
+std::optional<AccessibleValue> accessibleRoleValue(
+    const String& attribute, const char* role, const char* roleDescription)
 {
     if (AccessibleNode::is(attribute, A::Role))
         return String(role);
@@ -74,7 +74,8 @@ private:
 // ---- the base node -----------------------------------------------------------------------------
 
 AccessibleNode::AccessibleNode(Window* window, AccessibleNode* parent)
-    : window_(window), parent_(parent)
+    : window_(window)
+    , parent_(parent)
 {
 }
 
@@ -188,7 +189,7 @@ std::vector<String> AccessibleNode::baseAttributeNamesFor(Window* window)
     std::vector<String> list;
     list.reserve(12);
     for (const char* name : {A::Role, A::Description, A::Parent, A::Position, A::Size, A::Help, A::Window,
-                             A::TopLevelUIElement, A::RoleDescription, A::Focused})
+             A::TopLevelUIElement, A::RoleDescription, A::Focused})
         list.emplace_back(name);
     if (window && !window->getBoundParameterName().IsEmpty())
         list.emplace_back(A::BoundParameter);
@@ -305,10 +306,11 @@ void AccessibleNode::appendDotData(String& out)
     Entry entry(*this);
     const String self = accessibleAddressText(this);
     const bool shown = !ignored();
-    out += "\"" + self + "\" [label=\"" + getAccessibleTitle(window_) + "\\n" + self + "\" color=" +
-           (shown ? "red" : "black") + "];\n";
+    out += "\"" + self + "\" [label=\"" + getAccessibleTitle(window_) + "\\n" + self
+        + "\" color=" + (shown ? "red" : "black") + "];\n";
     if (shown)
-        out += "\"" + self + "\" -> \"" + accessibleAddressText(unignoredAncestor(parent_)) + "\" [color=red style=dotted];\n";
+        out += "\"" + self + "\" -> \"" + accessibleAddressText(unignoredAncestor(parent_))
+            + "\" [color=red style=dotted];\n";
     out += "\"" + self + "\" -> \"" + accessibleAddressText(parent_) + "\" [style=dotted];\n";
     appendChildDotData(out);
 }

@@ -81,7 +81,7 @@ struct AccessibleHostView {
 
 /// One answer to an attribute question; `std::monostate` is "no value".
 using AccessibleValue = std::variant<std::monostate, bool, int, float, String, Point, Size, AccessibleNode*,
-                                     std::vector<AccessibleNode*>, AccessibleHostView>;
+    std::vector<AccessibleNode*>, AccessibleHostView>;
 
 /// Stands for one `UI::Window` before an accessibility client: attributes, actions, hit testing and focus,
 /// answered from the window. Nodes hold their window and parent weakly; `detach` cuts both when the tree
@@ -142,14 +142,14 @@ protected:
     virtual void setValue(const String& attribute, const AccessibleValue& value);
     virtual bool ignored();
     virtual std::vector<String> actions() { return {}; }
-    virtual void perform(const String&) {}
+    virtual void perform(const String&) { }
     virtual AccessibleNode* hit(Point) { return this; }
     virtual AccessibleNode* focused() { return this; }
     virtual AccessibleNode* find(const Window* window);
     virtual Rect rectOnScreen();
     virtual std::vector<AccessibleNode*> childNodes() { return {}; }
     virtual void detachNode();
-    virtual void appendChildDotData(String&) {}
+    virtual void appendChildDotData(String&) { }
 
     /// The host view of the window's frame, as the Window attribute reports it.
     AccessibleHostView hostView() const;
@@ -166,8 +166,8 @@ private:
 String accessibleRoleDescription(const char* role);
 /// A node's answer to the Role and RoleDescription attributes (the role's own description unless one is
 /// given); unset for any other attribute.
-std::optional<AccessibleValue> accessibleRoleValue(const String& attribute, const char* role,
-                                                   const char* roleDescription = nullptr);
+std::optional<AccessibleValue> accessibleRoleValue(
+    const String& attribute, const char* role, const char* roleDescription = nullptr);
 /// A number as a client reads it and as values are typed ("0.48", "12").
 String accessibleNumberText(float value);
 /// `names` with `more` appended: how a node adds its own attributes to its base's.

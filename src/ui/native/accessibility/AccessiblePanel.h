@@ -34,7 +34,7 @@ public:
     virtual Rect panelScreenRect() const = 0;
     virtual std::vector<Part> panelParts() const { return {}; }
     /// Does what a click on part `index` does.
-    virtual void activatePart(std::size_t) {}
+    virtual void activatePart(std::size_t) { }
     /// A field's text and its selection, the caret at `end`.
     virtual std::string panelText() const { return {}; }
     virtual Platform::AccessibleBusTextRange panelSelection() const { return {}; }

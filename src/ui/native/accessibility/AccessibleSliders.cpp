@@ -8,9 +8,10 @@ namespace UI::Native {
 
 namespace A = AccessibleAttribute;
 
-AccessibleSlider::AccessibleSlider(Window* window, AccessibleNode* parent,
-                                   std::unique_ptr<AccessibleSliderControl> control)
-    : AccessibleNode(window, parent), control_(std::move(control))
+AccessibleSlider::AccessibleSlider(
+    Window* window, AccessibleNode* parent, std::unique_ptr<AccessibleSliderControl> control)
+    : AccessibleNode(window, parent)
+    , control_(std::move(control))
 {
 }
 
@@ -21,8 +22,8 @@ AccessibleSlider::AccessibleSlider(Window* window, AccessibleNode* parent)
 
 std::vector<String> AccessibleSlider::names()
 {
-    return withAccessibleNames(AccessibleNode::names(),
-                {A::Orientation, A::Enabled, A::Value, A::MinValue, A::MaxValue, A::ValueDescription});
+    return withAccessibleNames(
+        AccessibleNode::names(), {A::Orientation, A::Enabled, A::Value, A::MinValue, A::MaxValue, A::ValueDescription});
 }
 
 AccessibleValue AccessibleSlider::value(const String& attribute)
@@ -46,7 +47,10 @@ AccessibleValue AccessibleSlider::value(const String& attribute)
     return AccessibleNode::value(attribute);
 }
 
-std::vector<String> AccessibleSlider::actions() { return withAccessibleNames({}, {AccessibleAction::Increment, AccessibleAction::Decrement}); }
+std::vector<String> AccessibleSlider::actions()
+{
+    return withAccessibleNames({}, {AccessibleAction::Increment, AccessibleAction::Decrement});
+}
 
 void AccessibleSlider::perform(const String& action)
 {
@@ -95,8 +99,8 @@ void AccessibleSliderGroup::perform(const String& action)
 
 std::vector<String> AccessibleKnob::names()
 {
-    return withAccessibleNames(AccessibleNode::names(),
-                               {A::Orientation, A::Enabled, A::Value, A::MinValue, A::MaxValue, A::ValueDescription});
+    return withAccessibleNames(
+        AccessibleNode::names(), {A::Orientation, A::Enabled, A::Value, A::MinValue, A::MaxValue, A::ValueDescription});
 }
 
 AccessibleValue AccessibleKnob::value(const String& attribute)
@@ -120,7 +124,10 @@ AccessibleValue AccessibleKnob::value(const String& attribute)
     return AccessibleNode::value(attribute);
 }
 
-std::vector<String> AccessibleKnob::actions() { return withAccessibleNames({}, {AccessibleAction::Increment, AccessibleAction::Decrement}); }
+std::vector<String> AccessibleKnob::actions()
+{
+    return withAccessibleNames({}, {AccessibleAction::Increment, AccessibleAction::Decrement});
+}
 
 void AccessibleKnob::perform(const String& action)
 {

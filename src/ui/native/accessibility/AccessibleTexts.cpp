@@ -33,7 +33,10 @@ void AccessibleEdit::perform(const String&)
         control_->runInlineEdit();
 }
 
-std::vector<String> AccessibleStaticText::names() { return withAccessibleNames(AccessibleNode::names(), {A::Enabled, A::Value}); }
+std::vector<String> AccessibleStaticText::names()
+{
+    return withAccessibleNames(AccessibleNode::names(), {A::Enabled, A::Value});
+}
 
 AccessibleValue AccessibleStaticText::value(const String& attribute)
 {

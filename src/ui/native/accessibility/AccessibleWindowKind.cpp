@@ -31,8 +31,7 @@ void registerAccessibleWindowKind(std::shared_ptr<AccessibleWindowKind> kind)
 void unregisterAccessibleWindowKind(const AccessibleWindowKind* kind)
 {
     auto& list = kinds();
-    list.erase(std::remove_if(list.begin(), list.end(), [kind](const auto& k) { return k.get() == kind; }),
-               list.end());
+    list.erase(std::remove_if(list.begin(), list.end(), [kind](const auto& k) { return k.get() == kind; }), list.end());
 }
 
 std::unique_ptr<AccessibleNode> makeAccessibleNode(Window* window, AccessibleNode* parent)

@@ -16,9 +16,12 @@ constexpr int kLineGapPx = 2;
 std::uint32_t markColour(AlertStyle style)
 {
     switch (style) {
-    case AlertStyle::Critical: return 0xFFC83C32;
-    case AlertStyle::Warning: return 0xFFE0A020;
-    case AlertStyle::Informational: break;
+    case AlertStyle::Critical:
+        return 0xFFC83C32;
+    case AlertStyle::Warning:
+        return 0xFFE0A020;
+    case AlertStyle::Informational:
+        break;
     }
     return 0xFF3870C8;
 }
@@ -55,9 +58,12 @@ std::vector<String> wrapText(const String& text, int widthPx)
     return lines;
 }
 
-AlertSession::AlertSession(Platform::WindowSystem& system, const String& message, AlertStyle style,
-                           std::vector<std::string> buttons)
-    : system_(system), message_(message), style_(style), buttons_(std::move(buttons))
+AlertSession::AlertSession(
+    Platform::WindowSystem& system, const String& message, AlertStyle style, std::vector<std::string> buttons)
+    : system_(system)
+    , message_(message)
+    , style_(style)
+    , buttons_(std::move(buttons))
 {
     if (buttons_.empty())
         buttons_.push_back("OK");
@@ -92,7 +98,8 @@ Rect AlertSession::buttonRect(int index) const
 int AlertSession::run()
 {
     const std::vector<Platform::ScreenInfo> screens = system_.getScreens();
-    const Platform::WindowRect area = screens.empty() ? Platform::WindowRect{0, 0, 1024, 768} : screens.front().workArea;
+    const Platform::WindowRect area
+        = screens.empty() ? Platform::WindowRect{0, 0, 1024, 768} : screens.front().workArea;
     const Point at(area.x + (area.width - size_.width) / 2, area.y + (area.height - size_.height) / 3);
     window_ = std::make_unique<ModalPanelWindow>(
         system_, [this](DrawContext& context, Size size) { paint(context, size); },
@@ -120,7 +127,7 @@ std::vector<AccessiblePanel::Part> AlertSession::panelParts() const
     Part message;
     message.name = text;
     message.screenRect = Rect(box.left + kMarginPx, box.right - kMarginPx, box.top + kMarginPx,
-                              box.top + (buttonRects_.empty() ? size_.height : buttonRects_.front().top) - kMarginPx);
+        box.top + (buttonRects_.empty() ? size_.height : buttonRects_.front().top) - kMarginPx);
     parts.push_back(message);
     // In the order a reader would move through them: left to right, the default last.
     for (std::size_t i = buttons_.size(); i-- > 0;) {

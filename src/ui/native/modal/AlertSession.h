@@ -24,8 +24,8 @@ public:
     static constexpr int kButtonMinWidthPx = 76;
     static constexpr int kButtonGapPx = 10;
 
-    AlertSession(Platform::WindowSystem& system, const String& message, AlertStyle style,
-                 std::vector<std::string> buttons);
+    AlertSession(
+        Platform::WindowSystem& system, const String& message, AlertStyle style, std::vector<std::string> buttons);
     ~AlertSession() override;
     AlertSession(const AlertSession&) = delete;
     AlertSession& operator=(const AlertSession&) = delete;

@@ -51,9 +51,12 @@ void drawStartText(DrawContext& context, Font& font, const Rect& rect, const Str
 String confirmTitle(FileBrowserSession::Mode mode)
 {
     switch (mode) {
-    case FileBrowserSession::Mode::Save: return String("Save");
-    case FileBrowserSession::Mode::Open: return String("Open");
-    case FileBrowserSession::Mode::Folder: break;
+    case FileBrowserSession::Mode::Save:
+        return String("Save");
+    case FileBrowserSession::Mode::Open:
+        return String("Open");
+    case FileBrowserSession::Mode::Folder:
+        break;
     }
     return String("Choose");
 }
@@ -74,11 +77,13 @@ bool confirmReplace(const std::string& path)
         return true;
     const std::string name = fs::path(path).filename().string();
     return askYesNo(nullptr, String("Replace"),
-                    String("\"%1\" already exists. Do you want to replace it?").Arg(String(name)), true, 0, 2);
+        String("\"%1\" already exists. Do you want to replace it?").Arg(String(name)), true, 0, 2);
 }
 
 FileBrowserSession::FileBrowserSession(Platform::WindowSystem& system, Setup setup)
-    : system_(system), setup_(std::move(setup)), name_(setup_.fileName)
+    : system_(system)
+    , setup_(std::move(setup))
+    , name_(setup_.fileName)
 {
     types_ = setup_.types;
     const OutputOptionsWidget& output = setup_.output;
@@ -166,19 +171,25 @@ Rect FileBrowserSession::controlRect(Control control) const
     const int right = kWidthPx - kMarginPx;
     const int formatTop = accessoryTop_ + static_cast<int>(setup_.checkboxes.size()) * kCheckRowPx + 3;
     switch (control) {
-    case Control::Up: return Rect(Point(kMarginPx, listTop_ - kButtonHeightPx - 6), Size(kUpWidthPx, kButtonHeightPx));
-    case Control::Confirm: return Rect(Point(right - kButtonWidthPx, buttonsTop_), Size(kButtonWidthPx, kButtonHeightPx));
+    case Control::Up:
+        return Rect(Point(kMarginPx, listTop_ - kButtonHeightPx - 6), Size(kUpWidthPx, kButtonHeightPx));
+    case Control::Confirm:
+        return Rect(Point(right - kButtonWidthPx, buttonsTop_), Size(kButtonWidthPx, kButtonHeightPx));
     case Control::Cancel:
         return Rect(Point(right - 2 * kButtonWidthPx - 10, buttonsTop_), Size(kButtonWidthPx, kButtonHeightPx));
     case Control::NewFolder:
-        return setup_.mode == Mode::Open ? Rect() : Rect(Point(kMarginPx, buttonsTop_), Size(kButtonWidthPx + 10, kButtonHeightPx));
+        return setup_.mode == Mode::Open
+            ? Rect()
+            : Rect(Point(kMarginPx, buttonsTop_), Size(kButtonWidthPx + 10, kButtonHeightPx));
     case Control::Format:
-        return setup_.output.choices.empty() ? Rect()
-                                             : Rect(Point(kMarginPx + kLabelWidthPx, formatTop), Size(kChooserWidthPx, kButtonHeightPx));
+        return setup_.output.choices.empty()
+            ? Rect()
+            : Rect(Point(kMarginPx + kLabelWidthPx, formatTop), Size(kChooserWidthPx, kButtonHeightPx));
     case Control::OutputOptions:
         return setup_.output.choices.empty() || !setup_.output.optionsCallback
-                   ? Rect()
-                   : Rect(Point(kMarginPx + kLabelWidthPx + kChooserWidthPx + 20, formatTop), Size(kOptionsWidthPx, kButtonHeightPx));
+            ? Rect()
+            : Rect(Point(kMarginPx + kLabelWidthPx + kChooserWidthPx + 20, formatTop),
+                Size(kOptionsWidthPx, kButtonHeightPx));
     }
     return Rect();
 }
@@ -186,7 +197,8 @@ Rect FileBrowserSession::controlRect(Control control) const
 std::vector<std::string> FileBrowserSession::run()
 {
     const std::vector<Platform::ScreenInfo> screens = system_.getScreens();
-    const Platform::WindowRect area = screens.empty() ? Platform::WindowRect{0, 0, 1024, 768} : screens.front().workArea;
+    const Platform::WindowRect area
+        = screens.empty() ? Platform::WindowRect{0, 0, 1024, 768} : screens.front().workArea;
     const Point at(area.x + (area.width - size_.width) / 2, area.y + (area.height - size_.height) / 4);
     window_ = std::make_unique<ModalPanelWindow>(
         system_, [this](DrawContext& context, Size size) { paint(context, size); },
@@ -220,7 +232,8 @@ void FileBrowserSession::paint(DrawContext& context, Size size)
     look.drawButton(context, up, String("Up"), false);
     const Rect pathRect(up.right + 10, kWidthPx - kMarginPx, up.top, up.bottom);
     checked_value<String> ellipsis;
-    drawStartText(context, font, pathRect, font.elideText(String(folder_), pathRect.width(), 1, ellipsis), PanelLook::kText);
+    drawStartText(
+        context, font, pathRect, font.elideText(String(folder_), pathRect.width(), 1, ellipsis), PanelLook::kText);
 
     const Rect listRect(kMarginPx, kWidthPx - kMarginPx - 1, listTop_, listTop_ + kListHeightPx - 1);
     context.drawRect(listRect, 1, PanelLook::kFieldBackground, 255);
@@ -239,7 +252,8 @@ void FileBrowserSession::paint(DrawContext& context, Size size)
             context.drawRect(icon, 1, entry.selected ? PanelLook::kHighlightText : 0xFF7AA0D8, 255);
         else
             context.drawRect(icon, 0, ink, 255);
-        drawStartText(context, font, Rect(row.left + 26, row.right, row.top, row.bottom), String(entry.name + (entry.isFolder ? "/" : "")), ink);
+        drawStartText(context, font, Rect(row.left + 26, row.right, row.top, row.bottom),
+            String(entry.name + (entry.isFolder ? "/" : "")), ink);
     }
     context.setClip(all);
 
@@ -252,15 +266,16 @@ void FileBrowserSession::paint(DrawContext& context, Size size)
         context.drawRect(field, 0, PanelLook::kHighlight, 255);
         const int textX = field.left + 4;
         const int textY = field.top + (field.height() - font.getHeight()) / 2;
-        const auto xOf = [&](std::size_t p) { return textX + font.getTextWidth(String(name_.text().substr(0, p)), 1.0f); };
+        const auto xOf
+            = [&](std::size_t p) { return textX + font.getTextWidth(String(name_.text().substr(0, p)), 1.0f); };
         if (name_.hasSelection())
-            context.drawRect(Rect(xOf(name_.selectionStart()), xOf(name_.selectionEnd()) - 1, textY,
-                                  textY + font.getHeight() - 1),
-                             1, PanelLook::kSelection, 255);
+            context.drawRect(
+                Rect(xOf(name_.selectionStart()), xOf(name_.selectionEnd()) - 1, textY, textY + font.getHeight() - 1),
+                1, PanelLook::kSelection, 255);
         context.drawText(font, Point(textX, textY), String(name_.text()), PanelLook::kText, 255);
         if (!name_.hasSelection())
             context.drawLine(Point(xOf(name_.caret()), textY), Point(xOf(name_.caret()), textY + font.getHeight() - 1),
-                             PanelLook::kText, false, 255);
+                PanelLook::kText, false, 255);
     }
 
     for (std::size_t i = 0; i < setup_.checkboxes.size(); ++i) {
@@ -276,10 +291,11 @@ void FileBrowserSession::paint(DrawContext& context, Size size)
     }
     if (!setup_.output.choices.empty()) {
         const Rect chooser = controlRect(Control::Format);
-        drawStartText(context, font, Rect(kMarginPx, chooser.left - 1, chooser.top, chooser.bottom), String("File Format:"), PanelLook::kText);
+        drawStartText(context, font, Rect(kMarginPx, chooser.left - 1, chooser.top, chooser.bottom),
+            String("File Format:"), PanelLook::kText);
         const unsigned index = setup_.output.selectedIndex;
         look.drawButton(context, chooser,
-                   index < setup_.output.choices.size() ? setup_.output.choices[index].name : String("-"), false);
+            index < setup_.output.choices.size() ? setup_.output.choices[index].name : String("-"), false);
         look.drawButton(context, controlRect(Control::OutputOptions), String("Set Output Options\xE2\x80\xA6"), false);
     }
 
@@ -466,7 +482,8 @@ void FileBrowserSession::click(Point at, const Platform::WindowEvent& event)
         enter(row);
         return;
     }
-    selectRow(row, (event.modifiers & Platform::ModifierCommand) != 0, (event.modifiers & Platform::ModifierShift) != 0);
+    selectRow(
+        row, (event.modifiers & Platform::ModifierCommand) != 0, (event.modifiers & Platform::ModifierShift) != 0);
 }
 
 void FileBrowserSession::key(const Platform::WindowEvent& event)
@@ -478,12 +495,22 @@ void FileBrowserSession::key(const Platform::WindowEvent& event)
         if (entries_[static_cast<std::size_t>(i)].selected)
             selected = i;
     switch (event.character) {
-    case Key::Escape: result_.clear(); done_ = true; return;
+    case Key::Escape:
+        result_.clear();
+        done_ = true;
+        return;
     case Key::Return:
-    case Key::Enter: confirm(); return;
-    case Key::Up: selectRow(std::max(0, selected - 1), false, false); return;
-    case Key::Down: selectRow(std::min(static_cast<int>(entries_.size()) - 1, selected + 1), false, false); return;
-    default: break;
+    case Key::Enter:
+        confirm();
+        return;
+    case Key::Up:
+        selectRow(std::max(0, selected - 1), false, false);
+        return;
+    case Key::Down:
+        selectRow(std::min(static_cast<int>(entries_.size()) - 1, selected + 1), false, false);
+        return;
+    default:
+        break;
     }
     if (setup_.mode != Mode::Save) {
         if (event.character == Key::Backspace)
@@ -503,12 +530,24 @@ void FileBrowserSession::key(const Platform::WindowEvent& event)
         return;
     }
     switch (event.character) {
-    case Key::Left: name_.moveLeft(shift); break;
-    case Key::Right: name_.moveRight(shift); break;
-    case Key::Home: name_.moveHome(shift); break;
-    case Key::End: name_.moveEnd(shift); break;
-    case Key::Backspace: name_.deleteBackward(); break;
-    case Key::Delete: name_.deleteForward(); break;
+    case Key::Left:
+        name_.moveLeft(shift);
+        break;
+    case Key::Right:
+        name_.moveRight(shift);
+        break;
+    case Key::Home:
+        name_.moveHome(shift);
+        break;
+    case Key::End:
+        name_.moveEnd(shift);
+        break;
+    case Key::Backspace:
+        name_.deleteBackward();
+        break;
+    case Key::Delete:
+        name_.deleteForward();
+        break;
     default:
         // A name stays in its folder.
         if (event.text.find('/') == std::string::npos)
@@ -532,13 +571,16 @@ void FileBrowserSession::handle(const Platform::WindowEvent& event)
         firstRow_ = std::clamp(firstRow_ - event.wheelDelta / 40, 0, most);
         break;
     }
-    case Type::KeyDown: key(event); break;
+    case Type::KeyDown:
+        key(event);
+        break;
     case Type::CloseRequest:
     case Type::ParentDestroyed:
         result_.clear();
         done_ = true;
         return;
-    default: return;
+    default:
+        return;
     }
     if (!done_ && window_)
         window_->redraw();

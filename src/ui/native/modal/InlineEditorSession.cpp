@@ -19,11 +19,15 @@ constexpr int kVerticalInsetPx = 4;
 } // namespace
 
 InlineEditorSession::InlineEditorSession(Platform::WindowSystem& system, void* view, Point centre,
-                                         const std::string& text, int widthPx, std::vector<char> rejectedCharacters,
-                                         int alignment, Font* font)
-    : system_(system), view_(view), centre_(centre), width_(widthPx > 0 ? widthPx : kDefaultWidthPx),
-      rejected_(std::move(rejectedCharacters)), alignment_(alignment),
-      font_(font ? font : &PanelLook::get().font()), buffer_(text)
+    const std::string& text, int widthPx, std::vector<char> rejectedCharacters, int alignment, Font* font)
+    : system_(system)
+    , view_(view)
+    , centre_(centre)
+    , width_(widthPx > 0 ? widthPx : kDefaultWidthPx)
+    , rejected_(std::move(rejectedCharacters))
+    , alignment_(alignment)
+    , font_(font ? font : &PanelLook::get().font())
+    , buffer_(text)
 {
 }
 
@@ -59,7 +63,7 @@ Platform::AccessibleBusTextRange InlineEditorSession::panelSelection() const
     const std::string& text = buffer_.text();
     const auto characters = [&text](std::size_t bytes) {
         return static_cast<std::int32_t>(std::count_if(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(bytes),
-                                                       [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+            [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
     };
     return {characters(buffer_.anchor()), characters(buffer_.caret())};
 }
@@ -164,43 +168,69 @@ void InlineEditorSession::key(const Platform::WindowEvent& event)
     const bool command = (event.modifiers & Platform::ModifierCommand) != 0;
     const std::uint32_t others = event.modifiers & (Platform::ModifierControl | Platform::ModifierOption);
     switch (event.character) {
-    case Key::Escape: finish(Outcome::Cancelled); return;
+    case Key::Escape:
+        finish(Outcome::Cancelled);
+        return;
     case Key::Return:
     case Key::Enter:
     case '\n':
     case Key::Tab:
-    case Key::BackTab: finish(Outcome::Committed); return;
-    default: break;
+    case Key::BackTab:
+        finish(Outcome::Committed);
+        return;
+    default:
+        break;
     }
     if (command) {
         // Editing keys only with Ctrl alone; every other Ctrl key is swallowed.
         if (others == 0 && !shift) {
             switch (event.character) {
-            case 'x': copy(); buffer_.insert({}); break;
-            case 'c': copy(); break;
-            case 'v': paste(); break;
-            case 'a': buffer_.selectAll(); break;
-            default: break;
+            case 'x':
+                copy();
+                buffer_.insert({});
+                break;
+            case 'c':
+                copy();
+                break;
+            case 'v':
+                paste();
+                break;
+            case 'a':
+                buffer_.selectAll();
+                break;
+            default:
+                break;
             }
         }
         window_->redraw();
         return;
     }
     switch (event.character) {
-    case Key::Left: buffer_.moveLeft(shift); break;
-    case Key::Right: buffer_.moveRight(shift); break;
+    case Key::Left:
+        buffer_.moveLeft(shift);
+        break;
+    case Key::Right:
+        buffer_.moveRight(shift);
+        break;
     case Key::Home:
-    case Key::Up: buffer_.moveHome(shift); break;
+    case Key::Up:
+        buffer_.moveHome(shift);
+        break;
     case Key::End:
-    case Key::Down: buffer_.moveEnd(shift); break;
-    case Key::Backspace: buffer_.deleteBackward(); break;
-    case Key::Delete: buffer_.deleteForward(); break;
+    case Key::Down:
+        buffer_.moveEnd(shift);
+        break;
+    case Key::Backspace:
+        buffer_.deleteBackward();
+        break;
+    case Key::Delete:
+        buffer_.deleteForward();
+        break;
     default:
-        if (event.text.size() == 1 &&
-            std::find(rejected_.begin(), rejected_.end(), event.text[0]) != rejected_.end())
+        if (event.text.size() == 1 && std::find(rejected_.begin(), rejected_.end(), event.text[0]) != rejected_.end())
             return;
-        if (event.character < 128 &&
-            std::find(rejected_.begin(), rejected_.end(), static_cast<char>(event.character)) != rejected_.end())
+        if (event.character < 128
+            && std::find(rejected_.begin(), rejected_.end(), static_cast<char>(event.character)) != rejected_.end())
             return;
         buffer_.insert(event.text);
         break;
@@ -222,7 +252,9 @@ void InlineEditorSession::react(const Platform::WindowEvent& event)
     const Platform::WindowRect r = window_->nativeWindow()->getRect();
     const bool inside = event.x >= 0 && event.y >= 0 && event.x < r.width && event.y < r.height;
     switch (event.type) {
-    case Type::KeyDown: key(event); return;
+    case Type::KeyDown:
+        key(event);
+        return;
     case Type::ButtonDown:
         if (!inside) {
             finish(Outcome::Committed);
@@ -250,11 +282,18 @@ void InlineEditorSession::react(const Platform::WindowEvent& event)
             window_->redraw();
         }
         return;
-    case Type::ButtonUp: selecting_ = false; return;
+    case Type::ButtonUp:
+        selecting_ = false;
+        return;
     case Type::FocusOut:
-    case Type::CloseRequest: finish(Outcome::Committed); return;
-    case Type::ParentDestroyed: finish(Outcome::Cancelled); return;
-    default: return;
+    case Type::CloseRequest:
+        finish(Outcome::Committed);
+        return;
+    case Type::ParentDestroyed:
+        finish(Outcome::Cancelled);
+        return;
+    default:
+        return;
     }
 }
 

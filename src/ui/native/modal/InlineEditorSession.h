@@ -31,7 +31,7 @@ public:
     /// `view` is the frame's native view; `centre` is in its coordinates. Alignment 0 left, 1 centre,
     /// 2 right. `font` may be null (the panels' own font is used).
     InlineEditorSession(Platform::WindowSystem& system, void* view, Point centre, const std::string& text, int widthPx,
-                        std::vector<char> rejectedCharacters, int alignment, Font* font);
+        std::vector<char> rejectedCharacters, int alignment, Font* font);
     ~InlineEditorSession() override;
     InlineEditorSession(const InlineEditorSession&) = delete;
     InlineEditorSession& operator=(const InlineEditorSession&) = delete;

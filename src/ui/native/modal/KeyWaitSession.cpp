@@ -32,7 +32,11 @@ void handClickOn(Platform::WindowSystem& system, const Platform::WindowEvent& ev
     });
 }
 
-KeyWaitSession::KeyWaitSession(Platform::WindowSystem& system, void* view) : system_(system), view_(view) {}
+KeyWaitSession::KeyWaitSession(Platform::WindowSystem& system, void* view)
+    : system_(system)
+    , view_(view)
+{
+}
 
 KeyWaitSession::~KeyWaitSession() = default;
 
@@ -54,8 +58,8 @@ bool KeyWaitSession::run(Key& key)
     if (!window_->open(Rect(Point(origin.x, origin.y), Size(rect.width, rect.height)), true))
         return false;
     void* const view = view_;
-    const bool ended =
-        runModalLoop(system_, [this] { return done_; }, [view] { return HVFrameView::fromNativeView(view) != nullptr; });
+    const bool ended = runModalLoop(
+        system_, [this] { return done_; }, [view] { return HVFrameView::fromNativeView(view) != nullptr; });
     window_->close();
     if (!ended || !gotKey_)
         return false;
@@ -73,15 +77,15 @@ void KeyWaitSession::paint(DrawContext& context, Size size)
             const int height = std::min(buffer->getSize().height, behindHeight_);
             for (int y = 0; y < height; ++y)
                 std::copy_n(behind_.data() + static_cast<std::size_t>(y) * behindWidth_, width,
-                            buffer->getPixels() + static_cast<std::ptrdiff_t>(y) * buffer->getStride());
+                    buffer->getPixels() + static_cast<std::ptrdiff_t>(y) * buffer->getStride());
         }
     }
-    const Rect card(Point((size.width - kCardWidthPx) / 2, (size.height - kCardHeightPx) / 2),
-                    Size(kCardWidthPx, kCardHeightPx));
+    const Rect card(
+        Point((size.width - kCardWidthPx) / 2, (size.height - kCardHeightPx) / 2), Size(kCardWidthPx, kCardHeightPx));
     context.drawRoundedRect(card, 6, 1, PanelLook::kBackground, 255);
     context.drawRoundedRect(card, 6, 0, PanelLook::kRim, 255);
-    context.drawTextAligned(PanelLook::get().font(), card, Point(0, 0), String("Press a key"), PanelLook::kText, 255, 1,
-                            1);
+    context.drawTextAligned(
+        PanelLook::get().font(), card, Point(0, 0), String("Press a key"), PanelLook::kText, 255, 1, 1);
 }
 
 void KeyWaitSession::handle(const Platform::WindowEvent& event)
@@ -101,8 +105,8 @@ void KeyWaitSession::handle(const Platform::WindowEvent& event)
         done_ = true;
         return;
     }
-    if (event.type == Type::ButtonDown &&
-        (event.button == Platform::WindowEvent::LeftButton || event.button == Platform::WindowEvent::RightButton)) {
+    if (event.type == Type::ButtonDown
+        && (event.button == Platform::WindowEvent::LeftButton || event.button == Platform::WindowEvent::RightButton)) {
         done_ = true;
         handClickOn(system_, event, window_->toScreen(event));
         return;

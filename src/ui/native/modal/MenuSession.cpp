@@ -41,7 +41,10 @@ void drawArrow(DrawContext& context, const Rect& row, std::uint32_t colour)
 } // namespace
 
 MenuSession::MenuSession(Platform::WindowSystem& system, DrawnPopupMenu& menu, void* view, Point screenPoint)
-    : system_(system), view_(view), at_(screenPoint), root_(menu)
+    : system_(system)
+    , view_(view)
+    , at_(screenPoint)
+    , root_(menu)
 {
 }
 
@@ -79,8 +82,9 @@ void MenuSession::openLevel(DrawnPopupMenu& menu, Point at, int besideLeft)
             shortcutWidth = std::max(shortcutWidth, look.textWidth(label));
         anySubmenu = anySubmenu || item.submenu != nullptr;
     }
-    const int width = std::max(kMinimumWidthPx, kCheckColumnPx + textWidth + (shortcutWidth ? kShortcutGapPx + shortcutWidth : 0) +
-                                                    (anySubmenu ? kArrowColumnPx : 0) + 2 * kEdgePx);
+    const int width = std::max(kMinimumWidthPx,
+        kCheckColumnPx + textWidth + (shortcutWidth ? kShortcutGapPx + shortcutWidth : 0)
+            + (anySubmenu ? kArrowColumnPx : 0) + 2 * kEdgePx);
     int y = kEdgePx;
     for (const PopupMenu::ItemInfo& item : menu.items) {
         const int h = item.separator ? kSeparatorHeightPx : rowHeight;
@@ -122,21 +126,25 @@ void MenuSession::paintLevel(const Level& level, DrawContext& context, Size size
         const PopupMenu::ItemInfo& item = menu.items[i];
         if (item.separator) {
             const int y = row.top + row.height() / 2;
-            context.drawLine(Point(row.left + kEdgePx, y), Point(row.right - kEdgePx, y), PanelLook::kSeparator, false, 255);
+            context.drawLine(
+                Point(row.left + kEdgePx, y), Point(row.right - kEdgePx, y), PanelLook::kSeparator, false, 255);
             continue;
         }
         const bool selectable = menu.isItemSelectable(i);
         const bool lit = selectable && static_cast<int>(i) == level.hovered;
         if (lit)
             context.drawRect(row, 1, PanelLook::kHighlight, 255);
-        const std::uint32_t ink = lit ? PanelLook::kHighlightText : selectable ? PanelLook::kText : PanelLook::kDisabledText;
+        const std::uint32_t ink = lit ? PanelLook::kHighlightText
+            : selectable              ? PanelLook::kText
+                                      : PanelLook::kDisabledText;
         if (menu.isChecked(i))
             drawCheck(context, row, ink);
         context.drawText(look.font(), Point(row.left + kCheckColumnPx, row.top + kRowPaddingPx), item.text, ink, 255);
         const String label = menu.getKeyEquivalent(i).label();
         if (!label.IsEmpty()) {
             const int right = row.right - kEdgePx - (item.submenu ? kArrowColumnPx : 0);
-            context.drawText(look.font(), Point(right - look.textWidth(label), row.top + kRowPaddingPx), label, ink, 255);
+            context.drawText(
+                look.font(), Point(right - look.textWidth(label), row.top + kRowPaddingPx), label, ink, 255);
         }
         if (item.submenu)
             drawArrow(context, row, ink);
@@ -302,8 +310,12 @@ void MenuSession::handle(ModalPanelWindow& source, const Platform::WindowEvent& 
             else
                 dismiss();
             return;
-        case Key::Up: moveHover(-1); return;
-        case Key::Down: moveHover(1); return;
+        case Key::Up:
+            moveHover(-1);
+            return;
+        case Key::Down:
+            moveHover(1);
+            return;
         case Key::Right: {
             const int row = levels_[top]->hovered;
             openSubmenuOf(top, row);

@@ -1,8 +1,8 @@
 #include "ui/native/modal/ModalPanelWindow.h"
 
 #include "platform/RunLoop.h"
-#include "ui/native/accessibility/AccessibleBusBridge.h"
 #include "ui/draw/MemoryDrawContext.h"
+#include "ui/native/accessibility/AccessibleBusBridge.h"
 
 #include <algorithm>
 
@@ -14,7 +14,9 @@ constexpr int kTurnMs = 50;
 } // namespace
 
 ModalPanelWindow::ModalPanelWindow(Platform::WindowSystem& system, Painter painter, Handler handler)
-    : system_(system), painter_(std::move(painter)), handler_(std::move(handler))
+    : system_(system)
+    , painter_(std::move(painter))
+    , handler_(std::move(handler))
 {
 }
 
@@ -38,15 +40,16 @@ bool ModalPanelWindow::open(const Rect& screenRect, bool grab)
             redraw();
             return;
         }
-        const bool key =
-            event.type == Platform::WindowEvent::Type::KeyDown || event.type == Platform::WindowEvent::Type::KeyUp;
-        if (key && AccessibleBusBridge::holdKey(
-                       open_,
-                       [this](const Platform::WindowEvent& held) {
-                           if (handler_)
-                               handler_(held);
-                       },
-                       event))
+        const bool key
+            = event.type == Platform::WindowEvent::Type::KeyDown || event.type == Platform::WindowEvent::Type::KeyUp;
+        if (key
+            && AccessibleBusBridge::holdKey(
+                open_,
+                [this](const Platform::WindowEvent& held) {
+                    if (handler_)
+                        handler_(held);
+                },
+                event))
             return;
         if (handler_)
             handler_(event);
@@ -122,8 +125,8 @@ ModalPanelScope::ModalPanelScope() { ++panelDepth; }
 ModalPanelScope::~ModalPanelScope() { --panelDepth; }
 bool ModalPanelScope::isAnyUp() { return panelDepth > 0; }
 
-bool runModalLoop(Platform::WindowSystem& system, const std::function<bool()>& done,
-                  const std::function<bool()>& stillWanted)
+bool runModalLoop(
+    Platform::WindowSystem& system, const std::function<bool()>& done, const std::function<bool()>& stillWanted)
 {
     // A host that is closing down cannot wait for someone to answer: the pump it is inside must return to it.
     const Platform::RunLoop& loop = Platform::RunLoop::shared();
@@ -141,7 +144,8 @@ bool runModalLoop(Platform::WindowSystem& system, const std::function<bool()>& d
 Rect placeOnScreen(Platform::WindowSystem& system, Point at, Size size)
 {
     const std::vector<Platform::ScreenInfo> screens = system.getScreens();
-    Platform::WindowRect area = screens.empty() ? Platform::WindowRect{0, 0, 1 << 14, 1 << 14} : screens.front().workArea;
+    Platform::WindowRect area
+        = screens.empty() ? Platform::WindowRect{0, 0, 1 << 14, 1 << 14} : screens.front().workArea;
     for (const Platform::ScreenInfo& screen : screens)
         if (screen.bounds.contains(at.x, at.y)) {
             area = screen.workArea;

@@ -58,8 +58,8 @@ private:
 /// Runs nested turns of the run loop until `done` says so; also ends, answering false, when `stillWanted`
 /// turns false (the view the piece belongs to has gone) or the host asks the nested loops to end (it is
 /// closing down). True when `done` ended it.
-bool runModalLoop(Platform::WindowSystem& system, const std::function<bool()>& done,
-                  const std::function<bool()>& stillWanted);
+bool runModalLoop(
+    Platform::WindowSystem& system, const std::function<bool()>& done, const std::function<bool()>& stillWanted);
 
 /// Marks a modal panel (an alert, a file panel) as up for its scope; menu-bar commands wait meanwhile.
 class ModalPanelScope {

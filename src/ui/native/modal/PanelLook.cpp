@@ -29,7 +29,8 @@ PanelLook& PanelLook::get()
 }
 
 PanelLook::PanelLook()
-    : faces_(std::make_unique<FreeTypeFontFaceCache>()), textCache_(std::make_unique<TextBitmapCache>())
+    : faces_(std::make_unique<FreeTypeFontFaceCache>())
+    , textCache_(std::make_unique<TextBitmapCache>())
 {
     font_ = std::make_shared<Font>(*this, specFor(kFamily));
 }

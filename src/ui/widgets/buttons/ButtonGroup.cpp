@@ -140,8 +140,8 @@ ButtonGroupParamView::ButtonGroupParamView(Frame* frame, Window* parent, String 
         param->ValueChangedSignal().connect(this, [this](unsigned) { follow(); });
 }
 
-ButtonGroupParamView::ButtonGroupParamView(Frame* frame, Window* parent, String name, Controller::BoolParam* param,
-    String trueLabel, String falseLabel)
+ButtonGroupParamView::ButtonGroupParamView(
+    Frame* frame, Window* parent, String name, Controller::BoolParam* param, String trueLabel, String falseLabel)
     : ButtonGroup(frame, parent, std::move(name), true)
     , frame_(frame)
     , parentWindow_(parent)

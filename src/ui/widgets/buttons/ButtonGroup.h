@@ -43,8 +43,8 @@ public:
     Signal<unsigned>& selectedSignal();
     Signal<unsigned>& secondaryClickedSignal();
 
-    virtual void buttonAdded(Button* button, unsigned id) {}
-    virtual void buttonRemoved(Button* button, unsigned id) {}
+    virtual void buttonAdded(Button* button, unsigned id) { }
+    virtual void buttonRemoved(Button* button, unsigned id) { }
 
 private:
     void select(unsigned id, bool notify);
@@ -63,8 +63,8 @@ private:
 class ButtonGroupParamView : public ButtonGroup {
 public:
     ButtonGroupParamView(Frame* frame, Window* parent, String name, Controller::EnumParam* param);
-    ButtonGroupParamView(Frame* frame, Window* parent, String name, Controller::BoolParam* param,
-        String trueLabel, String falseLabel);
+    ButtonGroupParamView(
+        Frame* frame, Window* parent, String name, Controller::BoolParam* param, String trueLabel, String falseLabel);
     ~ButtonGroupParamView() override;
 
     void createButtons();

@@ -25,9 +25,9 @@ CheckBox::CheckBox(Frame* frame, Window* parent, String name, const String& labe
     ObtainSignal(GetPropertySignal(kLabelProperty)).connect(this, [this] { labelChanged(); });
 
     const checked_value<String> text = GetValue<String>(kLabelProperty);
-    label_.reset(new MultiText(frame, parent, String("CheckBox %1 Label Text").Arg(name),
-        text.m_bValid ? text.m_val : String(), checked_value<unsigned>(0u), true, Justification::Center,
-        DynamicLayout::Full, {}, false));
+    label_.reset(
+        new MultiText(frame, parent, String("CheckBox %1 Label Text").Arg(name), text.m_bValid ? text.m_val : String(),
+            checked_value<unsigned>(0u), true, Justification::Center, DynamicLayout::Full, {}, false));
     label_->setDeleteWithParent(false);
     label_->setLineSpacing(kLabelLineSpacing);
     label_->setDynamicLayout(DynamicLayout::Internal);
@@ -119,7 +119,8 @@ void CheckBox::onLabelClicked()
 void CheckBox::notifyUserChange()
 {
     userChangedSignal().emit();
-    announceEditUndoStep(*this, [this] { return String(isChecked() ? "On" : "Off"); }, UndoUnits::Left);
+    announceEditUndoStep(
+        *this, [this] { return String(isChecked() ? "On" : "Off"); }, UndoUnits::Left);
 }
 
 void CheckBox::labelChanged()
@@ -148,8 +149,8 @@ void CheckBox::resized()
     const Rect& box = getRect();
     const int side = box.height();
     const Rect& label = label_->getRect();
-    label_->setRect(label.left, box.top + side / 2 - label.height() / 2 + labelOffsetY_ + 1, label.width(),
-        label.height());
+    label_->setRect(
+        label.left, box.top + side / 2 - label.height() / 2 + labelOffsetY_ + 1, label.width(), label.height());
     label_->setRect(box.left + side + labelGap_ + labelOffsetX_, label_->getRect().top, label.width(), label.height());
     moveAbove(label_.get());
 }

@@ -56,7 +56,7 @@ public:
     virtual void pulse(int state, std::uint8_t alpha) { invalidate(); }
     virtual void labelChanged();
     virtual void notifyUserChange();
-    virtual void pulseStateChanged() {}
+    virtual void pulseStateChanged() { }
     virtual void relayout();
     virtual void controllerValueChanged();
 

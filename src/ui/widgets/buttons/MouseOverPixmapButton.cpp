@@ -135,11 +135,10 @@ void MouseOverPixmapButton::updateImages()
     const bool useOverlays = overlays.m_bValid && overlays.m_val;
     const auto& names = propertyNames;
     loadStateImage(names[kNotPressedImage], names[kNotPressedOverlay], useOverlays, notPressedImage_);
-    loadStateImage(names[kNotPressedMouseOverImage], names[kNotPressedMouseOverOverlay], useOverlays,
-        notPressedMouseOverImage_);
+    loadStateImage(
+        names[kNotPressedMouseOverImage], names[kNotPressedMouseOverOverlay], useOverlays, notPressedMouseOverImage_);
     loadStateImage(names[kPressedImage], names[kPressedOverlay], useOverlays, pressedImage_);
-    loadStateImage(names[kPressedMouseOverImage], names[kPressedMouseOverOverlay], useOverlays,
-        pressedMouseOverImage_);
+    loadStateImage(names[kPressedMouseOverImage], names[kPressedMouseOverOverlay], useOverlays, pressedMouseOverImage_);
     internalPixmap_->image = imageForState(getCurrentState());
     internalPixmap_->invalidate();
     invalidate();

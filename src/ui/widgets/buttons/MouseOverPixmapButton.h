@@ -86,8 +86,8 @@ private:
     bool isPressingMode() const;
     bool inverted() const;
     void updateImages();
-    void loadStateImage(const String& imageProperty, const String& overlayProperty, bool useOverlays,
-        std::shared_ptr<Image>& field);
+    void loadStateImage(
+        const String& imageProperty, const String& overlayProperty, bool useOverlays, std::shared_ptr<Image>& field);
     void fitToImage();
     void applyDisabledAlpha();
     void showImageForState(const State& state);

@@ -120,8 +120,8 @@ void OnOffButton::draw(DrawContext& context)
     const checked_value<unsigned>& chosen = getState() ? captionColorOn_ : captionColorOff_;
     const std::uint32_t colour = chosen.m_bValid ? chosen.m_val : getColorProperty();
     const int textWidth = font->getTextWidth(caption, context.getScale());
-    context.drawText(*font, Point((getWidth() - textWidth) / 2, (getHeight() - font->getHeight()) / 2), caption,
-        colour, getDrawAlpha());
+    context.drawText(*font, Point((getWidth() - textWidth) / 2, (getHeight() - font->getHeight()) / 2), caption, colour,
+        getDrawAlpha());
 }
 
 void OnOffButton::onClicked()
@@ -145,7 +145,8 @@ void OnOffButton::resetToDefault()
 
 void OnOffButton::commitEdit()
 {
-    announceEditUndoStep(*this, [this] { return String(getState() ? "On" : "Off"); }, UndoUnits::Left);
+    announceEditUndoStep(
+        *this, [this] { return String(getState() ? "On" : "Off"); }, UndoUnits::Left);
 }
 
 void OnOffButton::setPulseTimer(PulseOverlayTimer* timer)

@@ -39,8 +39,8 @@ public:
 
     void draw(DrawContext& context) override;
     String getBoundParameterName() override;
-    void pressedChanged() override {}
-    void setOverlayImages(std::shared_ptr<Image>, std::shared_ptr<Image>, Point, Point) override {}
+    void pressedChanged() override { }
+    void setOverlayImages(std::shared_ptr<Image>, std::shared_ptr<Image>, Point, Point) override { }
     std::shared_ptr<Image> getImageForState() override;
     std::shared_ptr<Image> getOverlayForState(Point&) override { return nullptr; }
     void pulseOverlayChanged(unsigned phase, std::uint8_t alpha) override;

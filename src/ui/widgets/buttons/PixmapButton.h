@@ -21,11 +21,11 @@ public:
 
     void draw(DrawContext& context) override;
 
-    virtual void setOverlayImages(std::shared_ptr<Image> overlay, std::shared_ptr<Image> pressedOverlay,
-        Point offset, Point pressedOffset);
+    virtual void setOverlayImages(
+        std::shared_ptr<Image> overlay, std::shared_ptr<Image> pressedOverlay, Point offset, Point pressedOffset);
     /// Wraps each bitmap given in an image; an empty one means no overlay for that state.
-    virtual void setOverlayBitmaps(const std::shared_ptr<DIBits>& overlay, const std::shared_ptr<DIBits>& pressedOverlay,
-        Point offset, Point pressedOffset);
+    virtual void setOverlayBitmaps(const std::shared_ptr<DIBits>& overlay,
+        const std::shared_ptr<DIBits>& pressedOverlay, Point offset, Point pressedOffset);
     /// No fallback: a pressed button without a pressed picture draws none.
     virtual std::shared_ptr<Image> getImageForState();
     /// The overlay of the state and where it goes, centred plus its offset, a row lower while pressed.

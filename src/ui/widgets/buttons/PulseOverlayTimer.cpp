@@ -104,8 +104,8 @@ void PulseOverlayTimer::setPhase(unsigned phase)
     if (phase != kStopped) {
         if (Frame* frame = getFrame(); frame && frame->getAnimationHandler())
             // Forced: the pulse carries meaning (a control waiting for attention) even with animations off.
-            frame->getAnimationHandler()->animateFloat(AnimationHandler::Tag(kAnimationTag), this, kPhaseMs, from,
-                to, 0, AnimationCompletion([this] { advancePhase(); }), true);
+            frame->getAnimationHandler()->animateFloat(AnimationHandler::Tag(kAnimationTag), this, kPhaseMs, from, to,
+                0, AnimationCompletion([this] { advancePhase(); }), true);
     }
     notifyClients();
 }

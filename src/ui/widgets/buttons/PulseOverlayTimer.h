@@ -40,7 +40,7 @@ public:
     unsigned getPhase() const { return phase_; }
     std::uint8_t getAlpha() const { return alpha_; }
 
-    void draw(DrawContext&) override {}
+    void draw(DrawContext&) override { }
     void animationValueChanged() override;
 
 private:

@@ -192,8 +192,8 @@ void PushButton::resized()
     const Rect& button = getRect();
     const Rect& label = label_->getRect();
     label_->setRect(button.left + 1 + offset.x, label.top, label.width(), label.height());
-    label_->setRect(label_->getRect().left, button.top - label.height() - kLabelGapRows + offset.y, label.width(),
-        label.height());
+    label_->setRect(
+        label_->getRect().left, button.top - label.height() - kLabelGapRows + offset.y, label.width(), label.height());
 }
 
 void PushButton::shown()

@@ -66,7 +66,7 @@ public:
     virtual void borderColorChanged();
     virtual void drawCaption(DrawContext& context);
     /// Drawn after the caption; nothing here.
-    virtual void drawBitmaps(DrawContext& context) {}
+    virtual void drawBitmaps(DrawContext& context) { }
     virtual std::uint8_t getBitmapAlpha() { return getDrawAlpha(); }
     virtual std::uint32_t getCaptionColor() { return captionColor_; }
     virtual std::uint32_t getFillColor() { return fillColor_; }

@@ -57,10 +57,7 @@ const String kWarningToolTip("Not all RGB colors are representable in HSV color 
 
 String decimal(int value) { return String(std::to_string(value).c_str()); }
 
-std::uint8_t roundedByte(float value)
-{
-    return static_cast<std::uint8_t>(std::clamp(std::lround(value), 0L, 255L));
-}
+std::uint8_t roundedByte(float value) { return static_cast<std::uint8_t>(std::clamp(std::lround(value), 0L, 255L)); }
 
 /// The swatch list's text: the colour's hexadecimal form without "#".
 String swatchText(std::uint32_t colour) { return Color::toString(colour, false); }
@@ -69,8 +66,8 @@ String swatchText(std::uint32_t colour) { return Color::toString(colour, false);
 
 // ---- the tool window ------------------------------------------------------------------------------------
 
-void ColorPicker::open(Canvas* canvas, const std::vector<Swatch>& swatches, Native::HostWindowBase*& hostWindow,
-    ColorPicker*& picker)
+void ColorPicker::open(
+    Canvas* canvas, const std::vector<Swatch>& swatches, Native::HostWindowBase*& hostWindow, ColorPicker*& picker)
 {
     hostWindow = nullptr;
     picker = nullptr;
@@ -123,8 +120,8 @@ ColorPicker::ColorPicker(Frame* frame, Window* parent, String name, const std::v
             String(), i == static_cast<int>(kAlphaChannel) ? kChannelMax : 0.0f, value_range<float>{0.0f, kChannelMax});
         param->ValueChangedSignal().connect(this, [this](float) { onChannelChanged(); });
         channelParams_.push_back(param);
-        sliderGroups_.push_back(new RGBASliderGroup(frame, this, String("RGBASliderGroup ") + decimal(i),
-            static_cast<unsigned>(i), param.get()));
+        sliderGroups_.push_back(new RGBASliderGroup(
+            frame, this, String("RGBASliderGroup ") + decimal(i), static_cast<unsigned>(i), param.get()));
     }
 
     for (int k = 0; k < kCheckerCount; ++k) {
@@ -139,8 +136,8 @@ ColorPicker::ColorPicker(Frame* frame, Window* parent, String name, const std::v
     colorEdit_->textEnteredSignal().connect(this, [this] { onEditCommitted(); });
     alphaEdit_ = new Edit(frame, this, String("Alpha Edit"), String(), false);
     alphaEdit_->textEnteredSignal().connect(this, [this] { onEditCommitted(); });
-    alphaLabel_ = new Text(frame, this, String("Alpha Label"), String("Alpha:"), {}, DynamicLayout::Internal, {}, {},
-        {}, true);
+    alphaLabel_
+        = new Text(frame, this, String("Alpha Label"), String("Alpha:"), {}, DynamicLayout::Internal, {}, {}, {}, true);
 
     acceptButton_ = new SimplePushButton(frame, this, String("Accept Button"), String("Accept"));
     acceptButton_->setRect(325, 250, 70, 20);
@@ -165,8 +162,8 @@ ColorPicker::ColorPicker(Frame* frame, Window* parent, String name, const std::v
     hsvWarning_->SetValue<unsigned>(PropertyType::kColor, kWarningColour);
     hsvWarning_->setRect(325, 150, 70, 40);
 
-    swatchList_ = new ComboBox(frame, this, String("Swatches ComboBox"), String("Swatches"), nullptr, {},
-        ComboBox::PopupCreation::Caller);
+    swatchList_ = new ComboBox(
+        frame, this, String("Swatches ComboBox"), String("Swatches"), nullptr, {}, ComboBox::PopupCreation::Caller);
     std::vector<String> texts;
     for (const Swatch& entry : swatches) {
         swatches_.push_back(entry.color);
@@ -180,8 +177,8 @@ ColorPicker::ColorPicker(Frame* frame, Window* parent, String name, const std::v
     swatchList_->labelOffsetY = -20;
     swatchList_->userSelectionStartedSignal().connect(this, [this] { onSwatchSelected(); });
 
-    controlMode_ = new ComboBox(frame, this, String("Control Mode ComboBox"), String(), nullptr, {},
-        ComboBox::PopupCreation::Caller);
+    controlMode_ = new ComboBox(
+        frame, this, String("Control Mode ComboBox"), String(), nullptr, {}, ComboBox::PopupCreation::Caller);
     controlMode_->setItems({String("Gradient"), String("Sliders")});
     controlMode_->setSelectedIndex(checked_value<unsigned>(Gradient));
     if (controlMode_->getPopupHostWindow())
@@ -286,7 +283,8 @@ void ColorPicker::refreshFromHSV(bool applyToChannels)
     }
 
     const checked_value<unsigned> selected = swatchList_->getSelectedIndex();
-    if (!writingChannels_ && selected.m_bValid && (selected.m_val >= swatches_.size() || colour != swatches_[selected.m_val]))
+    if (!writingChannels_ && selected.m_bValid
+        && (selected.m_val >= swatches_.size() || colour != swatches_[selected.m_val]))
         swatchList_->setSelectedIndex({});
 }
 
@@ -294,8 +292,8 @@ void ColorPicker::refreshFromHSV(bool applyToChannels)
 
 void ColorPicker::onChannelChanged()
 {
-    hsv_ = ColorPickerHSV::fromRGB(
-        roundedByte(channelParams_[0]->Get()), roundedByte(channelParams_[1]->Get()), roundedByte(channelParams_[2]->Get()));
+    hsv_ = ColorPickerHSV::fromRGB(roundedByte(channelParams_[0]->Get()), roundedByte(channelParams_[1]->Get()),
+        roundedByte(channelParams_[2]->Get()));
     placeMarkers();
     colorUpdated_.emit(getColor());
     colorChanged_.emit(getColor());
@@ -399,8 +397,8 @@ void ColorPicker::resized()
     swatch_->setRect(strip_->getRect().right + 5, 5, 60, 60);
     const Rect s = swatch_->getRect();
     for (int k = 0; k < kCheckerCount; ++k)
-        checkers_[k]->setRect(s.left + kCheckerSidePx * (k % kCheckerColumns), s.top + kCheckerSidePx * (k / kCheckerColumns),
-            kCheckerSidePx, kCheckerSidePx);
+        checkers_[k]->setRect(s.left + kCheckerSidePx * (k % kCheckerColumns),
+            s.top + kCheckerSidePx * (k / kCheckerColumns), kCheckerSidePx, kCheckerSidePx);
 
     colorEdit_->setRect(s.left + 5, s.bottom + 11, 60, 18);
     const Rect c = colorEdit_->getRect();
@@ -424,8 +422,8 @@ void ColorPicker::resized()
     controlMode_->setRect(c.left, swatchList_->getRect().bottom + 6, 68, 20);
 
     acceptButton_->moveTo(c.left, h - 50);
-    cancelButton_->setRect(acceptButton_->getRect().left, acceptButton_->getRect().bottom + 3, acceptButton_->getWidth(),
-        acceptButton_->getHeight());
+    cancelButton_->setRect(acceptButton_->getRect().left, acceptButton_->getRect().bottom + 3,
+        acceptButton_->getWidth(), acceptButton_->getHeight());
 }
 
 } // namespace UI

@@ -51,8 +51,8 @@ public:
     /// Makes a picker in a hidden tool window of its own ("Choose Color"). Accept, Cancel and the close
     /// button only hide that window, so the caller can show the same picker again; the caller owns the
     /// window, which owns the picker. Both are null when no window can be made.
-    static void open(Canvas* canvas, const std::vector<Swatch>& swatches, Native::HostWindowBase*& hostWindow,
-        ColorPicker*& picker);
+    static void open(
+        Canvas* canvas, const std::vector<Swatch>& swatches, Native::HostWindowBase*& hostWindow, ColorPicker*& picker);
 
     ColorPicker(Frame* frame, Window* parent, String name, const std::vector<Swatch>& swatches);
     ~ColorPicker() override;

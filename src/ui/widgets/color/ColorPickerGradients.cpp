@@ -75,12 +75,24 @@ std::array<double, 3> ColorPickerHSV::toRGB(double h, double s, double v)
     const double t = v * (1.0 - s * (1.0 - f));
     std::array<double, 3> rgb;
     switch (i % 6) {
-    case 0: rgb = {v, t, p}; break;
-    case 1: rgb = {q, v, p}; break;
-    case 2: rgb = {p, v, t}; break;
-    case 3: rgb = {p, q, v}; break;
-    case 4: rgb = {t, p, v}; break;
-    default: rgb = {v, p, q}; break;
+    case 0:
+        rgb = {v, t, p};
+        break;
+    case 1:
+        rgb = {q, v, p};
+        break;
+    case 2:
+        rgb = {p, v, t};
+        break;
+    case 3:
+        rgb = {p, q, v};
+        break;
+    case 4:
+        rgb = {t, p, v};
+        break;
+    default:
+        rgb = {v, p, q};
+        break;
     }
     for (double& component : rgb)
         component = std::clamp(component * 255.0, 0.0, 255.0);
@@ -185,9 +197,12 @@ void ColorPickerGradient2D::setFixedValue(double value, bool)
 std::array<double, 3> ColorPickerGradient2D::hsvAt(double x, double y) const
 {
     switch (channel_) {
-    case 0: return {fixedValue_, x, y};
-    case 1: return {x, fixedValue_, y};
-    default: return {x, y, fixedValue_};
+    case 0:
+        return {fixedValue_, x, y};
+    case 1:
+        return {x, fixedValue_, y};
+    default:
+        return {x, y, fixedValue_};
     }
 }
 

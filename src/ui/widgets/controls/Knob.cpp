@@ -72,8 +72,8 @@ Knob::~Knob()
 
 Text* Knob::makeChild(const char* suffix)
 {
-    Text* text = new Text(getFrame(), this, getName() + String(suffix), String(), {}, DynamicLayout::Internal, {}, {},
-        {}, true);
+    Text* text = new Text(
+        getFrame(), this, getName() + String(suffix), String(), {}, DynamicLayout::Internal, {}, {}, {}, true);
     text->SetValue<unsigned>(kColorProperty, kTextColour);
     text->destroyedSignal().connect(this, [this, text] {
         if (readout_ == text)
@@ -98,13 +98,13 @@ void Knob::initDefaults()
 
     if (Canvas* canvas = getCanvas(); canvas && canvas->propertySerializer)
         ensureEnumPropertyType<SliderScaleType>(*canvas->propertySerializer);
-    AddStyledProperty<SliderScaleType>(kScaleTypeProperty, EnumPropertyType<SliderScaleType>::typeName,
-        SliderScaleType::Linear);
+    AddStyledProperty<SliderScaleType>(
+        kScaleTypeProperty, EnumPropertyType<SliderScaleType>::typeName, SliderScaleType::Linear);
     ObtainSignal(GetPropertySignal(kScaleTypeProperty)).connect(this, [this] {
         const checked_value<SliderScaleType> type = GetValue<SliderScaleType>(kScaleTypeProperty);
         const auto index = static_cast<int>(type.m_val);
-        if (!type.m_bValid || index < 0 || index >= static_cast<int>(kSliderScaleTypeNames.size()) ||
-            type.m_val == scaleType_)
+        if (!type.m_bValid || index < 0 || index >= static_cast<int>(kSliderScaleTypeNames.size())
+            || type.m_val == scaleType_)
             return;
         scaleType_ = type.m_val;
         updateFromValue();
@@ -120,10 +120,7 @@ void Knob::initDefaults()
 
 int Knob::positionCount() const { return maxPosition_ < minPosition_ ? 0 : maxPosition_ - minPosition_ + 1; }
 
-int Knob::clampPosition(int position) const
-{
-    return std::max(minPosition_, std::min(maxPosition_, position));
-}
+int Knob::clampPosition(int position) const { return std::max(minPosition_, std::min(maxPosition_, position)); }
 
 value_range<float> Knob::valueRange()
 {
@@ -147,16 +144,19 @@ float Knob::positionToValue(int position)
 int Knob::valueToPosition(float value)
 {
     if (scaleType_ == SliderScaleType::RatioLinear || scaleType_ == SliderScaleType::SquareRoot)
-        return SliderScale::ValueToPosition(scaleType_, minPosition_, maxPosition_, valueRange(), value, scaleParameter_);
-    return SliderScale::KnobValueToPosition(scaleType_, minPosition_, maxPosition_, valueRange(), value, scaleParameter_);
+        return SliderScale::ValueToPosition(
+            scaleType_, minPosition_, maxPosition_, valueRange(), value, scaleParameter_);
+    return SliderScale::KnobValueToPosition(
+        scaleType_, minPosition_, maxPosition_, valueRange(), value, scaleParameter_);
 }
 
 float Knob::angleForPosition(int position) const
 {
     if (minPosition_ == maxPosition_)
         return startAngle_;
-    return startAngle_ + (endAngle_ - startAngle_) * static_cast<float>(position - minPosition_) /
-                             static_cast<float>(maxPosition_ - minPosition_);
+    return startAngle_
+        + (endAngle_ - startAngle_) * static_cast<float>(position - minPosition_)
+        / static_cast<float>(maxPosition_ - minPosition_);
 }
 
 float Knob::angleForValue(float value) { return angleForPosition(valueToPosition(value)); }
@@ -280,8 +280,8 @@ void Knob::placeChildren()
     const int r = std::min(static_cast<int>(w / 2.5f), static_cast<int>(h / 2.5f));
     const int gap = readoutGap_.m_bValid ? readoutGap_.m_val : kDefaultGap;
     units_->setRect(w - 2 - units_->getWidth(), 3, units_->getWidth(), units_->getHeight());
-    readout_->setRect(units_->getRect().left - gap - readout_->getWidth(), 3, readout_->getWidth(),
-        readout_->getHeight());
+    readout_->setRect(
+        units_->getRect().left - gap - readout_->getWidth(), 3, readout_->getWidth(), readout_->getHeight());
     const int labelX = static_cast<int>((w - 2 * r - label_->getWidth()) * 0.5f + 2 * r);
     label_->setRect(labelX, h - 2 - label_->getHeight(), label_->getWidth(), label_->getHeight());
 }
@@ -345,8 +345,8 @@ bool Knob::mouseMove(Point position, std::uint32_t flags)
         return false;
     if ((flags & Frame::RightButtonFlag) != 0)
         return true;
-    float delta = static_cast<float>(lastMousePoint_.y - position.y) * kDragFractionPerPixel *
-                  static_cast<float>(positionCount());
+    float delta = static_cast<float>(lastMousePoint_.y - position.y) * kDragFractionPerPixel
+        * static_cast<float>(positionCount());
     if (Keyboard::isPrimaryModifierDown())
         delta *= kFineDragFactor;
     int p = clampPosition(roundHalfAway(static_cast<float>(dragPosition_.m_val) + delta));
@@ -420,8 +420,8 @@ bool Knob::rightMouseUp(Point, std::uint32_t)
 
 bool Knob::mouseWheel(Point, int delta, std::uint32_t flags)
 {
-    float step = static_cast<float>(positionCount()) * kWheelFraction * wheelFactor_ * static_cast<float>(delta) /
-                 static_cast<float>(kWheelNotch);
+    float step = static_cast<float>(positionCount()) * kWheelFraction * wheelFactor_ * static_cast<float>(delta)
+        / static_cast<float>(kWheelNotch);
     if (isShiftFlag(flags))
         step *= coarseFactor_;
     if (isCommandFlag(flags))
@@ -514,8 +514,8 @@ void Knob::commitEdit()
 {
     announceEditUndoStep(*this, [this] {
         return readout_ && readout_->isVisible()
-                   ? readout_->getText()
-                   : String("%1").Arg(getController()->Get(), precision_, checked_value<char>('f'));
+            ? readout_->getText()
+            : String("%1").Arg(getController()->Get(), precision_, checked_value<char>('f'));
     });
 }
 

@@ -73,20 +73,16 @@ private:
     unsigned int value_ = 0;
 };
 
-template <typename T>
-std::unique_ptr<typename ParamView<T>::Param> makeDefaultController();
-template <>
-std::unique_ptr<Controller::FloatParam> makeDefaultController<float>()
+template <typename T> std::unique_ptr<typename ParamView<T>::Param> makeDefaultController();
+template <> std::unique_ptr<Controller::FloatParam> makeDefaultController<float>()
 {
     return std::make_unique<DefaultFloatController>();
 }
-template <>
-std::unique_ptr<Controller::BoolParam> makeDefaultController<bool>()
+template <> std::unique_ptr<Controller::BoolParam> makeDefaultController<bool>()
 {
     return std::make_unique<DefaultBoolController>();
 }
-template <>
-std::unique_ptr<Controller::EnumParam> makeDefaultController<unsigned int>()
+template <> std::unique_ptr<Controller::EnumParam> makeDefaultController<unsigned int>()
 {
     return std::make_unique<DefaultEnumController>();
 }
@@ -104,8 +100,8 @@ void tagProperty(Window& owner, const String& name, const char* typeName)
 template <typename T>
 ParamView<T>::ParamView(Window* owner, bool createProperty)
     : owner_(owner)
-    , slotDelegate_(std::make_unique<param_view_detail::ParamViewSlotDelegate<T>>(
-          [this](T value) { valueChanged(value); }))
+    , slotDelegate_(
+          std::make_unique<param_view_detail::ParamViewSlotDelegate<T>>([this](T value) { valueChanged(value); }))
 {
     if (createProperty)
         createControllerProperty(String());
@@ -115,15 +111,14 @@ ParamView<T>::ParamView(Window* owner, bool createProperty)
 template <typename T>
 ParamView<T>::ParamView(Window* owner, Param* param)
     : owner_(owner)
-    , slotDelegate_(std::make_unique<param_view_detail::ParamViewSlotDelegate<T>>(
-          [this](T value) { valueChanged(value); }))
+    , slotDelegate_(
+          std::make_unique<param_view_detail::ParamViewSlotDelegate<T>>([this](T value) { valueChanged(value); }))
 {
     createControllerProperty(String());
     setControllerObject(param);
 }
 
-template <typename T>
-ParamView<T>::~ParamView()
+template <typename T> ParamView<T>::~ParamView()
 {
     propertyPrefix_ = String();
     // The delegate goes first: nothing the steps below cause can reach the widget any more.
@@ -133,14 +128,12 @@ ParamView<T>::~ParamView()
     ownedDefaultController_.reset();
 }
 
-template <typename T>
-String ParamView<T>::getControllerPropertyName() const
+template <typename T> String ParamView<T>::getControllerPropertyName() const
 {
     return (hasPropertyPrefix_ ? propertyPrefix_ : String()) + kKeyPathPropertyName;
 }
 
-template <typename T>
-void ParamView<T>::createControllerProperty(const String& defaultKeyPath)
+template <typename T> void ParamView<T>::createControllerProperty(const String& defaultKeyPath)
 {
     if (owner_ == nullptr)
         return;
@@ -152,19 +145,18 @@ void ParamView<T>::createControllerProperty(const String& defaultKeyPath)
     tagProperty(*owner_, name, typeid(Param*).name());
     // Tied to the delegate rather than to the window: the view is torn down before the window it is mixed
     // into, and a key path set in between must not reach a half-destroyed view.
-    Util::PropertyHolder::ObtainSignal(owner_->GetPropertySignal(name))
-        .connect(slotDelegate_.get(), [this] { onKeyPathPropertyChanged(); });
+    Util::PropertyHolder::ObtainSignal(owner_->GetPropertySignal(name)).connect(slotDelegate_.get(), [this] {
+        onKeyPathPropertyChanged();
+    });
 }
 
-template <typename T>
-void ParamView<T>::onKeyPathPropertyChanged()
+template <typename T> void ParamView<T>::onKeyPathPropertyChanged()
 {
     const checked_value<String> path = owner_->GetValue<String>(getControllerPropertyName());
     bindKeyPath(path.m_bValid ? path.m_val : String());
 }
 
-template <typename T>
-void ParamView<T>::bindKeyPath(const String& keyPath)
+template <typename T> void ParamView<T>::bindKeyPath(const String& keyPath)
 {
     if (keyPath.IsEmpty() || owner_ == nullptr || owner_->getFrame() == nullptr)
         return;
@@ -174,8 +166,7 @@ void ParamView<T>::bindKeyPath(const String& keyPath)
         setControllerObject(*param);
 }
 
-template <typename T>
-void ParamView<T>::setControllerObject(Param* param)
+template <typename T> void ParamView<T>::setControllerObject(Param* param)
 {
     valueConnection_.Disconnect();
     // Ends a gesture on the old parameter with its own Ungrab.
@@ -194,8 +185,7 @@ void ParamView<T>::setControllerObject(Param* param)
     refreshFromController();
 }
 
-template <typename T>
-void ParamView<T>::setController(Param* param)
+template <typename T> void ParamView<T>::setController(Param* param)
 {
     setControllerObject(param);
     if (owner_ == nullptr)
@@ -208,24 +198,21 @@ void ParamView<T>::setController(Param* param)
     }
 }
 
-template <typename T>
-void ParamView<T>::setControllerPropertyPrefix(const String& prefix)
+template <typename T> void ParamView<T>::setControllerPropertyPrefix(const String& prefix)
 {
     propertyPrefix_ = prefix;
     hasPropertyPrefix_ = true;
     createControllerProperty(String());
 }
 
-template <typename T>
-void ParamView<T>::refreshFromController()
+template <typename T> void ParamView<T>::refreshFromController()
 {
     controllerChanged();
     if (Param* param = getController())
         valueChanged(param->Get());
 }
 
-template <typename T>
-void ParamView<T>::grabParam()
+template <typename T> void ParamView<T>::grabParam()
 {
     if (grabHandle_ && grabHandle_->IsActive())
         return;
@@ -237,14 +224,9 @@ void ParamView<T>::grabParam()
     // `handle` now holds a handle whose parameter died, if any; it touches nothing when released.
 }
 
-template <typename T>
-void ParamView<T>::ungrabParam()
-{
-    grabHandle_.reset();
-}
+template <typename T> void ParamView<T>::ungrabParam() { grabHandle_.reset(); }
 
-template <typename T>
-void ParamView<T>::setParamValue(T value)
+template <typename T> void ParamView<T>::setParamValue(T value)
 {
     if (Param* param = getController())
         Controller::SetWithGesture<T>(*param, value);

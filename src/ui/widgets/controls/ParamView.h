@@ -18,25 +18,20 @@ class Window;
 namespace param_view_detail {
 
 /// The parameter interface a view of each value type binds to.
-template <typename T>
-struct ParamOf;
-template <>
-struct ParamOf<float> {
+template <typename T> struct ParamOf;
+template <> struct ParamOf<float> {
     using Type = Controller::FloatParam;
 };
-template <>
-struct ParamOf<bool> {
+template <> struct ParamOf<bool> {
     using Type = Controller::BoolParam;
 };
-template <>
-struct ParamOf<unsigned int> {
+template <> struct ParamOf<unsigned int> {
     using Type = Controller::EnumParam;
 };
 
 /// Carries the bound parameter's value changes to the view. Connections end when it is deleted, so a
 /// view that is half torn down never hears its parameter again.
-template <typename T>
-class ParamViewSlotDelegate : public Trackable {
+template <typename T> class ParamViewSlotDelegate : public Trackable {
 public:
     explicit ParamViewSlotDelegate(std::function<void(T)> deliver)
         : deliver_(std::move(deliver))
@@ -57,8 +52,7 @@ private:
 /// The widget's `valueChanged` hears every change of the bound parameter, also its own, synchronously.
 /// The view's constructor cannot reach the widget's overrides, so a widget calls `refreshFromController`
 /// at the end of its own constructor. UI thread only, inside the UI code token.
-template <typename T>
-class ParamView {
+template <typename T> class ParamView {
 public:
     using Param = typename param_view_detail::ParamOf<T>::Type;
 
@@ -82,8 +76,8 @@ public:
     /// Moves the key-path property to `prefix` + "Controller Key Path".
     virtual void setControllerPropertyPrefix(const String& prefix);
     /// After every binding, before `valueChanged`.
-    virtual void controllerChanged() {}
-    virtual void valueChanged(T value) {}
+    virtual void controllerChanged() { }
+    virtual void valueChanged(T value) { }
 
     /// Makes the key-path property unless the owner has it already.
     void createControllerProperty(const String& defaultKeyPath);

@@ -74,8 +74,9 @@ void RGBASlider::getInlineEditGeometry(int& width, Point& centre)
 std::uint32_t RGBASlider::gradientColour(int column, int width) const
 {
     // The last column stays just short of full: it shows i / W, never W / W.
-    const auto t = static_cast<std::uint32_t>(
-        std::lround(static_cast<double>(column) / static_cast<double>(width) * 255.0)) & 0xFFu;
+    const auto t
+        = static_cast<std::uint32_t>(std::lround(static_cast<double>(column) / static_cast<double>(width) * 255.0))
+        & 0xFFu;
     switch (channel_) {
     case Red:
         return (baseColor & 0x0000FFFFu) | (t << 16) | 0xFF000000u;
@@ -106,8 +107,8 @@ void RGBASlider::draw(DrawContext& context)
     }
     for (int i = 0; i < w; ++i) {
         const std::uint32_t c = gradientColour(i, w);
-        context.drawLine(Point(i, kTrackInsetPx), Point(i, h - kTrackInsetPx), c, false,
-            static_cast<std::uint8_t>(c >> 24));
+        context.drawLine(
+            Point(i, kTrackInsetPx), Point(i, h - kTrackInsetPx), c, false, static_cast<std::uint8_t>(c >> 24));
     }
 
     AGGInlineRenderer renderer(String("RGBASlider Renderer"), &context);
@@ -152,8 +153,8 @@ void RGBASliderGroup::resized()
     if (slider_)
         slider_->setRect(0, 0, w, h);
     if (Text* label = getLabelWindow())
-        label->setRect(r.left - kLabelGapPx, r.top + (h - label->getHeight()) / 2, label->getWidth(),
-            label->getHeight());
+        label->setRect(
+            r.left - kLabelGapPx, r.top + (h - label->getHeight()) / 2, label->getWidth(), label->getHeight());
     updateSliderPosition();
 }
 

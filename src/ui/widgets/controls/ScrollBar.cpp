@@ -75,10 +75,9 @@ void ScrollBar::layoutThumb()
         thumbLength_ = 0;
     } else {
         thumbLength_ = getThumbLength();
-        thumbOffset_ = minimum_ == maximum_
-            ? 0
-            : roundHalfAway(static_cast<double>(trackLength() - thumbLength_) * (position_ - minimum_)
-                / (static_cast<double>(maximum_) - minimum_));
+        thumbOffset_ = minimum_ == maximum_ ? 0
+                                            : roundHalfAway(static_cast<double>(trackLength() - thumbLength_)
+                                                * (position_ - minimum_) / (static_cast<double>(maximum_) - minimum_));
     }
     invalidate(checked_value<Rect>(getTrackRect()));
 }

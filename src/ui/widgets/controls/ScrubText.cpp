@@ -67,7 +67,9 @@ void ScrubText::init()
 {
     AddStyledProperty<float>(kWheelMultiplierProperty, PropertyType::kFloat, 1.0f);
     AddStyledProperty<unsigned>(kInlineEditDecimalsProperty, PropertyType::kUInt, 0u);
-    ObtainSignal(GetPropertySignal(kInlineEditDecimalsProperty)).connect(this, [this] { refreshInlineEditPrecision(); });
+    ObtainSignal(GetPropertySignal(kInlineEditDecimalsProperty)).connect(this, [this] {
+        refreshInlineEditPrecision();
+    });
     refreshInlineEditPrecision();
     refreshFromController();
     const Rect at = getRect();
@@ -202,8 +204,8 @@ void ScrubText::draw(DrawContext& context)
 {
     if (preRendered && !preRenderedBitmap_)
         preRenderText();
-    const std::uint8_t alpha = static_cast<std::uint8_t>(
-        std::lround(getDrawAlpha() / 255.0 * (isEnabled() ? 255.0 : kDisabledTextAlpha)));
+    const std::uint8_t alpha
+        = static_cast<std::uint8_t>(std::lround(getDrawAlpha() / 255.0 * (isEnabled() ? 255.0 : kDisabledTextAlpha)));
     Canvas* canvas = getCanvas();
     Font* font = canvas ? canvas->getFont(checked_value<unsigned>(fontId)) : nullptr;
     if (font == nullptr)
@@ -354,12 +356,12 @@ void ScrubText::beginInlineEdit()
     const Point at = getAbsolutePosition();
     const Point centre(at.x + w / 2, at.y + getHeight() / 2 - 1);
     const String original = inlineEditPrecision_.m_bValid
-                                ? String("%1").Arg(currentValue(), static_cast<int>(inlineEditPrecision_.m_val))
-                                : text_;
+        ? String("%1").Arg(currentValue(), static_cast<int>(inlineEditPrecision_.m_val))
+        : text_;
     String text = original;
     std::weak_ptr<bool> alive = aliveToken_;
-    const bool confirmed = Native::runInlineEditorForWindow(frame, centre, text,
-        checked_value<int>(getWidth() + kEditorExtraWidth), {}, false, kEditorCentred);
+    const bool confirmed = Native::runInlineEditorForWindow(
+        frame, centre, text, checked_value<int>(getWidth() + kEditorExtraWidth), {}, false, kEditorCentred);
     if (alive.expired())
         return;
     // The editor starts from the rounded text; confirming it unchanged must not round the value.
@@ -448,8 +450,8 @@ bool ScrubText::mouseMove(Point position, std::uint32_t flags)
     const Point last = lastMousePoint_.m_bValid ? lastMousePoint_.m_val : position;
     const bool logarithmic = logScale || logDrag;
     const float step = logarithmic ? kLogDragStep : dragStep_;
-    float delta = combineDragDelta(static_cast<float>(position.x - last.x) * step,
-                                   static_cast<float>(last.y - position.y) * step);
+    float delta = combineDragDelta(
+        static_cast<float>(position.x - last.x) * step, static_cast<float>(last.y - position.y) * step);
     const bool coarse = (flags & Frame::ShiftFlag) != 0;
     const bool fine = (flags & Frame::CommandFlag) != 0;
     if (coarse && !fine)
@@ -514,8 +516,8 @@ bool ScrubText::mouseWheel(Point, int delta, std::uint32_t flags)
     if (!wheelEnabled)
         return false;
     const checked_value<float> multiplier = GetValue<float>(kWheelMultiplierProperty);
-    float change = static_cast<float>(delta) * (multiplier.m_bValid ? multiplier.m_val : 1.0f) /
-                   static_cast<float>(kWheelNotch) * dragStep_;
+    float change = static_cast<float>(delta) * (multiplier.m_bValid ? multiplier.m_val : 1.0f)
+        / static_cast<float>(kWheelNotch) * dragStep_;
     if ((flags & Frame::ShiftFlag) != 0)
         change *= kCoarseFactor;
     if ((flags & Frame::CommandFlag) != 0)
@@ -540,21 +542,36 @@ bool ScrubText::keyDown(std::uint32_t key, std::uint32_t flags, bool)
         return false;
     float steps = 0.0f;
     switch (key) {
-    case VirtualKey::PageUp: steps = 10.0f; break;
-    case VirtualKey::PageDown: steps = -10.0f; break;
-    case VirtualKey::End: steps = 100000.0f; break;
-    case VirtualKey::Home: steps = -100000.0f; break;
+    case VirtualKey::PageUp:
+        steps = 10.0f;
+        break;
+    case VirtualKey::PageDown:
+        steps = -10.0f;
+        break;
+    case VirtualKey::End:
+        steps = 100000.0f;
+        break;
+    case VirtualKey::Home:
+        steps = -100000.0f;
+        break;
     case VirtualKey::Left:
-    case VirtualKey::Down: steps = -1.0f; break;
+    case VirtualKey::Down:
+        steps = -1.0f;
+        break;
     case VirtualKey::Up:
-    case VirtualKey::Right: steps = 1.0f; break;
+    case VirtualKey::Right:
+        steps = 1.0f;
+        break;
     case VirtualKey::F2:
-    case VirtualKey::Enter: beginInlineEdit(); return true;
-    default: return false;
+    case VirtualKey::Enter:
+        beginInlineEdit();
+        return true;
+    default:
+        return false;
     }
-    float delta = steps * ((flags & Frame::ShiftFlag) != 0 ? kCoarseFactor : 1.0f) *
-                  ((flags & Frame::CommandFlag) != 0 ? kFineFactor : 1.0f) *
-                  (keyStep.m_bValid ? keyStep.m_val : defaultKeyStep);
+    float delta = steps * ((flags & Frame::ShiftFlag) != 0 ? kCoarseFactor : 1.0f)
+        * ((flags & Frame::CommandFlag) != 0 ? kFineFactor : 1.0f)
+        * (keyStep.m_bValid ? keyStep.m_val : defaultKeyStep);
     if (logScale) {
         const value_range<float> range = getController()->GetRange();
         delta = mapLogDelta(range.min, range.max, logSpan, delta, currentValue());

@@ -31,7 +31,6 @@ constexpr unsigned kHorizontalReadoutWidth = 50;
 constexpr unsigned kEditorFont = 4; // the large font
 constexpr int kLayoutSidePx = 15;
 
-
 bool inside(const Rect& r, const Point& p) { return r.contains(p); }
 
 // A float argument given as "name=value", or else the first bare number.
@@ -55,7 +54,8 @@ Slider::Slider(Frame* frame, Window* parent, String name, Orientation orientatio
     AddStyleClass(kSliderStyleClass);
     setLayoutRect(Rect(0, kLayoutSidePx - 1, 0, kLayoutSidePx - 1));
 
-    readout_ = new Text(frame, this, name + kReadoutNameSuffix, String(), {}, DynamicLayout::Internal, {}, {}, {}, true);
+    readout_
+        = new Text(frame, this, name + kReadoutNameSuffix, String(), {}, DynamicLayout::Internal, {}, {}, {}, true);
     // The readout lives beside the slider, so its parent window must not delete it: the slider does.
     readout_->setDeleteWithParent(false);
     readout_->destroyedSignal().connect(this, [this] { readout_ = nullptr; });
@@ -75,10 +75,7 @@ Slider::Slider(Frame* frame, Window* parent, String name, Orientation orientatio
     }
 }
 
-Slider::~Slider()
-{
-    delete readout_;
-}
+Slider::~Slider() { delete readout_; }
 
 // ---- geometry and position --------------------------------------------------------------------------
 
@@ -105,10 +102,9 @@ void Slider::setPositionRange(unsigned newRange)
 {
     if (newRange == positionRange_)
         return;
-    position_ = positionRange_ == 0
-        ? 0u
-        : static_cast<unsigned>(std::lround(static_cast<float>(position_) / static_cast<float>(positionRange_)
-            * static_cast<float>(newRange)));
+    position_ = positionRange_ == 0 ? 0u
+                                    : static_cast<unsigned>(std::lround(static_cast<float>(position_)
+                                        / static_cast<float>(positionRange_) * static_cast<float>(newRange)));
     positionRange_ = newRange;
 }
 
@@ -370,9 +366,8 @@ void Slider::draw(DrawContext& context)
     context.drawRect(track, kFilled, kTrackColor, 255);
     context.drawRect(track, kOutline, kBlack, 255);
     const int p = static_cast<int>(position_);
-    const Rect thumb = isVertical()
-        ? Rect(track.left, track.right, getHeight() - p - thumbLength_, getHeight() - p - 1)
-        : Rect(p, p + thumbLength_ - 1, track.top, track.bottom);
+    const Rect thumb = isVertical() ? Rect(track.left, track.right, getHeight() - p - thumbLength_, getHeight() - p - 1)
+                                    : Rect(p, p + thumbLength_ - 1, track.top, track.bottom);
     context.drawRect(thumb, kFilled, kThumbColor, 255);
     context.drawRect(thumb, kOutline, kBlack, 255);
     Window::draw(context);
@@ -385,8 +380,8 @@ Rect Slider::getFocusRect()
     return Rect(track.left + self.x, track.right + self.x, track.top + self.y, track.bottom + self.y);
 }
 
-bool Slider::handleAutomationQuery(const String& query, const std::vector<String>& arguments,
-                                   TestAutomation::AutomationResponse& reply)
+bool Slider::handleAutomationQuery(
+    const String& query, const std::vector<String>& arguments, TestAutomation::AutomationResponse& reply)
 {
     if (query == String("GetMouseCoordFromValue")) {
         const Point point = getMouseCoordFromValue(floatArgument(arguments, "fValue"));

@@ -92,7 +92,7 @@ public:
     virtual void editReadout();
     virtual void updateRange();
     virtual bool handlePress(const Point& point);
-    virtual void orientationChanged(Orientation orientation) {}
+    virtual void orientationChanged(Orientation orientation) { }
     virtual Rect getTrackRect() { return Rect(0, getWidth() - 1, 0, getHeight() - 1); }
     virtual Rect getPressArea() { return getTrackRect(); }
     virtual void getThumbHitMargins(int& before, int& after);
@@ -117,8 +117,8 @@ public:
     String getTypeName() override { return String("Slider"); }
     String getBoundParameterName() override { return String(); }
     bool hasAccessibleChildren() override { return false; }
-    bool handleAutomationQuery(const String& query, const std::vector<String>& arguments,
-                               TestAutomation::AutomationResponse& reply) override;
+    bool handleAutomationQuery(
+        const String& query, const std::vector<String>& arguments, TestAutomation::AutomationResponse& reply) override;
     void enabledChanged(bool enabled) override;
     void resized() override;
     void localAlphaChanged(std::uint8_t alpha) override;

@@ -73,8 +73,8 @@ SliderGroupBase::~SliderGroupBase() = default;
 
 // ---- construction -------------------------------------------------------------------------------------
 
-SliderGroup::SliderGroup(Frame* frame, Window* parent, String name, String, Orientation orientation,
-                         Controller::FloatParam* controller)
+SliderGroup::SliderGroup(
+    Frame* frame, Window* parent, String name, String, Orientation orientation, Controller::FloatParam* controller)
     : SliderGroupBase(frame, parent, std::move(name), controller)
     , clipboardTypeId_(Util::Clipboard::MakeTypeId(kClipboardTypeName, kClipboardCode))
 {
@@ -149,10 +149,11 @@ void SliderGroup::init(Orientation orientation)
     offset(kUnitLabelYOffsetProperty, unitLabelOffsetY_);
 
     AddStyledProperty<Orientation>(kOrientationProperty, EnumPropertyType<Orientation>::typeName, orientation);
-    ObtainSignal(GetPropertySignal(kOrientationProperty)).connect(
-        this, [this] { setOrientation(GetValue<Orientation>(kOrientationProperty).m_val); });
-    AddStyledProperty<SliderScaleType>(kScaleTypeProperty, EnumPropertyType<SliderScaleType>::typeName,
-                                       SliderScaleType::Linear);
+    ObtainSignal(GetPropertySignal(kOrientationProperty)).connect(this, [this] {
+        setOrientation(GetValue<Orientation>(kOrientationProperty).m_val);
+    });
+    AddStyledProperty<SliderScaleType>(
+        kScaleTypeProperty, EnumPropertyType<SliderScaleType>::typeName, SliderScaleType::Linear);
     ObtainSignal(GetPropertySignal(kScaleTypeProperty)).connect(this, [this] {
         scaleType_ = GetValue<SliderScaleType>(kScaleTypeProperty).m_val;
         scaleTypeChanged();
@@ -171,8 +172,9 @@ void SliderGroup::init(Orientation orientation)
     });
     AddStyledProperty<checked_value<float>>(kFixedKeyAdjustDeltaProperty, PropertyType::kCheckedFloat, {});
     AddStyledProperty<bool>(kSnapToIntegerProperty, PropertyType::kBool, false);
-    ObtainSignal(GetPropertySignal(kSnapToIntegerProperty)).connect(
-        this, [this] { snapToInteger_ = GetValue<bool>(kSnapToIntegerProperty).m_val; });
+    ObtainSignal(GetPropertySignal(kSnapToIntegerProperty)).connect(this, [this] {
+        snapToInteger_ = GetValue<bool>(kSnapToIntegerProperty).m_val;
+    });
     AddStyledProperty<String>(kReadoutEnumControllerProperty, PropertyType::kKeyPath, String());
     ObtainSignal(GetPropertySignal(kReadoutEnumControllerProperty)).connect(this, [this] {
         readoutEnumController_ = nullptr;
@@ -212,9 +214,8 @@ void SliderGroup::connectChildren()
     s.pressedSignal().connect(this, [this] { grabForGesture(); });
     s.releasedSignal().connect(this, [this] { ungrabForGesture(); });
     s.pressStartedSignal().connect(this, [this] { onSliderPressStarted(); });
-    s.keyStepSignal().connect(this, [this](bool up, const checked_value<unsigned>& steps, bool repeat) {
-        onKeyStep(up, steps, repeat);
-    });
+    s.keyStepSignal().connect(
+        this, [this](bool up, const checked_value<unsigned>& steps, bool repeat) { onKeyStep(up, steps, repeat); });
     s.keyReleasedSignal().connect(this, [this] { onKeyReleased(); });
     s.doubleClickedSignal().connect(this, [this] { resetToDefault(); });
     s.resetRequestedSignal().connect(this, [this] { resetToDefault(); });
@@ -359,7 +360,7 @@ float SliderGroup::positionToValue(unsigned position)
     if (range.min > range.max)
         return range.min;
     float x = SliderScale::PositionToValue(scaleType_, static_cast<int>(position), 0,
-                                           static_cast<int>(slider_->getPositionRange()), range, inverseRatioPercent_);
+        static_cast<int>(slider_->getPositionRange()), range, inverseRatioPercent_);
     x = clampToRange(x);
     if (snapToInteger_)
         x = std::round(x);
@@ -652,8 +653,8 @@ void SliderGroup::resized()
     if (!units_)
         return;
     const Rect r = getRect();
-    units_->setRect(r.right + 1 + unitLabelOffsetX_, r.bottom + 1 + unitLabelOffsetY_, units_->getWidth(),
-                    units_->getHeight());
+    units_->setRect(
+        r.right + 1 + unitLabelOffsetX_, r.bottom + 1 + unitLabelOffsetY_, units_->getWidth(), units_->getHeight());
 }
 
 void SliderGroup::colorChanged()
@@ -661,25 +662,24 @@ void SliderGroup::colorChanged()
     const checked_value<unsigned> colour = GetValue<unsigned>(PropertyType::kColor);
     if (!colour.m_bValid)
         return;
-    for (Window* window : {static_cast<Window*>(label_), static_cast<Window*>(secondLabel_),
-                           static_cast<Window*>(slider_)})
+    for (Window* window :
+        {static_cast<Window*>(label_), static_cast<Window*>(secondLabel_), static_cast<Window*>(slider_)})
         if (window)
             window->SetValue<unsigned>(PropertyType::kColor, colour.m_val);
 }
 
 void SliderGroup::localAlphaChanged(std::uint8_t alpha)
 {
-    for (Window* window : {static_cast<Window*>(label_), static_cast<Window*>(secondLabel_),
-                           static_cast<Window*>(slider_)})
+    for (Window* window :
+        {static_cast<Window*>(label_), static_cast<Window*>(secondLabel_), static_cast<Window*>(slider_)})
         if (window)
             window->setLocalAlpha(alpha);
 }
 
 void SliderGroup::metricChanged(unsigned index, int value)
 {
-    static const String* const properties[] = {&kLabelXOffsetProperty,   &kLabelYOffsetProperty,
-                                               &kReadoutXOffsetProperty, &kReadoutYOffsetProperty,
-                                               &kUnitLabelXOffsetProperty, &kUnitLabelYOffsetProperty};
+    static const String* const properties[] = {&kLabelXOffsetProperty, &kLabelYOffsetProperty, &kReadoutXOffsetProperty,
+        &kReadoutYOffsetProperty, &kUnitLabelXOffsetProperty, &kUnitLabelYOffsetProperty};
     if (index < std::size(properties))
         setIntProperty(*properties[index], value);
 }

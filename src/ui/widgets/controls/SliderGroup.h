@@ -68,7 +68,7 @@ public:
     };
 
     SliderGroup(Frame* frame, Window* parent, String name, String styleClass, Orientation orientation,
-                Controller::FloatParam* controller);
+        Controller::FloatParam* controller);
     ~SliderGroup() override;
 
     Signal<>& valueChangedSignal() { return valueChanged_; }
@@ -108,7 +108,7 @@ public:
     virtual void onSliderPressStarted();
     virtual void onSliderPositionChanged(unsigned position);
     virtual void onSliderFineDrag(unsigned startPosition, int delta);
-    virtual void onSliderPositionSetByUser(unsigned position) {}
+    virtual void onSliderPositionSetByUser(unsigned position) { }
     virtual void onSliderMouseReleased();
     virtual void onReadoutTextEntered(const String& text);
     virtual void onMenuAction(unsigned action);
@@ -117,8 +117,8 @@ public:
     virtual void refresh();
     virtual void updateSliderPosition();
     virtual void updateReadout();
-    virtual void updateSliderMarker() {}
-    virtual void scaleTypeChanged() {}
+    virtual void updateSliderMarker() { }
+    virtual void scaleTypeChanged() { }
     virtual void resetToDefault();
     virtual void grabForGesture() { grabParam(); }
     virtual void ungrabForGesture() { ungrabParam(); }

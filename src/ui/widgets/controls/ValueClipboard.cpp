@@ -17,8 +17,8 @@ void ValueClipboard::copy(std::uint32_t typeId, float value, const String& text)
     Util::Clipboard::SetData(checked_value<unsigned>(typeId), bytes, text);
 }
 
-checked_value<float> ValueClipboard::paste(std::uint32_t typeId, unsigned maxBytes,
-                                           const std::function<checked_value<float>(const String&)>& parseText)
+checked_value<float> ValueClipboard::paste(
+    std::uint32_t typeId, unsigned maxBytes, const std::function<checked_value<float>(const String&)>& parseText)
 {
     checked_value<float> value;
     if (Util::Clipboard::HasData(typeId)) {

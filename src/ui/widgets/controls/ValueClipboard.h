@@ -23,8 +23,8 @@ public:
     /// What a paste gives. While the clipboard holds data of `typeId`, its first four bytes, or nothing when
     /// the data is shorter or longer than `maxBytes`; otherwise the clipboard's text through `parseText`.
     /// NaN is never a value: it passes every clamp on its way to the sound.
-    static checked_value<float> paste(std::uint32_t typeId, unsigned maxBytes,
-                                      const std::function<checked_value<float>(const String&)>& parseText);
+    static checked_value<float> paste(
+        std::uint32_t typeId, unsigned maxBytes, const std::function<checked_value<float>(const String&)>& parseText);
 };
 
 } // namespace UI

@@ -33,7 +33,6 @@ const String kBackgroundImage("Background Image");
 
 constexpr float kRingWidth = 2.0f;
 
-
 void setGestureSafe(Controller::FloatParam& param, float value) { Controller::SetWithGesture(param, value); }
 
 } // namespace
@@ -131,9 +130,9 @@ void XYPad::setAxisFromPosition(Axis axis, int position)
         return;
     const auto [a, b] = axisEnds(axis);
     const value_range<float> range = binding.param->GetRange();
-    const float value = a == b ? range.min
-                               : range.min + (range.max - range.min) * static_cast<float>(position - a) /
-                                                 static_cast<float>(b - a);
+    const float value = a == b
+        ? range.min
+        : range.min + (range.max - range.min) * static_cast<float>(position - a) / static_cast<float>(b - a);
     const bool wasSetting = binding.settingValue;
     binding.settingValue = true;
     setGestureSafe(*binding.param, value);
@@ -164,9 +163,9 @@ void XYPad::updateNodeFromParam(Axis axis)
     const value_range<float> range = binding.param->GetRange();
     const float value = binding.param->Get();
     const int p = range.min == range.max
-                      ? a
-                      : static_cast<int>(static_cast<float>(a) +
-                                         static_cast<float>(b - a) * (value - range.min) / (range.max - range.min));
+        ? a
+        : static_cast<int>(
+            static_cast<float>(a) + static_cast<float>(b - a) * (value - range.min) / (range.max - range.min));
     (axis == Axis::X ? nodePosition_.x : nodePosition_.y) = p;
     invalidate();
 }
@@ -175,10 +174,8 @@ void XYPad::updatePixelSteps()
 {
     const String* names[] = {&kXFine, &kXNormal, &kXCoarse, &kYFine, &kYNormal, &kYCoarse};
     for (int i = 0; i < 3; ++i) {
-        xPixelSteps_[i] =
-            static_cast<float>(xBounds_[1] - xBounds_[0] + 1) / GetValue<float>(*names[i]).m_val;
-        yPixelSteps_[i] =
-            static_cast<float>(yBounds_[1] - yBounds_[0] + 1) / GetValue<float>(*names[i + 3]).m_val;
+        xPixelSteps_[i] = static_cast<float>(xBounds_[1] - xBounds_[0] + 1) / GetValue<float>(*names[i]).m_val;
+        yPixelSteps_[i] = static_cast<float>(yBounds_[1] - yBounds_[0] + 1) / GetValue<float>(*names[i + 3]).m_val;
     }
 }
 
@@ -283,10 +280,18 @@ bool XYPad::keyDown(std::uint32_t key, std::uint32_t flags, bool)
     const int step = roundHalfAway(horizontal ? xPixelSteps_[index] : yPixelSteps_[index]);
     Point next = nodePosition_;
     switch (key) {
-    case VirtualKey::Left: next.x -= step; break;
-    case VirtualKey::Up: next.y -= step; break;
-    case VirtualKey::Right: next.x += step; break;
-    default: next.y += step; break;
+    case VirtualKey::Left:
+        next.x -= step;
+        break;
+    case VirtualKey::Up:
+        next.y -= step;
+        break;
+    case VirtualKey::Right:
+        next.x += step;
+        break;
+    default:
+        next.y += step;
+        break;
     }
     setNodePosition(next);
     return true;

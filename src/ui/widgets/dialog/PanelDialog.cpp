@@ -37,8 +37,7 @@ std::vector<std::function<bool(const Window*)>>& extraFadedClasses()
     return classes;
 }
 
-template <typename... Classes>
-bool isAnyOf(const Window* window)
+template <typename... Classes> bool isAnyOf(const Window* window)
 {
     return ((dynamic_cast<const Classes*>(window) != nullptr) || ...);
 }
@@ -51,7 +50,7 @@ Rect leftEdge(const Rect& r) { return Rect(r.left, r.left - 1, r.top, r.bottom);
 } // namespace
 
 PanelDialog::PanelDialog(Frame* frame, Window* parent, const String& name, const String& caption, int frameMode,
-                         bool reserved, bool noCaption)
+    bool reserved, bool noCaption)
     : Base(frame, parent, String("Dialog %1").Arg(name))
     , caption_(caption)
     , frameMode_(frameMode)
@@ -61,7 +60,7 @@ PanelDialog::PanelDialog(Frame* frame, Window* parent, const String& name, const
     topBox_ = new Box(frame, this, String("Top Box"), false, DynamicLayout::Internal);
     interiorBox_ = new Box(frame, this, String("Interior Box"), false, DynamicLayout::Internal);
     captionText_ = new Text(frame, this, String("Caption Text"), caption_, checked_value<unsigned>(0u),
-                            DynamicLayout::Internal, {}, {}, {}, true);
+        DynamicLayout::Internal, {}, {}, {}, true);
     captionLine_ = new Line(frame, this, String("Caption Line"), DynamicLayout::Internal, {}, {}, {});
     if (noCaption_ || frameMode_ == 1 || frameMode_ == 2) {
         captionText_->hide();
@@ -84,7 +83,7 @@ void PanelDialog::addFadedClass(std::function<bool(const Window*)> isFaded)
 bool PanelDialog::isFaded(const Window* window) const
 {
     if (isAnyOf<SliderGroupBase, PushButton, CheckBox, Text, ComboBox, ListBox, RadioButton, MultiText, Edit, Tab,
-                PixmapButton>(window))
+            PixmapButton>(window))
         return true;
     for (const auto& isFadedClass : extraFadedClasses())
         if (isFadedClass(window))
@@ -105,10 +104,18 @@ void PanelDialog::setState(State state)
 {
     state_ = state;
     switch (state) {
-    case StateHidden: setTransition(Transition::Hidden); break;
-    case StateShowing: setTransition(Transition::Showing); break;
-    case StateVisible: setTransition(Transition::Visible); break;
-    case StateHiding: setTransition(Transition::Hiding); break;
+    case StateHidden:
+        setTransition(Transition::Hidden);
+        break;
+    case StateShowing:
+        setTransition(Transition::Showing);
+        break;
+    case StateVisible:
+        setTransition(Transition::Visible);
+        break;
+    case StateHiding:
+        setTransition(Transition::Hiding);
+        break;
     }
 }
 
@@ -209,14 +216,18 @@ Rect PanelDialog::collapsedRect(const Rect& r) const
 {
     const int h = getHeight();
     switch (frameMode_) {
-    case 0: return Rect(r.left, r.right, r.top + h, r.bottom + h);
-    case 1: return Rect(r.left, r.right, r.top - h, r.bottom - h);
-    case 2: return Rect(r.left, r.right, r.top, r.top);
+    case 0:
+        return Rect(r.left, r.right, r.top + h, r.bottom + h);
+    case 1:
+        return Rect(r.left, r.right, r.top - h, r.bottom - h);
+    case 2:
+        return Rect(r.left, r.right, r.top, r.top);
     case 3: {
         const Point o = zoomOrigin_.m_bValid ? zoomOrigin_.m_val : Point(getWidth() / 2, h / 2);
         return Rect(o.x, o.x - 1, o.y, o.y - 1);
     }
-    default: return r;
+    default:
+        return r;
     }
 }
 
@@ -270,8 +281,8 @@ void PanelDialog::show()
             const Point mouse = frame->getMousePosition();
             const Point at = getAbsolutePosition();
             const bool outside = mouse.x < 0 || mouse.y < 0 || mouse.x > kZoomMouseMaxX || mouse.y > kZoomMouseMaxY;
-            zoomOrigin_ = checked_value<Point>(outside ? Point(getWidth() / 2, getHeight() / 2)
-                                                       : Point(mouse.x - at.x, mouse.y - at.y));
+            zoomOrigin_ = checked_value<Point>(
+                outside ? Point(getWidth() / 2, getHeight() / 2) : Point(mouse.x - at.x, mouse.y - at.y));
         }
         std::vector<Box*> boxes{borderBox_, topBox_, interiorBox_};
         if (frameMode_ == 2)
@@ -282,8 +293,8 @@ void PanelDialog::show()
             AnimationHandler::Completion completion;
             if (boxesEnd && box == interiorBox_)
                 completion = AnimationHandler::Completion([this] { finishShow(); });
-            const AnimationHandler::Id id =
-                handler->animateBounds(kTag, box, boxDurationMs, collapsedRect(to), to, 0, std::move(completion));
+            const AnimationHandler::Id id
+                = handler->animateBounds(kTag, box, boxDurationMs, collapsedRect(to), to, 0, std::move(completion));
             if (!animationId_.m_bValid)
                 animationId_ = checked_value<unsigned>(id);
             if (state_ != StateShowing)
@@ -291,14 +302,14 @@ void PanelDialog::show()
         }
         if (state_ == StateShowing) {
             const AnimationHandler::Id after = animationId_.m_val;
-            const AnimationHandler::Id captionId =
-                handler->animateText(kTag, captionText_, captionMs, 0, 255, String(), caption_, after);
+            const AnimationHandler::Id captionId
+                = handler->animateText(kTag, captionText_, captionMs, 0, 255, String(), caption_, after);
             const Rect line = captionLine_->getRect();
             AnimationHandler::Completion lineCompletion;
             if (lineEnds)
                 lineCompletion = AnimationHandler::Completion([this] { finishShow(); });
-            handler->animateBounds(kTag, captionLine_, captionMs, leftEdge(line), line, after,
-                                   std::move(lineCompletion));
+            handler->animateBounds(
+                kTag, captionLine_, captionMs, leftEdge(line), line, after, std::move(lineCompletion));
             const AnimationHandler::Id m = captionId != 0 ? captionId : after;
             animateContentIn(kTag, controlsDurationMs, checked_value<unsigned>(m));
             bool attached = false;

@@ -35,8 +35,8 @@ public:
     static constexpr int kZoomMouseMaxY = 345;
 
     /// frameMode: 0 bar on top, slides up; 1 bar at the bottom, slides down; 2 unrolls; 3 zooms; 4 appears.
-    PanelDialog(Frame* frame, Window* parent, const String& name, const String& caption, int frameMode,
-                bool reserved, bool noCaption);
+    PanelDialog(Frame* frame, Window* parent, const String& name, const String& caption, int frameMode, bool reserved,
+        bool noCaption);
     ~PanelDialog() override;
 
     Signal<>& shownSignal() { return shown_; }
@@ -75,17 +75,17 @@ public:
 
     // ---- hooks ----------------------------------------------------------------------------------
     /// After the dialog became the frame's dialog, before the tab order is read.
-    virtual void aboutToShow() {}
+    virtual void aboutToShow() { }
     virtual void getTabOrder(std::vector<Window*>& order) = 0;
     virtual void accept() { hide(true); }
     virtual void cancel() { hide(true); }
-    virtual void didShow() {}
-    virtual void didHide() {}
+    virtual void didShow() { }
+    virtual void didHide() { }
     /// True when it placed the focus; otherwise the first window of the tab order takes it.
     virtual bool setInitialFocus() { return false; }
-    virtual void animateContentIn(checked_value<unsigned> tag, unsigned durationMs, checked_value<unsigned> after) {}
-    virtual void animateContentOut(checked_value<unsigned> tag, unsigned durationMs, checked_value<unsigned> after) {}
-    virtual void resetContent(checked_value<unsigned> tag, unsigned durationMs, checked_value<unsigned> after) {}
+    virtual void animateContentIn(checked_value<unsigned> tag, unsigned durationMs, checked_value<unsigned> after) { }
+    virtual void animateContentOut(checked_value<unsigned> tag, unsigned durationMs, checked_value<unsigned> after) { }
+    virtual void resetContent(checked_value<unsigned> tag, unsigned durationMs, checked_value<unsigned> after) { }
 
     // ---- core dialog interface and window -------------------------------------------------------
     void hideDialog() override { hide(false); }

@@ -32,8 +32,8 @@ void GlidingFocusIndicator::showAround(const Rect& rect, int style, bool immedia
         return;
     }
     gliding_ = true;
-    glideId_ = handler->animateBounds({}, this, kGlideMs, getRect(), rect, 0,
-                                      AnimationCompletion([this] { onGlideDone(); }));
+    glideId_ = handler->animateBounds(
+        {}, this, kGlideMs, getRect(), rect, 0, AnimationCompletion([this] { onGlideDone(); }));
     // A glide that could not start has already been applied and completed.
     if (glideId_ == 0)
         gliding_ = false;
@@ -56,6 +56,6 @@ void GlidingFocusIndicator::onGlideDone()
     glideId_ = 0;
 }
 
-void GlidingFocusIndicator::draw(DrawContext&) {}
+void GlidingFocusIndicator::draw(DrawContext&) { }
 
 } // namespace UI

@@ -46,8 +46,7 @@ std::uint32_t coverageOf(std::uint32_t pixel)
 } // namespace
 
 GlyphText::GlyphText(Frame* frame, Window* parent, String name, const std::shared_ptr<DIBits>& glyphStrip,
-                     const std::vector<Rect>& glyphRects, const std::vector<unsigned>& colours,
-                     unsigned colourIndex, Font* font)
+    const std::vector<Rect>& glyphRects, const std::vector<unsigned>& colours, unsigned colourIndex, Font* font)
     : Window(frame, parent, std::move(name))
     , glyphRects_(glyphRects)
     , colours_(colours)
@@ -117,23 +116,29 @@ int GlyphText::glyphIndexOf(char character)
     if (character >= '0' && character <= '9')
         return character - '0';
     switch (character) {
-    case 'I': return 10;
-    case 'n': return 11;
-    case 'f': return 12;
+    case 'I':
+        return 10;
+    case 'n':
+        return 11;
+    case 'f':
+        return 12;
     case '.':
-    case ',': return 13;
-    case '-': return static_cast<int>(kMinusGlyph);
-    case '(': return 15;
-    case ')': return 16;
-    case '+': return static_cast<int>(kPlusGlyph);
-    default: return -1;
+    case ',':
+        return 13;
+    case '-':
+        return static_cast<int>(kMinusGlyph);
+    case '(':
+        return 15;
+    case ')':
+        return 16;
+    case '+':
+        return static_cast<int>(kPlusGlyph);
+    default:
+        return -1;
     }
 }
 
-int GlyphText::glyphWidth(unsigned glyph) const
-{
-    return glyph < glyphRects_.size() ? glyphRects_[glyph].width() : 0;
-}
+int GlyphText::glyphWidth(unsigned glyph) const { return glyph < glyphRects_.size() ? glyphRects_[glyph].width() : 0; }
 
 void GlyphText::setText(const String& text, checked_value<unsigned> colourIndex)
 {

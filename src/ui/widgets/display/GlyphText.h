@@ -27,8 +27,7 @@ public:
     /// are rendered from `font` and the rectangles are built. An empty colour list means one strip in colour 0;
     /// a colour index beyond the list means 0.
     GlyphText(Frame* frame, Window* parent, String name, const std::shared_ptr<DIBits>& glyphStrip,
-              const std::vector<Rect>& glyphRects, const std::vector<unsigned>& colours, unsigned colourIndex,
-              Font* font);
+        const std::vector<Rect>& glyphRects, const std::vector<unsigned>& colours, unsigned colourIndex, Font* font);
 
     /// Stores the text and, when set, the colour index (0 when it is beyond the strips).
     void setText(const String& text, checked_value<unsigned> colourIndex = {});

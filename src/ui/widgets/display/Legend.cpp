@@ -59,8 +59,8 @@ void Legend::addItem(std::uint32_t colour, const String& text, const checked_val
     Controller::BoolParamMemory& param = *params_[index];
     Controller::SetWithGesture(param, true);
 
-    auto* label = new Text(getFrame(), this, String("Legend Item %1").Arg(index), text, {}, DynamicLayout::Internal,
-                           {}, {}, {}, true);
+    auto* label = new Text(
+        getFrame(), this, String("Legend Item %1").Arg(index), text, {}, DynamicLayout::Internal, {}, {}, {}, true);
     label->SetValue<unsigned>(kColorProperty, textColour.IsValid() ? textColour.Value() : kDefaultLabelColour);
     label->setPreRendered(true);
 
@@ -117,7 +117,7 @@ void Legend::draw(DrawContext& context)
             const int grow = on ? 1 : 0;
             const Rect& swatch = item.swatchRect;
             context.drawRect(Rect(swatch.left - grow, swatch.right + grow, swatch.top - grow, swatch.bottom + grow), 0,
-                             on ? kOnOutline : kOffOutline, alpha);
+                on ? kOnOutline : kOffOutline, alpha);
             if (on)
                 context.drawRect(swatch, 1, item.colour, alpha);
         }

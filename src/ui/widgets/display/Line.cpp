@@ -10,7 +10,7 @@ constexpr int kDefaultSide = 100;
 } // namespace
 
 Line::Line(Frame* frame, Window* parent, String name, DynamicLayout layout, const checked_value<Rect>& rect,
-           const checked_value<unsigned>& colour, const checked_value<String>& paletteColorName)
+    const checked_value<unsigned>& colour, const checked_value<String>& paletteColorName)
     : Window(frame, parent, std::move(name))
     , paletteColorName_(paletteColorName)
 {

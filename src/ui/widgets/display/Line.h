@@ -12,7 +12,7 @@ class Line : public Window {
 public:
     /// Without a rectangle the line is 100 x 100 at (0, 0).
     Line(Frame* frame, Window* parent, String name, DynamicLayout layout, const checked_value<Rect>& rect,
-         const checked_value<unsigned>& colour, const checked_value<String>& paletteColorName);
+        const checked_value<unsigned>& colour, const checked_value<String>& paletteColorName);
 
     /// Tells toolkit code that asks that this window is a line.
     virtual bool lineQuery() { return true; }

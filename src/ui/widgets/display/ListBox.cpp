@@ -16,25 +16,23 @@ namespace {
 constexpr std::uint32_t kControlShift = Frame::ControlFlag | Frame::ShiftFlag;
 constexpr std::uint32_t kAnyModifier = Frame::ControlFlag | Frame::ShiftFlag | Frame::CommandFlag;
 
-
 bool has(std::uint32_t flags, std::uint32_t wanted) { return (flags & wanted) == wanted; }
 
 } // namespace
 
 ListBox::ListBox(Frame* frame, Window* parent, const String& name, const checked_value<unsigned>& textColor,
-                 const checked_value<unsigned>& selectedTextColor,
-                 const checked_value<unsigned>& highlightBackgroundColor,
-                 const checked_value<unsigned>& selectedBackgroundColor, ScrollBar* horizontalBar,
-                 ScrollBar* verticalBar, const checked_value<unsigned>& backgroundColor,
-                 const checked_value<unsigned>& highlightTextColor, checked_value<EllipsisMode> ellipsisMode)
+    const checked_value<unsigned>& selectedTextColor, const checked_value<unsigned>& highlightBackgroundColor,
+    const checked_value<unsigned>& selectedBackgroundColor, ScrollBar* horizontalBar, ScrollBar* verticalBar,
+    const checked_value<unsigned>& backgroundColor, const checked_value<unsigned>& highlightTextColor,
+    checked_value<EllipsisMode> ellipsisMode)
     : Window(frame, parent, name)
     , colors_{textColor, selectedTextColor, highlightBackgroundColor, highlightTextColor, selectedBackgroundColor,
-              backgroundColor}
+          backgroundColor}
     , ellipsisMode_(ellipsisMode)
 {
     // The rows are placed by the list itself (see `layoutRows`), so the view runs its free layout.
-    scrollView_ = new ScrollView(frame, this, String("Scroll View"), ScrollView::FreeLayout, 1, 0, horizontalBar,
-                                 verticalBar, {});
+    scrollView_ = new ScrollView(
+        frame, this, String("Scroll View"), ScrollView::FreeLayout, 1, 0, horizontalBar, verticalBar, {});
     setRect(getRect().left, getRect().top, kDefaultWidth, kDefaultHeight);
     registerProperties();
 }
@@ -100,10 +98,7 @@ void ListBox::registerProperties()
     });
 }
 
-ListBoxColors ListBox::rowColors() const
-{
-    return colors_;
-}
+ListBoxColors ListBox::rowColors() const { return colors_; }
 
 void ListBox::layoutRows(std::size_t first)
 {
@@ -125,10 +120,7 @@ void ListBox::layoutRows(std::size_t first)
     invalidate();
 }
 
-void ListBox::addItem(const String& text, const checked_value<unsigned>& index)
-{
-    insertItem(text, nullptr, index);
-}
+void ListBox::addItem(const String& text, const checked_value<unsigned>& index) { insertItem(text, nullptr, index); }
 
 void ListBox::insertItem(String text, std::shared_ptr<DIBits> icon, const checked_value<unsigned>& index)
 {
@@ -138,8 +130,7 @@ void ListBox::insertItem(String text, std::shared_ptr<DIBits> icon, const checke
         currentIndex_ = currentIndex_.Value() + 1;
 
     auto row = std::make_shared<ListBoxItem>(getFrame(), scrollView_, String("ListBoxItem %1").Arg(count),
-                                             std::move(text), fontId_, std::move(icon), cellHeight_, false,
-                                             rowColors(), cellMargin_, ellipsisMode_);
+        std::move(text), fontId_, std::move(icon), cellHeight_, false, rowColors(), cellMargin_, ellipsisMode_);
     // The list, not the window tree, owns its rows.
     row->setDeleteWithParent(false);
     row->setDynamicLayout(DynamicLayout::Internal);
@@ -162,10 +153,7 @@ void ListBox::removeAllItems()
     layoutRows();
 }
 
-ListBoxItem* ListBox::getItem(unsigned index) const
-{
-    return index < items_.size() ? items_[index].get() : nullptr;
-}
+ListBoxItem* ListBox::getItem(unsigned index) const { return index < items_.size() ? items_[index].get() : nullptr; }
 
 String ListBox::getItemText(unsigned index) const
 {
@@ -189,10 +177,7 @@ checked_value<unsigned> ListBox::findItem(const String& text) const
     return {};
 }
 
-bool ListBox::isItemSelected(unsigned index) const
-{
-    return index < items_.size() && items_[index]->selected;
-}
+bool ListBox::isItemSelected(unsigned index) const { return index < items_.size() && items_[index]->selected; }
 
 void ListBox::setItemSelected(unsigned index, bool selected)
 {
@@ -226,13 +211,11 @@ void ListBox::scrollToItem(const checked_value<unsigned>& index)
 }
 
 void ListBox::setColors(const checked_value<unsigned>& textColor, const checked_value<unsigned>& selectedTextColor,
-                        const checked_value<unsigned>& highlightBackgroundColor,
-                        const checked_value<unsigned>& selectedBackgroundColor,
-                        const checked_value<unsigned>& backgroundColor,
-                        const checked_value<unsigned>& highlightTextColor)
+    const checked_value<unsigned>& highlightBackgroundColor, const checked_value<unsigned>& selectedBackgroundColor,
+    const checked_value<unsigned>& backgroundColor, const checked_value<unsigned>& highlightTextColor)
 {
     colors_ = {textColor, selectedTextColor, highlightBackgroundColor, highlightTextColor, selectedBackgroundColor,
-               backgroundColor};
+        backgroundColor};
     ListBoxColors forRows = colors_;
     forRows.highlightText = {};
     for (const auto& row : items_)
@@ -377,16 +360,25 @@ bool ListBox::keyDown(std::uint32_t key, std::uint32_t flags, bool)
     const int offsetY = scrollView_->getScrollOffset().y;
     int step = 0;
     switch (key) {
-    case VirtualKey::PageUp: step = -(getHeight() / h); break;
-    case VirtualKey::PageDown: step = getHeight() / h; break;
-    case VirtualKey::End:
-        step = currentIndex_.IsValid() ? (count - 1) - current
-                                       : (scrollView_->getContentSize().height - offsetY) / h;
+    case VirtualKey::PageUp:
+        step = -(getHeight() / h);
         break;
-    case VirtualKey::Home: step = currentIndex_.IsValid() ? -current : -(offsetY / h); break;
+    case VirtualKey::PageDown:
+        step = getHeight() / h;
+        break;
+    case VirtualKey::End:
+        step = currentIndex_.IsValid() ? (count - 1) - current : (scrollView_->getContentSize().height - offsetY) / h;
+        break;
+    case VirtualKey::Home:
+        step = currentIndex_.IsValid() ? -current : -(offsetY / h);
+        break;
     case VirtualKey::Left:
-    case VirtualKey::Up: step = -1; break;
-    default: step = 1; break;
+    case VirtualKey::Up:
+        step = -1;
+        break;
+    default:
+        step = 1;
+        break;
     }
 
     if (scrollOnly) {
@@ -429,7 +421,7 @@ void ListBox::clickItem(unsigned index)
     const Rect row = items_[index]->getRect();
     // The row's rectangle is in the scroll view's coordinates; the view fills the client area.
     const Point centre(scrollView_->getRect().left + row.left + row.width() / 2,
-                       scrollView_->getRect().top + row.top + row.height() / 2);
+        scrollView_->getRect().top + row.top + row.height() / 2);
     const std::weak_ptr<void> alive = TrackingToken();
     mouseDown(centre, 0);
     if (!alive.expired())

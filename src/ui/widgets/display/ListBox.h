@@ -33,10 +33,10 @@ public:
 
     /// Null scroll bars let the scroll view make its own.
     ListBox(Frame* frame, Window* parent, const String& name, const checked_value<unsigned>& textColor,
-            const checked_value<unsigned>& selectedTextColor, const checked_value<unsigned>& highlightBackgroundColor,
-            const checked_value<unsigned>& selectedBackgroundColor, ScrollBar* horizontalBar, ScrollBar* verticalBar,
-            const checked_value<unsigned>& backgroundColor, const checked_value<unsigned>& highlightTextColor,
-            checked_value<EllipsisMode> ellipsisMode);
+        const checked_value<unsigned>& selectedTextColor, const checked_value<unsigned>& highlightBackgroundColor,
+        const checked_value<unsigned>& selectedBackgroundColor, ScrollBar* horizontalBar, ScrollBar* verticalBar,
+        const checked_value<unsigned>& backgroundColor, const checked_value<unsigned>& highlightTextColor,
+        checked_value<EllipsisMode> ellipsisMode);
     ~ListBox() override;
 
     void addItem(const String& text, const checked_value<unsigned>& index = {});
@@ -56,9 +56,8 @@ public:
     void scrollToItem(const checked_value<unsigned>& index);
     /// Copied into every row, where the highlight text colour is dropped.
     void setColors(const checked_value<unsigned>& textColor, const checked_value<unsigned>& selectedTextColor,
-                   const checked_value<unsigned>& highlightBackgroundColor,
-                   const checked_value<unsigned>& selectedBackgroundColor,
-                   const checked_value<unsigned>& backgroundColor, const checked_value<unsigned>& highlightTextColor);
+        const checked_value<unsigned>& highlightBackgroundColor, const checked_value<unsigned>& selectedBackgroundColor,
+        const checked_value<unsigned>& backgroundColor, const checked_value<unsigned>& highlightTextColor);
     /// Lets the list box, not the scroll view, take the Control+Shift wheel.
     void setWheelAdjustEnabled(bool on);
     /// The single selection: the row becomes current and the only one selected. No signal.

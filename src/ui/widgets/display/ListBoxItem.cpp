@@ -18,8 +18,8 @@ std::uint8_t alphaOf(std::uint32_t argb) { return static_cast<std::uint8_t>(argb
 } // namespace
 
 ListBoxItem::ListBoxItem(Frame* frame, Window* parent, String name, String text, unsigned font,
-                         std::shared_ptr<DIBits> icon, int height, bool isSelected, const ListBoxColors& rowColors,
-                         int rowMargin, checked_value<EllipsisMode> mode)
+    std::shared_ptr<DIBits> icon, int height, bool isSelected, const ListBoxColors& rowColors, int rowMargin,
+    checked_value<EllipsisMode> mode)
     : Window(frame, parent, std::move(name))
     , colors(rowColors)
     , selected(isSelected)
@@ -47,15 +47,9 @@ void ListBoxItem::setText(String text)
     setToolTip(tip);
 }
 
-int ListBoxItem::getIconWidth() const
-{
-    return icon_ && icon_->width > 0 ? icon_->width : 0;
-}
+int ListBoxItem::getIconWidth() const { return icon_ && icon_->width > 0 ? icon_->width : 0; }
 
-int ListBoxItem::getIconColumnWidth() const
-{
-    return getIconWidth() > 0 ? 2 * padding + getIconWidth() : 0;
-}
+int ListBoxItem::getIconColumnWidth() const { return getIconWidth() > 0 ? 2 * padding + getIconWidth() : 0; }
 
 String ListBoxItem::getLabel() const
 {
@@ -132,13 +126,14 @@ void ListBoxItem::draw(DrawContext& context)
     }
     if (selected) {
         if (colors.selectedBackground.IsValid())
-            context.drawRect(highlight, 1, colors.selectedBackground.Value(), alphaOf(colors.selectedBackground.Value()));
+            context.drawRect(
+                highlight, 1, colors.selectedBackground.Value(), alphaOf(colors.selectedBackground.Value()));
         else
             context.drawRect(highlight, 1, kDefaultSelectedFill, kDefaultFillAlpha);
     } else if (highlighted) {
         if (colors.highlightBackground.IsValid())
-            context.drawRect(highlight, 1, colors.highlightBackground.Value(),
-                             alphaOf(colors.highlightBackground.Value()));
+            context.drawRect(
+                highlight, 1, colors.highlightBackground.Value(), alphaOf(colors.highlightBackground.Value()));
         else
             context.drawRect(highlight, 1, kDefaultHighlightFill, kDefaultFillAlpha);
     } else if (colors.background.IsValid()) {
@@ -150,7 +145,7 @@ void ListBoxItem::draw(DrawContext& context)
         const Rect frameRect(padding, padding + h - 5, 2, h - 3);
         context.drawRect(frameRect, 0, kSwatchFrame, alpha);
         context.drawRect(Rect(frameRect.left + 1, frameRect.right - 1, frameRect.top + 1, frameRect.bottom - 1), 1,
-                         swatchColor.Value() | 0xFF000000u, alpha);
+            swatchColor.Value() | 0xFF000000u, alpha);
     }
 
     std::uint32_t textColour = kDefaultText;

@@ -44,8 +44,7 @@ public:
     static constexpr int kDefaultWidth = 100;
 
     ListBoxItem(Frame* frame, Window* parent, String name, String text, unsigned fontId, std::shared_ptr<DIBits> icon,
-                int height, bool selected, const ListBoxColors& colors, int margin,
-                checked_value<EllipsisMode> ellipsisMode);
+        int height, bool selected, const ListBoxColors& colors, int margin, checked_value<EllipsisMode> ellipsisMode);
 
     ~ListBoxItem() override;
 

@@ -44,8 +44,7 @@ Menu::~Menu()
     items_.clear();
 }
 
-void Menu::addColorProperty(const String& name, const char* paletteName, std::uint32_t fallback,
-                            std::uint32_t& field)
+void Menu::addColorProperty(const String& name, const char* paletteName, std::uint32_t fallback, std::uint32_t& field)
 {
     const checked_value<unsigned> palette = getPaletteColor(String(paletteName));
     AddStyledProperty<unsigned>(name, PropertyType::kColor, palette.m_bValid ? palette.m_val : fallback);
@@ -78,7 +77,7 @@ void Menu::reloadStyle()
 Text* Menu::makeItemText(const String& text)
 {
     return new Text(getFrame(), this, String("Text Item %1").Arg(static_cast<unsigned>(items_.size())), text,
-                    checked_value<unsigned>(0u), DynamicLayout::Internal, {}, {}, {}, true);
+        checked_value<unsigned>(0u), DynamicLayout::Internal, {}, {}, {}, true);
 }
 
 void Menu::clear()
@@ -142,8 +141,8 @@ void Menu::layoutItems()
         const int top = verticalMargin_ + static_cast<int>(i) * pitch;
         item.rect = Rect(verticalMargin_, w - 1 - verticalMargin_, top, top + rowHeight_ - 1);
         Text* text = item.text.get();
-        text->setRect((w - text->getWidth()) / 2, top + (rowHeight_ - fontHeight) / 2, text->getWidth(),
-                      text->getHeight());
+        text->setRect(
+            (w - text->getWidth()) / 2, top + (rowHeight_ - fontHeight) / 2, text->getWidth(), text->getHeight());
     }
     invalidate();
 }
@@ -260,9 +259,8 @@ bool Menu::rightMouseDown(Point position, std::uint32_t)
 
 bool Menu::rightMouseUp(Point position, std::uint32_t)
 {
-    const auto near = [](Point a, Point b) {
-        return std::abs(a.x - b.x) <= kReleaseSlop && std::abs(a.y - b.y) <= kReleaseSlop;
-    };
+    const auto near
+        = [](Point a, Point b) { return std::abs(a.x - b.x) <= kReleaseSlop && std::abs(a.y - b.y) <= kReleaseSlop; };
     if ((anchor_.m_bValid && near(position, anchor_.m_val)) || near(position, Point(0, 0)))
         return true;
     const checked_value<unsigned> index = itemAtPoint(position);
@@ -298,20 +296,20 @@ void Menu::drawFramed(DrawContext& context)
         const Rect& r = item.rect;
         const bool lit = highlight_.m_bValid && highlight_.m_val == i;
         if (lit && !item.disabled)
-            context.drawRect(Rect(r.left + 3, r.right - 3, r.top + 3, r.bottom - 2), 1, selectedColor_,
-                             alphaOf(selectedColor_));
+            context.drawRect(
+                Rect(r.left + 3, r.right - 3, r.top + 3, r.bottom - 2), 1, selectedColor_, alphaOf(selectedColor_));
         if (i > 0)
             for (int x = 2; x < w - 2; x += 2)
                 context.drawRect(Rect(x, x, r.top, r.top), 1, separatorColor_, alphaOf(separatorColor_));
         std::uint32_t textColour = lit ? textSelectedColor_ : textUnselectedColor_;
         if (item.disabled) {
             context.drawRect(Rect(r.left + 2, r.right - 2, r.top + 2, r.bottom - 1), 1, disabledItemColor_,
-                             alphaOf(disabledItemColor_));
+                alphaOf(disabledItemColor_));
             textColour = disabledTextColor_;
         }
         // Setting an unchanged colour fires nothing, so drawing does not keep invalidating itself.
-        if (item.text->GetValue<unsigned>(kColorProperty).m_val != textColour ||
-            !item.text->GetValue<unsigned>(kColorProperty).m_bValid)
+        if (item.text->GetValue<unsigned>(kColorProperty).m_val != textColour
+            || !item.text->GetValue<unsigned>(kColorProperty).m_bValid)
             item.text->SetValue<unsigned>(kColorProperty, textColour);
     }
     Window::draw(context);

@@ -37,8 +37,8 @@ std::string trimmed(const std::string& text)
 } // namespace
 
 MultiText::MultiText(Frame* frame, Window* parent, String name, String text, const checked_value<unsigned>& font,
-                     bool sizeToLines, Justification justification, DynamicLayout layout,
-                     const checked_value<unsigned>& color, bool deferred)
+    bool sizeToLines, Justification justification, DynamicLayout layout, const checked_value<unsigned>& color,
+    bool deferred)
     : Window(frame, parent, std::move(name))
     , text_(text)
     , fontId_(font)
@@ -61,10 +61,8 @@ MultiText::MultiText(Frame* frame, Window* parent, String name, String text, con
     ObtainSignal(GetPropertySignal(kTextProperty)).connect(this, &MultiText::onTextPropertyChanged);
     if (Canvas* canvas = getCanvas(); canvas && canvas->propertySerializer)
         ensureEnumPropertyType<Justification>(*canvas->propertySerializer);
-    AddStyledProperty<Justification>(kJustificationProperty, EnumPropertyType<Justification>::typeName,
-                                     justification);
-    ObtainSignal(GetPropertySignal(kJustificationProperty))
-        .connect(this, &MultiText::onJustificationPropertyChanged);
+    AddStyledProperty<Justification>(kJustificationProperty, EnumPropertyType<Justification>::typeName, justification);
+    ObtainSignal(GetPropertySignal(kJustificationProperty)).connect(this, &MultiText::onJustificationPropertyChanged);
     onJustificationPropertyChanged();
 }
 
@@ -72,8 +70,7 @@ MultiText::~MultiText() { removeLines(); }
 
 MultiText* MultiText::create(Frame* frame, Window* parent, const String& name)
 {
-    return new MultiText(frame, parent, name, String(), {}, false, Justification::Left, DynamicLayout::Full, {},
-                         false);
+    return new MultiText(frame, parent, name, String(), {}, false, Justification::Left, DynamicLayout::Full, {}, false);
 }
 
 // ---- settings --------------------------------------------------------------------------------------------
@@ -182,9 +179,9 @@ void MultiText::removeLines()
 Text* MultiText::addLine()
 {
     const unsigned index = static_cast<unsigned>(lines_.size());
-    auto line = std::make_unique<Text>(getFrame(), this, kLineNameTemplate.Arg(index), String(),
-                                       checked_value<unsigned>(), DynamicLayout::Internal, checked_value<Point>(),
-                                       checked_value<unsigned>(), checked_value<String>(), true);
+    auto line
+        = std::make_unique<Text>(getFrame(), this, kLineNameTemplate.Arg(index), String(), checked_value<unsigned>(),
+            DynamicLayout::Internal, checked_value<Point>(), checked_value<unsigned>(), checked_value<String>(), true);
     // The list owns the lines, not the window tree.
     line->setDeleteWithParent(false);
     line->setFont(fontId_);
@@ -223,9 +220,8 @@ void MultiText::rebuild()
     localAlphaChanged(getLocalAlpha());
 }
 
-MultiText::WrappedLines MultiText::wrapLines(const String& text, int width,
-                                             const std::function<int(const String&)>& measure,
-                                             std::size_t maxLines) const
+MultiText::WrappedLines MultiText::wrapLines(
+    const String& text, int width, const std::function<int(const String&)>& measure, std::size_t maxLines) const
 {
     WrappedLines result;
     if (width <= 0) {
@@ -247,7 +243,9 @@ MultiText::WrappedLines MultiText::wrapLines(const String& text, int width,
     std::size_t givenBackAt = 0;
     std::string line;
     auto atEnd = [&] { return givenBackAt >= givenBack.size() && unread >= source.size(); };
-    auto next = [&] { return static_cast<unsigned char>(givenBackAt < givenBack.size() ? givenBack[givenBackAt] : source[unread]); };
+    auto next = [&] {
+        return static_cast<unsigned char>(givenBackAt < givenBack.size() ? givenBack[givenBackAt] : source[unread]);
+    };
     auto take = [&] {
         if (givenBackAt < givenBack.size())
             ++givenBackAt;

@@ -36,8 +36,8 @@ public:
     };
 
     MultiText(Frame* frame, Window* parent, String name, String text, const checked_value<unsigned>& font,
-              bool sizeToLines, Justification justification, DynamicLayout layout,
-              const checked_value<unsigned>& color, bool deferred);
+        bool sizeToLines, Justification justification, DynamicLayout layout, const checked_value<unsigned>& color,
+        bool deferred);
     ~MultiText() override;
 
     /// An empty, left-justified, wrapping MultiText owned by its parent.
@@ -62,7 +62,7 @@ public:
     /// The lines the current text breaks into at `width`, measured in the MultiText's font; at most
     /// `maxLines` of them (the first ones). The time it takes grows with the length of the lines it gives.
     WrappedLines wrapLines(const String& text, int width, const std::function<int(const String&)>& measure,
-                           std::size_t maxLines = std::numeric_limits<std::size_t>::max()) const;
+        std::size_t maxLines = std::numeric_limits<std::size_t>::max()) const;
 
     Signal<>& mouseDownSignal() { return mouseDownSignal_; }
     Signal<>& doubleClickSignal() { return doubleClickSignal_; }

@@ -7,7 +7,7 @@
 namespace UI {
 
 StretchableBitmap::StretchableBitmap(Frame* frame, Window* parent, String name, const String& imageName, int left,
-                                     int right, int top, int bottom, DynamicLayout layout)
+    int right, int top, int bottom, DynamicLayout layout)
     : Window(frame, parent, std::move(name))
     , bits_(std::make_unique<StretchableBits>(imageName, left, right, top, bottom))
     , left_(left)
@@ -23,10 +23,7 @@ StretchableBitmap::StretchableBitmap(Frame* frame, Window* parent, String name, 
 
 StretchableBitmap::~StretchableBitmap() = default;
 
-void StretchableBitmap::resized()
-{
-    bits_->setSize(getWidth(), getHeight());
-}
+void StretchableBitmap::resized() { bits_->setSize(getWidth(), getHeight()); }
 
 void StretchableBitmap::draw(DrawContext& context)
 {

@@ -15,8 +15,8 @@ class StretchableBits;
 class StretchableBitmap : public Window {
 public:
     /// Insets in the image's pixels.
-    StretchableBitmap(Frame* frame, Window* parent, String name, const String& imageName, int left, int right,
-                      int top, int bottom, DynamicLayout layout);
+    StretchableBitmap(Frame* frame, Window* parent, String name, const String& imageName, int left, int right, int top,
+        int bottom, DynamicLayout layout);
     ~StretchableBitmap() override;
 
     StretchableBits& getStretchableBits() const { return *bits_; }

@@ -19,8 +19,7 @@ Tab::Tab(Frame* frame, Window* parent, String name, const String& caption, const
     AddStyledProperty<String>(kCaptionProperty, PropertyType::kString, String());
     ObtainSignal(GetPropertySignal(kCaptionProperty)).connect(this, [this] { onCaptionPropertyChanged(); });
 
-    captionText_ = new Text(frame, this, String("Tab Text"), String(), font, DynamicLayout::Internal, {}, {}, {},
-                            true);
+    captionText_ = new Text(frame, this, String("Tab Text"), String(), font, DynamicLayout::Internal, {}, {}, {}, true);
     // Shown even when the style sheet already gave the same caption.
     SetValue<String>(kCaptionProperty, caption);
     setDynamicLayout(DynamicLayout::Full);
@@ -85,15 +84,9 @@ void Tab::click()
         mouseUp(centre, 0);
 }
 
-void Tab::enabledChanged(bool)
-{
-    updateCaptionColor();
-}
+void Tab::enabledChanged(bool) { updateCaptionColor(); }
 
-void Tab::localAlphaChanged(std::uint8_t)
-{
-    updateCaptionColor();
-}
+void Tab::localAlphaChanged(std::uint8_t) { updateCaptionColor(); }
 
 bool Tab::mouseDown(Point, std::uint32_t)
 {

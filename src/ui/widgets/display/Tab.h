@@ -34,7 +34,7 @@ public:
     /// A press made by code (accessibility, tests): mouse down and up at the tab's centre.
     virtual void click();
     /// Called after the caption text changed.
-    virtual void captionChanged() {}
+    virtual void captionChanged() { }
     virtual void updateCaptionColor();
 
     void enabledChanged(bool enabled) override;

@@ -56,8 +56,8 @@ std::size_t characterCount(const std::string& text)
 } // namespace
 
 Text::Text(Frame* frame, Window* parent, String name, String text, const checked_value<unsigned>& font,
-           DynamicLayout layout, const checked_value<Point>& position, const checked_value<unsigned>& color,
-           const checked_value<String>& paletteColorName, bool followText)
+    DynamicLayout layout, const checked_value<Point>& position, const checked_value<unsigned>& color,
+    const checked_value<String>& paletteColorName, bool followText)
     : Window(frame, parent, std::move(name))
     , paletteColorName_(paletteColorName)
     , text_(text)
@@ -68,8 +68,8 @@ Text::Text(Frame* frame, Window* parent, String name, String text, const checked
     // Until a user enables it, the hit test passes over a Text to whatever lies beneath.
     setEnabled(false);
 
-    const std::uint32_t initialColor =
-        color.m_bValid ? color.m_val : (frame ? frame->getDefaultColor(kFrameTextColorEntry) : kOpaqueWhite);
+    const std::uint32_t initialColor
+        = color.m_bValid ? color.m_val : (frame ? frame->getDefaultColor(kFrameTextColorEntry) : kOpaqueWhite);
     if (color.m_bValid) {
         SetValue<unsigned>(kColorProperty, initialColor);
         setLocalAlpha(alphaOf(color.m_val));
@@ -236,8 +236,9 @@ void Text::resized()
 {
     // The cached rendering has the window's size; a new size needs a new one.
     if (preRenderedBitmap_) {
-        const Size pixels(static_cast<int>(std::lround(static_cast<float>(getWidth()) * preRenderedBitmap_->scaleFactor)),
-                          static_cast<int>(std::lround(static_cast<float>(getHeight()) * preRenderedBitmap_->scaleFactor)));
+        const Size pixels(
+            static_cast<int>(std::lround(static_cast<float>(getWidth()) * preRenderedBitmap_->scaleFactor)),
+            static_cast<int>(std::lround(static_cast<float>(getHeight()) * preRenderedBitmap_->scaleFactor)));
         if (pixels.width != preRenderedBitmap_->width || pixels.height != preRenderedBitmap_->height)
             dropPreRenderedBitmap();
     }
@@ -348,8 +349,8 @@ String Text::layoutWithEllipsis(const String& text, int maxWidth, EllipsisMode m
                 if (keepsTail && !tail.empty()) {
                     tail.erase(0, characterLength(tail, 0));
                     --tailCharacters;
-                    if (characterCount(head) + tailCharacters <= totalCharacters &&
-                        width(head + ellipsis + tail) <= maxWidth)
+                    if (characterCount(head) + tailCharacters <= totalCharacters
+                        && width(head + ellipsis + tail) <= maxWidth)
                         return String(head + ellipsis + tail);
                 }
                 popLastCharacter(head);
@@ -412,10 +413,10 @@ void Text::draw(DrawContext& context)
             // thinner than a logical pixel and would leave gaps between the rings, so each ring is filled.
             const int ringStyle = frameScale() <= 1.0f ? 0 : 1;
             for (int i = 0; i < feather; ++i) {
-                const long ringAlpha =
-                    std::lround(static_cast<double>(alpha) * (static_cast<double>(i) + 0.5) / feather);
-                context.drawRect(Rect(i, w - 1 - i, i, h - 1 - i), ringStyle, color,
-                                 static_cast<std::uint8_t>(ringAlpha));
+                const long ringAlpha
+                    = std::lround(static_cast<double>(alpha) * (static_cast<double>(i) + 0.5) / feather);
+                context.drawRect(
+                    Rect(i, w - 1 - i, i, h - 1 - i), ringStyle, color, static_cast<std::uint8_t>(ringAlpha));
             }
             context.drawRect(Rect(feather, w - 1 - feather, feather, h - 1 - feather), 1, color, alpha);
         }
@@ -435,8 +436,8 @@ void Text::draw(DrawContext& context)
     y += textYOffset_;
     const std::uint8_t alpha = getDrawAlpha();
     if (dropShadowColor_.m_bValid)
-        context.drawText(*font, Point(x + dropShadowOffset_.x, y + dropShadowOffset_.y), text_,
-                         dropShadowColor_.m_val, static_cast<std::uint8_t>(3 * alpha / 4));
+        context.drawText(*font, Point(x + dropShadowOffset_.x, y + dropShadowOffset_.y), text_, dropShadowColor_.m_val,
+            static_cast<std::uint8_t>(3 * alpha / 4));
     context.drawText(*font, Point(x, y), text_, getColorProperty(), alpha);
 }
 
@@ -448,12 +449,11 @@ void Text::updatePreRenderedBitmap(float scale)
     }
     const int x = textX(getWidth(), measureWidth(text_));
     preRenderedBitmap_ = renderTextBitmap(text_, getFont(), Size(getWidth(), getHeight()), x, getColorProperty(),
-                                          dropShadowOffset_, scale, dropShadowColor_);
+        dropShadowOffset_, scale, dropShadowColor_);
 }
 
 std::shared_ptr<DIBits> Text::renderTextBitmap(const String& text, Font* font, Size size, int x,
-                                               std::uint32_t textColor, Point shadowOffset, float scale,
-                                               const checked_value<unsigned>& shadowColor)
+    std::uint32_t textColor, Point shadowOffset, float scale, const checked_value<unsigned>& shadowColor)
 {
     // Text and shadow are rendered separately on black and turned into coverage, then composed: the
     // shadow's coverage in its own colour, the text's over it in the text colour. One rendering for both

@@ -40,8 +40,8 @@ public:
     /// Nearly every owner passes `DynamicLayout::Internal` and size-to-text. An unset colour takes the
     /// frame's text colour; a palette colour name overrides the colour whenever the style is reloaded.
     Text(Frame* frame, Window* parent, String name, String text, const checked_value<unsigned>& font,
-         DynamicLayout layout, const checked_value<Point>& position, const checked_value<unsigned>& color,
-         const checked_value<String>& paletteColorName, bool sizeToText);
+        DynamicLayout layout, const checked_value<Point>& position, const checked_value<unsigned>& color,
+        const checked_value<String>& paletteColorName, bool sizeToText);
     ~Text() override;
 
     /// Through the "Text" property, so the change handler runs.
@@ -117,8 +117,7 @@ public:
     /// shadow (when its colour is set) at three quarters of its coverage under the text. `x` places the
     /// text; the shadow offset moves the text so that the shadow stays inside the bitmap.
     static std::shared_ptr<DIBits> renderTextBitmap(const String& text, Font* font, Size size, int x,
-                                                    std::uint32_t textColor, Point shadowOffset, float scale,
-                                                    const checked_value<unsigned>& shadowColor);
+        std::uint32_t textColor, Point shadowOffset, float scale, const checked_value<unsigned>& shadowColor);
 
 private:
     void onTextPropertyChanged();

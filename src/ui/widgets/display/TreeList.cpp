@@ -19,7 +19,8 @@ TreeList::TreeList(Frame* frame, Window* parent, String name)
     root_->text = kRootText;
     root_->owner = this;
     root_->collapsed = false;
-    scrollView_ = new ScrollView(frame, this, String("Scroll View"), ScrollView::FreeLayout, 0, 0, nullptr, nullptr, {});
+    scrollView_
+        = new ScrollView(frame, this, String("Scroll View"), ScrollView::FreeLayout, 0, 0, nullptr, nullptr, {});
     lineOverlay_ = new TreeListLineOverlay(frame, scrollView_);
     scrollView_->setBorder(kViewBorder);
 }
@@ -161,8 +162,8 @@ void TreeList::removeNode(const std::shared_ptr<TreeNode>& node)
     const auto shownAt = std::find(shownRows_.begin(), shownRows_.end(), row);
     if (shownAt != shownRows_.end()) {
         for (auto later = shownAt + 1; later != shownRows_.end(); ++later)
-            scrollView_->setChildPosition(*later,
-                                          Point(0, kRowPitch * static_cast<int>(later - shownRows_.begin() - 1)));
+            scrollView_->setChildPosition(
+                *later, Point(0, kRowPitch * static_cast<int>(later - shownRows_.begin() - 1)));
         shownRows_.erase(shownAt);
     }
     delete row;
@@ -324,15 +325,9 @@ void TreeList::moveSelection(bool forwards)
     selectionChanged_.emit(first);
 }
 
-void TreeList::selectNext()
-{
-    moveSelection(true);
-}
+void TreeList::selectNext() { moveSelection(true); }
 
-void TreeList::selectPrevious()
-{
-    moveSelection(false);
-}
+void TreeList::selectPrevious() { moveSelection(false); }
 
 void TreeList::setSelectedExpanded(bool expand)
 {
@@ -366,9 +361,6 @@ void TreeList::invalidateSelection()
             node->item->invalidate();
 }
 
-void TreeList::resized()
-{
-    scrollView_->setRect(0, 0, getWidth(), getHeight());
-}
+void TreeList::resized() { scrollView_->setRect(0, 0, getWidth(), getHeight()); }
 
 } // namespace UI

@@ -1,13 +1,13 @@
 #include "ui/widgets/display/TreeListItem.h"
 
 #include "ui/core/Canvas.h"
+#include "ui/core/Utf8Steps.h"
 #include "ui/draw/DIBits.h"
 #include "ui/draw/DrawContext.h"
 #include "ui/draw/Font.h"
 #include "ui/widgets/display/Text.h"
 #include "ui/widgets/display/TreeList.h"
 #include "ui/widgets/display/TreeNode.h"
-#include "ui/core/Utf8Steps.h"
 
 namespace UI {
 
@@ -87,12 +87,12 @@ void TreeListItem::draw(DrawContext& context)
         const String first = node->text.Mid(p, static_cast<int>(utf8CharacterLength(node->text, p)));
         const String match = node->text.Mid(p, static_cast<int>(filter.Length()));
         const int start = x + font->getTextWidth(upToFirst, scale) - font->getTextWidth(first, scale);
-        context.drawRect(Rect(start - 1, start + font->getTextWidth(match, scale), 0, h - 1), 1, kMatchFill,
-                         kMatchAlpha);
+        context.drawRect(
+            Rect(start - 1, start + font->getTextWidth(match, scale), 0, h - 1), 1, kMatchFill, kMatchAlpha);
     }
 
-    if (!cachedBitmap_ || cachedFont_ != font || !(cachedText_ == node->text) || cachedColour_ != colour ||
-        cachedScale_ != scale) {
+    if (!cachedBitmap_ || cachedFont_ != font || !(cachedText_ == node->text) || cachedColour_ != colour
+        || cachedScale_ != scale) {
         cachedBitmap_ = Text::renderTextBitmap(node->text, font, Size(w, h), 0, colour, Point(0, 0), scale, {});
         cachedFont_ = font;
         cachedText_ = node->text;
@@ -104,10 +104,11 @@ void TreeListItem::draw(DrawContext& context)
 
     if (node->window && !node->window->getLayoutKey().IsEmpty())
         context.drawText(*font, Point(x + font->getTextWidth(node->text, scale) + kLayoutNameGap, kTextTop),
-                         node->window->getLayoutKey(), colour, 255);
-    if (const checked_value<String> property = node->getPropertyText(); property.IsValid() && !property.Value().IsEmpty())
+            node->window->getLayoutKey(), colour, 255);
+    if (const checked_value<String> property = node->getPropertyText();
+        property.IsValid() && !property.Value().IsEmpty())
         context.drawText(*font, Point(w - 1 - x - font->getTextWidth(property.Value(), scale), kTextTop),
-                         property.Value(), colour, 255);
+            property.Value(), colour, 255);
 }
 
 TreeListLineOverlay::TreeListLineOverlay(Frame* frame, Window* parent)

@@ -21,8 +21,8 @@ checked_value<String> TreeNode::getPropertyText() const
     const Canvas* canvas = window->getCanvas();
     if (!canvas || !canvas->propertySerializer)
         return kNoText;
-    const checked_value<String> text =
-        canvas->propertySerializer->Serialize(entry->second.typeName.Value(), entry->second.value);
+    const checked_value<String> text
+        = canvas->propertySerializer->Serialize(entry->second.typeName.Value(), entry->second.value);
     return text.IsValid() ? text.Value() : kNoText;
 }
 

@@ -34,7 +34,11 @@ void WindowStack::addWindow(Window* window, checked_value<unsigned> id)
         return;
     struct AddingScope {
         bool& flag;
-        explicit AddingScope(bool& f) : flag(f) { flag = true; }
+        explicit AddingScope(bool& f)
+            : flag(f)
+        {
+            flag = true;
+        }
         ~AddingScope() { flag = false; }
     } scope(adding_);
 

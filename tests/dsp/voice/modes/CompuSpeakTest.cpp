@@ -21,8 +21,8 @@ constexpr float kRate = 44100.0f;
 
 /// Runs the mode on a sidechain carrier of `sideChannels` channels in blocks, adding into bus.
 void runOnSidechain(CompuSpeakModeProcessor& mode, TestSupport::TestElementHost& host, Bus& bus,
-                    const std::vector<float>& voice, const std::vector<float>& carrier, uint32_t block,
-                    uint16_t flags = 0, uint32_t sideChannels = 2)
+    const std::vector<float>& voice, const std::vector<float>& carrier, uint32_t block, uint16_t flags = 0,
+    uint32_t sideChannels = 2)
 {
     DSP::ModeVoiceBlock voiceBlock;
     for (size_t at = 0; at < voice.size(); at += block) {
@@ -30,18 +30,19 @@ void runOnSidechain(CompuSpeakModeProcessor& mode, TestSupport::TestElementHost&
         const float* side[2] = {carrier.data() + at, carrier.data() + at};
         const DSP::MultichannelBufferView<const float> sidechain(sideChannels, n, side);
         mode.Process(bus.view(at, n), voiceBlock, voice.data() + at, n, voice.data() + at, n, voice.data() + at, n,
-                     &sidechain, host, flags);
+            &sidechain, host, flags);
     }
 }
 
-void runCore(CompuSpeak& core, TestSupport::TestElementHost& host, std::vector<float>& io, const std::vector<float>& voice,
-             uint32_t block)
+void runCore(CompuSpeak& core, TestSupport::TestElementHost& host, std::vector<float>& io,
+    const std::vector<float>& voice, uint32_t block)
 {
     for (size_t at = 0; at < io.size(); at += block) {
         const auto n = uint32_t(std::min<size_t>(block, io.size() - at));
         float* x[1] = {io.data() + at};
         const float* v[1] = {voice.data() + at};
-        core.Process(DSP::MultichannelBufferView<const float>(1, n, v), DSP::MultichannelBufferView<float>(1, n, x), host);
+        core.Process(
+            DSP::MultichannelBufferView<const float>(1, n, v), DSP::MultichannelBufferView<float>(1, n, x), host);
     }
 }
 
@@ -98,8 +99,8 @@ TEST(CompuSpeak, ControlsReachEveryModel)
 {
     CompuSpeak core(1, 8192, kRate);
     core.SetBytes(1.0f); // 0.4 s
-    core.SetBits(1.0f);  // 2^-5
-    core.SetBats(0.5f);  // threshold 0.25
+    core.SetBits(1.0f); // 2^-5
+    core.SetBats(0.5f); // threshold 0.25
     for (const Mode mode : {Mode::Math, Mode::Spell, Mode::Read}) {
         const auto& analyser = core.GetAnalyzer(mode);
         const auto& s = analyser.getSettings();
@@ -119,7 +120,7 @@ TEST(CompuSpeak, AVoiceComingInAfterSilenceIsNoLouderThanItsSteadySound)
     };
     constexpr double kSilenceSeconds = 0.25, kVoiceSeconds = 0.55, kOnsetSeconds = 0.1, kMostAboveDb = 3.0;
     for (const Case c : {Case{Mode::Spell, 44100}, {Mode::Math, 44100}, {Mode::Read, 44100}, {Mode::Spell, 48000},
-                         {Mode::Math, 48000}, {Mode::Read, 48000}}) {
+             {Mode::Math, 48000}, {Mode::Read, 48000}}) {
         TestSupport::TestElementHost host;
         CompuSpeak core(1, 8192, c.rate);
         host.ReserveScratch(core.GetScratchSize());
@@ -127,7 +128,8 @@ TEST(CompuSpeak, AVoiceComingInAfterSilenceIsNoLouderThanItsSteadySound)
         const auto silence = uint32_t(kSilenceSeconds * c.rate);
         std::vector<float> voice(silence, 0.0f);
         // The harmonics up to 6 kHz: the models analyse below that.
-        const std::vector<float> sung = VoiceTests::bandLimitedSaw(size_t(kVoiceSeconds * c.rate), 150.0, c.rate, 0.5, 40);
+        const std::vector<float> sung
+            = VoiceTests::bandLimitedSaw(size_t(kVoiceSeconds * c.rate), 150.0, c.rate, 0.5, 40);
         voice.insert(voice.end(), sung.begin(), sung.end());
         std::vector<float> io = VoiceTests::bandLimitedSaw(voice.size(), 110.0, c.rate, 0.3, 54);
         runCore(core, host, io, voice, 512);

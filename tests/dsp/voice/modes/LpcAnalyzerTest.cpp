@@ -19,7 +19,7 @@ namespace {
 
 /// Runs a mono voice through the analyser in blocks, with io (one vector per channel) in place.
 void runInPlace(CompuSpeak::LpcAnalyzer& analyzer, TestSupport::TestElementHost& host, const std::vector<float>& voice,
-                std::vector<std::vector<float>>& io, uint32_t block)
+    std::vector<std::vector<float>>& io, uint32_t block)
 {
     const auto channels = uint32_t(io.size());
     for (size_t at = 0; at < voice.size(); at += block) {
@@ -29,14 +29,13 @@ void runInPlace(CompuSpeak::LpcAnalyzer& analyzer, TestSupport::TestElementHost&
             pointers[c] = io[c].data() + at;
         const float* v[1] = {voice.data() + at};
         analyzer.process(DSP::MultichannelBufferView<const float>(1, n, v),
-                         DSP::MultichannelBufferView<float>(channels, n, pointers), host);
+            DSP::MultichannelBufferView<float>(channels, n, pointers), host);
     }
 }
 
 /// The same with a carrier copied to every channel; returns channel 0.
 std::vector<float> run(CompuSpeak::LpcAnalyzer& analyzer, TestSupport::TestElementHost& host,
-                       const std::vector<float>& voice, const std::vector<float>& carrier, uint32_t block,
-                       uint32_t channels = 1)
+    const std::vector<float>& voice, const std::vector<float>& carrier, uint32_t block, uint32_t channels = 1)
 {
     std::vector<std::vector<float>> io(channels, carrier);
     runInPlace(analyzer, host, voice, io, block);
@@ -95,10 +94,10 @@ TEST(LpcAnalyzer, ConverterDelayMatchesTheReportedLatency)
         Settings settings;
         uint32_t latency;
     };
-    const Case cases[] = {{44100, Settings::Math(), 71},   {44100, Settings::Spell(), 55}, {44100, Settings::Read(), 47},
-                          {48000, Settings::Math(), 77},   {48000, Settings::Spell(), 61}, {48000, Settings::Read(), 50},
-                          {96000, Settings::Math(), 152},  {96000, Settings::Spell(), 119}, {96000, Settings::Read(), 97},
-                          {9000, Settings::Spell(), 0}};
+    const Case cases[] = {{44100, Settings::Math(), 71}, {44100, Settings::Spell(), 55}, {44100, Settings::Read(), 47},
+        {48000, Settings::Math(), 77}, {48000, Settings::Spell(), 61}, {48000, Settings::Read(), 50},
+        {96000, Settings::Math(), 152}, {96000, Settings::Spell(), 119}, {96000, Settings::Read(), 97},
+        {9000, Settings::Spell(), 0}};
     for (const Case& c : cases) {
         TestSupport::TestElementHost host;
         CompuSpeak::LpcAnalyzer analyzer(1, 8192, c.settings, c.rate);
@@ -177,7 +176,8 @@ TEST(LpcAnalyzer, ChannelsThatMatchForAWhileSoundAsIfEachHadRunThroughout)
                 runInPlace(analyzer, host, voice, outs[share ? 0 : 1], block);
             }
             for (uint32_t c = 0; c < 2; ++c)
-                EXPECT_EQ(outs[0][c], outs[1][c]) << settings.processingRate << " Hz, block " << block << ", channel " << c;
+                EXPECT_EQ(outs[0][c], outs[1][c])
+                    << settings.processingRate << " Hz, block " << block << ", channel " << c;
         }
 }
 
@@ -191,8 +191,8 @@ TEST(LpcAnalyzer, ImposesTheVoiceFormantOnTheCarrier)
         analyzer.setCoefficientSmoothingTime(0.005f);
         host.ReserveScratch(analyzer.getScratchSize());
         // Threshold 0 keeps every frame voiced, so the carrier itself is the excitation.
-        const std::vector<float> out =
-            run(analyzer, host, resonantNoise(frames, 1000.0, 44100.0, 21), whiteNoise(frames, 22), 512);
+        const std::vector<float> out
+            = run(analyzer, host, resonantNoise(frames, 1000.0, 44100.0, 21), whiteNoise(frames, 22), 512);
         const size_t settled = 8820;
         EXPECT_NEAR(spectralPeakHz(out, 44100.0, settled, 300.0, 3000.0), 1000.0, 100.0) << settings.processingRate;
         EXPECT_GT(powerAt(out, 1000.0, 44100.0, settled), 30.0 * powerAt(out, 2500.0, 44100.0, settled));
@@ -214,7 +214,7 @@ TEST(LpcAnalysisSetup, VoicingFollowsTheThreshold)
         uint32_t lag;
     };
     for (const Case c : {Case{&tone, 0.3f, true, 60}, {&tone, 1.0f, false, 0}, {&silence, 0.0f, true, 26},
-                         {&silence, 0.3f, false, 0}}) {
+             {&silence, 0.3f, false, 0}}) {
         CompuSpeak::LpcFrameResult result;
         result.coefficients.assign(10, 0.5f);
         std::vector<float> scratch(400);

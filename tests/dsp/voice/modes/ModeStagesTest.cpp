@@ -159,14 +159,14 @@ TEST(StateVariableFilter, AHighPassThenAHighShelfInOnePassGiveWhatTheTwoPassesGi
             float* x = plain.data() + at;
             Filter::ProcessSvfHighPass(
                 frames, x, x, plainPass.first.data(), plainPass.second.data(), 1, pass.g, pass.k);
-            Filter::ProcessSvfHighShelf(frames, x, x, shelf.gainRoot, plainShelf.first.data(),
-                plainShelf.second.data(), 1, shelf.g, shelf.k);
+            Filter::ProcessSvfHighShelf(
+                frames, x, x, shelf.gainRoot, plainShelf.first.data(), plainShelf.second.data(), 1, shelf.g, shelf.k);
             at += frames;
         }
         ASSERT_EQ(at, noise.size());
         const auto differs = std::mismatch(fused.begin(), fused.end(), plain.begin());
-        EXPECT_EQ(differs.first, fused.end()) << "root " << gainRoot << ", first differs at "
-                                              << (differs.first - fused.begin());
+        EXPECT_EQ(differs.first, fused.end())
+            << "root " << gainRoot << ", first differs at " << (differs.first - fused.begin());
         EXPECT_EQ(fusedPass.first, plainPass.first);
         EXPECT_EQ(fusedPass.second, plainPass.second);
         EXPECT_EQ(fusedShelf.first, plainShelf.first);
@@ -182,8 +182,8 @@ TEST(ModeUtilityProcessor, LatencyDelaysByExactlyItsLengthWhateverTheBlocks)
     for (size_t i = 0; i < input.size(); ++i)
         input[i] = static_cast<float>(i + 1);
     // Lines longer and shorter than the block, and blocks longer than the stretch the line moves at once.
-    for (auto [latency, block] : {std::pair{1000u, 1u}, {1000u, 37u}, {1000u, 8192u}, {100u, 256u}, {256u, 256u},
-             {1u, 32u}, {300u, 700u}}) {
+    for (auto [latency, block] :
+        {std::pair{1000u, 1u}, {1000u, 37u}, {1000u, 8192u}, {100u, 256u}, {256u, 256u}, {1u, 32u}, {300u, 700u}}) {
         ModeUtilityProcessor stage;
         stage.Init(1, kRate);
         stage.ReserveLatencyComp(4096);
@@ -279,14 +279,37 @@ TEST(ModeUtilityProcessor, AMutedStageAtRestAndBroughtBackAndAHeardGainAtRestSou
         bool reset = false;
     };
     const std::vector<Step> steps = {
-        {512, false, 1.0f}, {4000, true, 1.0f}, {2000, true, 1.0f}, {32, true, 1.0f}, {77, true, 0.5f},
-        {3000, true, 0.5f}, {256, true, 0.5f}, {1000, false, 0.5f}, {5000, false, 0.5f}, {6000, true, 0.5f},
-        {100, true, 0.5f, 0, true}, {64, true, 0.25f}, {2000, false, 0.25f}, {5000, true, 0.5f, 300},
-        {700, true, 0.5f, 300}, {2048, true, 0.5f, 300}, {3000, false, 0.5f, 300}, {4000, true, 0.5f, 300},
-        {512, true, 0.5f, 0}, {1500, true, 0.5f}, {4000, false, 0.8f},
+        {512, false, 1.0f},
+        {4000, true, 1.0f},
+        {2000, true, 1.0f},
+        {32, true, 1.0f},
+        {77, true, 0.5f},
+        {3000, true, 0.5f},
+        {256, true, 0.5f},
+        {1000, false, 0.5f},
+        {5000, false, 0.5f},
+        {6000, true, 0.5f},
+        {100, true, 0.5f, 0, true},
+        {64, true, 0.25f},
+        {2000, false, 0.25f},
+        {5000, true, 0.5f, 300},
+        {700, true, 0.5f, 300},
+        {2048, true, 0.5f, 300},
+        {3000, false, 0.5f, 300},
+        {4000, true, 0.5f, 300},
+        {512, true, 0.5f, 0},
+        {1500, true, 0.5f},
+        {4000, false, 0.8f},
         // Heard with the gain settled, moved and settled again within and across blocks.
-        {3000, false, 0.8f}, {256, false, 0.8f}, {64, false, 0.3f}, {2000, false, 0.3f}, {32, false, 1.0f},
-        {4000, false, 1.0f}, {77, false, 1.0f, 300}, {512, false, 0.6f, 300}, {1000, true, 0.6f},
+        {3000, false, 0.8f},
+        {256, false, 0.8f},
+        {64, false, 0.3f},
+        {2000, false, 0.3f},
+        {32, false, 1.0f},
+        {4000, false, 1.0f},
+        {77, false, 1.0f, 300},
+        {512, false, 0.6f, 300},
+        {1000, true, 0.6f},
     };
     const auto run = [&](bool shortcuts) {
         TestSupport::TestElementHost host;
@@ -394,7 +417,8 @@ TEST(EnvelopeMatcher, ScalesEachFrameByTheFollowedLevelRatioInCallsOfAnySize)
         const float mean = (left[i] + right[i]) * 0.5f;
         voiceSquare = voiceSquare + (voice[i] * voice[i] - voiceSquare) * coefficient;
         carrierSquare = carrierSquare + (mean * mean - carrierSquare) * coefficient;
-        const float ratio = (std::sqrt(voiceSquare) * 1.41421354f + 0.01f) / (std::sqrt(carrierSquare) * 1.41421354f + 0.01f);
+        const float ratio
+            = (std::sqrt(voiceSquare) * 1.41421354f + 0.01f) / (std::sqrt(carrierSquare) * 1.41421354f + 0.01f);
         const float gain = std::clamp(ratio, 0.0630957335f, 15.8489323f);
         wantedLeft[i] = left[i] * gain;
         wantedRight[i] = right[i] * gain;
@@ -406,7 +430,8 @@ TEST(EnvelopeMatcher, ScalesEachFrameByTheFollowedLevelRatioInCallsOfAnySize)
     };
 
     TestSupport::TestElementHost host;
-    const std::vector<std::vector<uint32_t>> plans = {{kFrames}, {1, 127, 128, 129, 255, 256, 257, 1247}, {32}, {77, 100}};
+    const std::vector<std::vector<uint32_t>> plans
+        = {{kFrames}, {1, 127, 128, 129, 255, 256, 257, 1247}, {32}, {77, 100}};
     for (bool inPlace : {true, false})
         for (size_t p = 0; p < plans.size(); ++p) {
             std::unique_ptr<EnvelopeMatcher> matcher;

@@ -36,8 +36,7 @@ struct ModeCase {
 
 constexpr uint32_t kMaxBlock = 512;
 
-template <typename Mode>
-void Prepare(Mode& mode, uint32_t stageFrames)
+template <typename Mode> void Prepare(Mode& mode, uint32_t stageFrames)
 {
     mode.GetCarrierStage().Init(kVoices, kChannels, kRate, stageFrames);
     mode.GetLatencyCompensation().SetOutputGain(1.0f);
@@ -60,8 +59,8 @@ const ModeCase kModes[] = {
         }},
     {"talkbox",
         [](TestSupport::TestElementHost& host, uint32_t stageFrames) -> ModeBlock {
-            auto mode = std::make_shared<TalkboxModeProcessor>(&host, kVoices, kChannels, nullptr, String(), kRate,
-                kMaxBlock);
+            auto mode = std::make_shared<TalkboxModeProcessor>(
+                &host, kVoices, kChannels, nullptr, String(), kRate, kMaxBlock);
             host.ReserveScratch(mode->GetScratchSize(kMaxBlock));
             Prepare(*mode, stageFrames);
             return [mode](auto& bus, auto& block, auto* level, auto* voice, uint32_t n, auto* side, auto& pool) {

@@ -103,7 +103,8 @@ std::shared_ptr<Instrument::Wavetable> TwoShapeTable(unsigned length = 2048)
 
 /// A table of `shapes` shapes (harmonic h + 1 in shape h) whose sample runs at `sampleRate` and is read at
 /// `outputRate`: unequal rates give branches of 17 and 18 taps instead of 16 and 17.
-std::shared_ptr<Instrument::Wavetable> ShapedTable(unsigned shapes, float sampleRate, float outputRate, unsigned length = 512)
+std::shared_ptr<Instrument::Wavetable> ShapedTable(
+    unsigned shapes, float sampleRate, float outputRate, unsigned length = 512)
 {
     auto sample = std::make_shared<Instrument::Sample>(shapes * length, 1, sampleRate);
     std::vector<float> values(shapes * length);
@@ -140,7 +141,8 @@ public:
         for (uint32_t k = 0; k < frames; ++k) {
             float f = frequency[k];
             if (s.pitchLfoAmount > 0.0f)
-                f = OscillatorMath::FastExp(OscillatorMath::FastLog(frequency[k]) + s.pitchLfoAmount * (2.0f * lfo[k] - 1.0f));
+                f = OscillatorMath::FastExp(
+                    OscillatorMath::FastLog(frequency[k]) + s.pitchLfoAmount * (2.0f * lfo[k] - 1.0f));
             const float morph
                 = std::clamp(level[k] * s.waveshapeFollow + lfo[k] * s.waveshapeLfoAmount + s.waveshape, 0.0f, 1.0f);
             if (countdown > 0) {
@@ -698,8 +700,8 @@ TEST(OscillatorMath, SteppingAPhaseAtOnceLeavesWhatEveryStepWouldHaveLeft)
     std::vector<Case> cases = {{0.75f, 0x1.8p-24f, 5000}, {0.3f, 0x1.8p-26f, 5000}, {0.6f, 0x1.4p-22f, 4000},
         {0.9f, 0x1p-26f, 3000}, {0.7f, 1e-9f, 1000}, {0.0f, 1.0f / 48000.0f, 100000}, {1.0f, 0.01f, 300},
         {0.5f, 0x1p-6f, 2000}, {0.5f, 0x1.000002p-6f, 2000}, {0.2f, 0.3f, 50}, {0.01f, 220.0f / 48000.0f, 20000},
-        {1e-20f, 2e-19f, 3000}, {0.999f, 0x1p-23f, 1000}, {0.4f, 0.0f, 100}, {0.0f, 0x1p-61f, 100}, {0.5f, 0x1p-8f, 300},
-        {0.25f, 0x1p-10f, 1000}, {0.375f, 0x1p-9f, 1000}};
+        {1e-20f, 2e-19f, 3000}, {0.999f, 0x1p-23f, 1000}, {0.4f, 0.0f, 100}, {0.0f, 0x1p-61f, 100},
+        {0.5f, 0x1p-8f, 300}, {0.25f, 0x1p-10f, 1000}, {0.375f, 0x1p-9f, 1000}};
     std::mt19937 random(11);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     for (int i = 0; i < 3000; ++i) {
@@ -1065,9 +1067,9 @@ TEST(ModeCarrierStage, SidechainMixDownIsTheChannelMeanInEveryChannel)
 TEST(WavetableOscillator, ReadsEachFrameAsASingleTableReadWould)
 {
     // Every way a frame can be read or skipped: steady, sweeping and jumping pitch (table hand-overs
-    // inside a run of frames, and at the frames where the table is looked up), a pitch LFO, the table position moved by level and LFO, pushed past either end
-    // and not a number, frames and whole blocks that are silent or have no pitch, tables whose
-    // branches have 17 and 18 taps, and block sizes that split runs anywhere.
+    // inside a run of frames, and at the frames where the table is looked up), a pitch LFO, the table position moved by
+    // level and LFO, pushed past either end and not a number, frames and whole blocks that are silent or have no pitch,
+    // tables whose branches have 17 and 18 taps, and block sizes that split runs anywhere.
     constexpr uint32_t kFrames = 3000;
     struct Case {
         const char* name;
@@ -1142,8 +1144,8 @@ TEST(WavetableOscillator, ReadsEachFrameAsASingleTableReadWould)
         const float ratio = 1.013f;
         for (uint32_t k = 0; k < kFrames; k += c.block) {
             const uint32_t n = std::min(c.block, kFrames - k);
-            oscillator.Render(got.data() + k, n, pitch.data() + k, amplitude.data() + k, lfo.data() + k,
-                level.data() + k, ratio, s);
+            oscillator.Render(
+                got.data() + k, n, pitch.data() + k, amplitude.data() + k, lfo.data() + k, level.data() + k, ratio, s);
             reference.Render(set, want.data() + k, n, pitch.data() + k, amplitude.data() + k, lfo.data() + k,
                 level.data() + k, ratio, s);
         }
@@ -1311,7 +1313,8 @@ TEST(SynthBank, VoicesDrawingTheirNoiseTogetherSoundAsEachDrawingItsOwn)
         {"crushed at one rate", {{40, 1, 0.0f, 0.0f, 4}}},
         {"crushed, following the pitch", {{10, 1, 0.0f, 0.0f, 4}, {10, 1, 0.7f, 0.0f, 4}, {20, 0, 0.0f, 0.0f, 4}}},
         {"crushed, moved by the lfo", {{10, 0, 0.0f, 0.0f, 4}, {10, 1, 0.0f, 0.4f, 4}, {10, 1, 0.0f, 0.0f, 4}}},
-        {"voices left out", {{10, 0, 0.0f, 0.0f, 4}, {5, 0, 0.0f, 0.0f, 2}, {10, 1, 0.0f, 0.0f, 3}, {10, 0, 0.0f, 0.0f, 4}}},
+        {"voices left out",
+            {{10, 0, 0.0f, 0.0f, 4}, {5, 0, 0.0f, 0.0f, 2}, {10, 1, 0.0f, 0.0f, 3}, {10, 0, 0.0f, 0.0f, 4}}},
     };
     constexpr uint32_t kVoices = 4;
     const uint32_t lengths[] = {64, 17, 300, 1};
@@ -1336,7 +1339,8 @@ TEST(SynthBank, VoicesDrawingTheirNoiseTogetherSoundAsEachDrawingItsOwn)
                 for (uint32_t k = 0; k < n; ++k)
                     for (uint32_t v = 0; v < step.rendered; ++v) {
                         const uint32_t t = frame + k;
-                        controls.pitch[v][k] = 150.0f + 60.0f * static_cast<float>(v) + 0.01f * static_cast<float>(t % 500);
+                        controls.pitch[v][k]
+                            = 150.0f + 60.0f * static_cast<float>(v) + 0.01f * static_cast<float>(t % 500);
                         // Voice 0 heard throughout, 1 heard in stretches, 2 with short gaps, 3 silent.
                         const bool heard = v == 0 || (v == 1 && t % 2000 < 700) || (v == 2 && t % 97 > 10);
                         controls.gain[v][k] = heard ? 0.3f + 0.2f * static_cast<float>(v) : 0.0f;

@@ -23,7 +23,7 @@ const float kMinus24dB = float(std::exp(-2.763102));
 
 /// Runs a mono voice and a stereo carrier (both channels the same signal) through the stage in blocks.
 std::vector<float> run(TalkboxDctProcessor& stage, const std::vector<float>& voice, const std::vector<float>& carrier,
-                       uint32_t block, std::vector<float>* secondChannel = nullptr)
+    uint32_t block, std::vector<float>* secondChannel = nullptr)
 {
     std::vector<float> left(carrier), right(carrier);
     for (size_t at = 0; at < voice.size(); at += block) {
@@ -32,7 +32,7 @@ std::vector<float> run(TalkboxDctProcessor& stage, const std::vector<float>& voi
         const float* v[1] = {voice.data() + at};
         const DSP::MultichannelBufferView<float> ioView(2, n, io);
         stage.process(ioView, DSP::MultichannelBufferView<const float>(1, n, v),
-                      DSP::MultichannelBufferView<const float>(ioView));
+            DSP::MultichannelBufferView<const float>(ioView));
     }
     if (secondChannel)
         *secondChannel = right;
@@ -43,7 +43,7 @@ std::vector<float> run(TalkboxDctProcessor& stage, const std::vector<float>& voi
 /// before each call; gives both channels, the left one first.
 template <typename BeforeCall>
 std::vector<float> playStereo(TalkboxDctProcessor& stage, const std::vector<float>& voice, std::vector<float> left,
-                              std::vector<float> right, uint32_t block, BeforeCall beforeCall)
+    std::vector<float> right, uint32_t block, BeforeCall beforeCall)
 {
     const auto frames = uint32_t(voice.size());
     uint32_t call = 0;
@@ -54,7 +54,7 @@ std::vector<float> playStereo(TalkboxDctProcessor& stage, const std::vector<floa
         const float* v[1] = {voice.data() + at};
         const DSP::MultichannelBufferView<float> ioView(2, n, io);
         stage.process(ioView, DSP::MultichannelBufferView<const float>(1, n, v),
-                      DSP::MultichannelBufferView<const float>(ioView));
+            DSP::MultichannelBufferView<const float>(ioView));
     }
     left.insert(left.end(), right.begin(), right.end());
     return left;
@@ -78,7 +78,7 @@ TEST(TalkboxDctProcessor, ReportsItsTransformSizeAsLatency)
         uint32_t latency;
     };
     for (const Case c : {Case{44100, 0, 2048}, {44100, 2, 512}, {48000, 0, 2048}, {48000, 2, 512}, {96000, 0, 4096},
-                         {96000, 2, 1024}}) {
+             {96000, 2, 1024}}) {
         TalkboxDctProcessor stage(c.rate, 2, 8192);
         EXPECT_EQ(stage.latencySamples(c.shift), c.latency) << c.rate << " Hz, shift " << c.shift;
         stage.setLatencyShift(c.shift);
@@ -100,8 +100,8 @@ TEST(TalkboxDctProcessor, DelaysTheCarrierByExactlyItsLatency)
             const std::vector<float> voice = whiteNoise(8192, 3);
             const std::vector<float> out = run(stage, voice, carrier, block);
             const auto peak = size_t(std::max_element(out.begin(), out.end(), [](float a, float b) {
-                                         return std::fabs(a) < std::fabs(b);
-                                     }) - out.begin());
+                return std::fabs(a) < std::fabs(b);
+            }) - out.begin());
             EXPECT_EQ(peak, 300 + latency) << "shift " << shift << ", block " << block;
             EXPECT_NEAR(out[peak], 1.0f, 1e-3f);
             for (size_t i = 0; i < out.size(); ++i) {
@@ -238,7 +238,7 @@ TEST(TalkboxDctProcessor, SpreadsEachFramesStepsOverTheCallsOfSmallBlocks)
             const float* v[1] = {voice.data() + at};
             const DSP::MultichannelBufferView<float> ioView(2, c.block, io);
             stage.process(ioView, DSP::MultichannelBufferView<const float>(1, c.block, v),
-                          DSP::MultichannelBufferView<const float>(ioView));
+                DSP::MultichannelBufferView<const float>(ioView));
             const TalkboxDctProcessor::FrameSteps steps = stage.lastCallSteps();
             busiest = std::max(busiest, steps.pitch + steps.voice + steps.shaping);
             total.pitch += steps.pitch;
@@ -338,8 +338,8 @@ TEST(TalkboxDctProcessor, WorkInScratchChangesNoSampleAndKeepsToItsShare)
             if (at / 20000 != (at + n) / 20000)
                 stage.setLatencyShift(2);
         };
-        const std::vector<float> plain =
-            playStereo(own, voice, left, right, block, [&](uint32_t call, uint32_t at, uint32_t n) { shift(own, call, at, n); });
+        const std::vector<float> plain = playStereo(
+            own, voice, left, right, block, [&](uint32_t call, uint32_t at, uint32_t n) { shift(own, call, at, n); });
 
         std::vector<float> l(left), r(right);
         uint32_t damaged = 0, leftInUse = 0;
@@ -355,10 +355,11 @@ TEST(TalkboxDctProcessor, WorkInScratchChangesNoSampleAndKeepsToItsShare)
             {
                 TestSupport::AllocationCounter counter;
                 lent.process(ioView, DSP::MultichannelBufferView<const float>(1, n, v),
-                             DSP::MultichannelBufferView<const float>(ioView), &host);
+                    DSP::MultichannelBufferView<const float>(ioView), &host);
                 allocations += counter.allocations();
             }
-            damaged += uint32_t(std::count_if(held.Data(), held.Data() + kHeldFloats, [](float x) { return x != kPattern; }));
+            damaged += uint32_t(
+                std::count_if(held.Data(), held.Data() + kHeldFloats, [](float x) { return x != kPattern; }));
             leftInUse += host.GetScratchBytesInUse() != DSP::ScratchRuns::RunBytes(kHeldFloats);
         }
         l.insert(l.end(), r.begin(), r.end());

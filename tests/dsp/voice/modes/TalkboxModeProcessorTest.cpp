@@ -42,8 +42,8 @@ std::shared_ptr<DSP::TalkboxImpulseSource> fixedImpulse(DSP::TalkboxImpulseSourc
 
 /// Runs the talkbox on a stereo sidechain carrier (no synthesizer needed) in blocks, adding into bus.
 void runOnSidechain(TalkboxModeProcessor& talkbox, TestSupport::TestElementHost& host, Bus& bus,
-                    const std::vector<float>& voice, const std::vector<float>& carrier, uint32_t block, uint16_t flags = 0,
-                    bool soloCarrier = false)
+    const std::vector<float>& voice, const std::vector<float>& carrier, uint32_t block, uint16_t flags = 0,
+    bool soloCarrier = false)
 {
     DSP::ModeVoiceBlock voiceBlock;
     for (size_t at = 0; at < voice.size(); at += block) {
@@ -51,7 +51,7 @@ void runOnSidechain(TalkboxModeProcessor& talkbox, TestSupport::TestElementHost&
         const float* side[2] = {carrier.data() + at, carrier.data() + at};
         const DSP::MultichannelBufferView<const float> sidechain(2, n, side);
         talkbox.Process(bus.view(at, n), voiceBlock, voice.data() + at, n, voice.data() + at, n, voice.data() + at, n,
-                        &sidechain, host, flags, soloCarrier);
+            &sidechain, host, flags, soloCarrier);
     }
 }
 
@@ -66,8 +66,9 @@ TEST(TalkboxSpeakerStage, ClipsWithDriveBetweenFixedGains)
     };
     const float post = TalkboxSpeakerStage::kPostGain;
     const float small = 0.1f * 0.316228f;
-    for (const Case c : {Case{3.16228f, 0.0f, post}, {-10.0f, 0.0f, -post}, {0.1f, 0.0f, (2 * small - small * small) * post},
-                         {0.1f, 1.0f, post}, {std::numeric_limits<float>::quiet_NaN(), 0.0f, -post}}) {
+    for (const Case c :
+        {Case{3.16228f, 0.0f, post}, {-10.0f, 0.0f, -post}, {0.1f, 0.0f, (2 * small - small * small) * post},
+            {0.1f, 1.0f, post}, {std::numeric_limits<float>::quiet_NaN(), 0.0f, -post}}) {
         std::unique_ptr<TalkboxSpeakerStage> stage;
         TalkboxSpeakerStage::Create(stage, 1, nullptr, nullptr, String(), kRate);
         stage->setDrive(c.drive);
@@ -97,7 +98,8 @@ TEST(TalkboxSpeakerStage, ClipsAndBlendsEachSampleAsThePlainFormulaDoes)
             input.push_back(x);
     }
     const float inf = std::numeric_limits<float>::infinity();
-    for (const float special : {-0.0f, 1e-40f, -1e-40f, inf, -inf, std::numeric_limits<float>::quiet_NaN(), 1e30f, -1e30f})
+    for (const float special :
+        {-0.0f, 1e-40f, -1e-40f, inf, -inf, std::numeric_limits<float>::quiet_NaN(), 1e30f, -1e30f})
         input.push_back(special);
     const std::vector<float> noise = whiteNoise(20000, 3, 4.0f);
     input.insert(input.end(), noise.begin(), noise.end());
@@ -138,7 +140,8 @@ TEST(TalkboxSpeakerStage, ClipsAndBlendsEachSampleAsThePlainFormulaDoes)
             stage->setSpeaker(0.3f);
     }
     for (size_t i = 0; i < input.size(); ++i) {
-        ASSERT_EQ(std::bit_cast<uint32_t>(left[i]), std::bit_cast<uint32_t>(expected[i])) << "sample " << i << ", " << input[i];
+        ASSERT_EQ(std::bit_cast<uint32_t>(left[i]), std::bit_cast<uint32_t>(expected[i]))
+            << "sample " << i << ", " << input[i];
         ASSERT_EQ(std::bit_cast<uint32_t>(right[i]), std::bit_cast<uint32_t>(expected[i])) << "sample " << i;
     }
 }
@@ -150,7 +153,8 @@ TEST(TalkboxSpeakerStage, InstallsOnlyAStereoImpulseAndGlidesOnceRunning)
     TalkboxSpeakerStage::Create(mono, 2, nullptr, fixedImpulse({{0.0f, 1.0f}}, nullptr), "/content/Impulses/", kRate);
     EXPECT_FALSE(mono->IsImpulseInstalled());
     std::unique_ptr<TalkboxSpeakerStage> noFolder;
-    TalkboxSpeakerStage::Create(noFolder, 2, nullptr, fixedImpulse({{0.0f, 1.0f}, {0.0f, 1.0f}}, &asked), String(), kRate);
+    TalkboxSpeakerStage::Create(
+        noFolder, 2, nullptr, fixedImpulse({{0.0f, 1.0f}, {0.0f, 1.0f}}, &asked), String(), kRate);
     EXPECT_FALSE(noFolder->IsImpulseInstalled());
     EXPECT_TRUE(asked.IsEmpty());
 
@@ -232,12 +236,14 @@ TEST(TalkboxSpeakerStage, RestsWhileTheShareIsZeroAndGoesOnAsIfItHadRunThroughou
         float shareAfter;
         bool resetMidway;
     };
-    const Rest rests[] = {{3000, 0.6f, false}, {500, 1.0f, false}, {2600, 0.3f, true}, {1500, 0.05f, false}, {12000, 0.8f, false}};
+    const Rest rests[]
+        = {{3000, 0.6f, false}, {500, 1.0f, false}, {2600, 0.3f, true}, {1500, 0.05f, false}, {12000, 0.8f, false}};
     constexpr uint32_t kHeardFrames = 3000;
     for (const std::vector<uint32_t>& blocks : {std::vector<uint32_t>{64}, {77}, {100, 1, 13, 256}}) {
         std::unique_ptr<TalkboxSpeakerStage> resting, running;
         for (auto* stage : {&resting, &running})
-            TalkboxSpeakerStage::Create(*stage, 2, nullptr, fixedImpulse(impulse, nullptr), "/content/Impulses/", kRate, 256);
+            TalkboxSpeakerStage::Create(
+                *stage, 2, nullptr, fixedImpulse(impulse, nullptr), "/content/Impulses/", kRate, 256);
         running->setRestsWhileDry(false);
         TestSupport::TestElementHost host;
         std::vector<float> restingOut[2] = {left, right}, runningOut[2] = {left, right};
@@ -358,8 +364,8 @@ TEST(TalkboxModeProcessor, FlagsMuteAndSolos)
         TalkboxModeProcessor talkbox(&host, 6, 2, nullptr, String(), kRate, 8192);
         talkbox.GetLatencyCompensation().SetOutputGain(1.0f);
         Bus bus(1024);
-        runOnSidechain(talkbox, host, bus, voice, carrier, 256,
-                       DSP::ModeSynthFlags::kSoloAnalysis | DSP::ModeSynthFlags::kKazoo);
+        runOnSidechain(
+            talkbox, host, bus, voice, carrier, 256, DSP::ModeSynthFlags::kSoloAnalysis | DSP::ModeSynthFlags::kKazoo);
         EXPECT_EQ(bus.left, voice);
         EXPECT_EQ(bus.right, voice);
     }

@@ -591,8 +591,8 @@ TEST(VocoderBandBank, TwoChannelsOfOneCarrierGiveWhatABandByBandBankGivesThem)
             for (VocoderBandBank* bank : {two.get(), three.get()})
                 step.change(*bank);
         const float* v[1] = {voice.data() + at};
-        const float* k[3] = {noise[0].data() + at, (step.sameCarrier ? noise[0] : noise[1]).data() + at,
-            noise[1].data() + at};
+        const float* k[3]
+            = {noise[0].data() + at, (step.sameCarrier ? noise[0] : noise[1]).data() + at, noise[1].data() + at};
         std::vector<float> out[2][3];
         float* o[2][3];
         for (uint32_t b = 0; b < 2; ++b)
@@ -601,9 +601,11 @@ TEST(VocoderBandBank, TwoChannelsOfOneCarrierGiveWhatABandByBandBankGivesThem)
                 o[b][c] = out[b][c].data();
             }
         two->Process(MultichannelBufferView<float>(2, step.frames, o[0]),
-            MultichannelBufferView<const float>(1, step.frames, v), MultichannelBufferView<const float>(2, step.frames, k));
+            MultichannelBufferView<const float>(1, step.frames, v),
+            MultichannelBufferView<const float>(2, step.frames, k));
         three->Process(MultichannelBufferView<float>(3, step.frames, o[1]),
-            MultichannelBufferView<const float>(1, step.frames, v), MultichannelBufferView<const float>(3, step.frames, k));
+            MultichannelBufferView<const float>(1, step.frames, v),
+            MultichannelBufferView<const float>(3, step.frames, k));
         for (uint32_t c = 0; c < 2; ++c)
             ASSERT_EQ(out[0][c], out[1][c]) << "channel " << c << ", block of " << step.frames << " at " << at;
         EXPECT_GT(ModeTest::SineLevelDb(out[0][1].data(), step.frames), -80.0) << step.frames << " at " << at;

@@ -65,8 +65,8 @@ inline double powerAt(const std::vector<float>& x, double hz, double rate, size_
 }
 
 /// The frequency of the strongest power between lowHz and highHz, in steps of stepHz.
-inline double spectralPeakHz(const std::vector<float>& x, double rate, size_t start, double lowHz, double highHz,
-                             double stepHz = 50.0)
+inline double spectralPeakHz(
+    const std::vector<float>& x, double rate, size_t start, double lowHz, double highHz, double stepHz = 50.0)
 {
     double best = lowHz, bestPower = -1.0;
     for (double f = lowHz; f <= highHz; f += stepHz) {
@@ -89,7 +89,11 @@ inline double rms(const std::vector<float>& x, size_t start, size_t end)
 
 /// A stereo mode bus that a mode adds into, viewed block by block.
 struct Bus {
-    explicit Bus(uint32_t frames, float value = 0.0f) : left(frames, value), right(frames, value) {}
+    explicit Bus(uint32_t frames, float value = 0.0f)
+        : left(frames, value)
+        , right(frames, value)
+    {
+    }
     DSP::MultichannelBufferView<float> view(size_t at, uint32_t n)
     {
         pointers[0] = left.data() + at;
