@@ -544,8 +544,11 @@ std::uint32_t X11DragAndDrop::run(X11Window& source, std::vector<WindowSystem::C
     outgoing_ = nullptr;
     if (connection.lock()) {
         system_.endPointerGrab();
+        // Given up at the newest time we have heard, not the server's present: a later time would make the
+        // server refuse the next drag's claim when that drag begins from an event we have heard but that
+        // is older than the present.
         if (system_.findWindow(id))
-            XSetSelectionOwner(display, selection_, None, CurrentTime);
+            XSetSelectionOwner(display, selection_, None, system_.lastEventTime());
         system_.requestService();
     }
     if (result == 0 && feedback.slideBack && image.isShown() && connection.lock())
