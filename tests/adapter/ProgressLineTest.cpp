@@ -17,7 +17,11 @@ struct Drawn {
     std::FILE* stream = open_memstream(&buffer, &size);
     std::chrono::steady_clock::time_point now{};
 
-    ~Drawn() { std::free(buffer); }
+    ~Drawn()
+    {
+        std::fclose(stream);
+        std::free(buffer);
+    }
     ProgressLine::Clock clock()
     {
         return [this] { return now; };
