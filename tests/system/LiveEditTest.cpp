@@ -67,6 +67,19 @@ constexpr bool kPlaysInRealTime = true;
 #else
 constexpr bool kPlaysInRealTime = true;
 #endif
+// The address and thread checkers keep shadow memory and freed blocks of their own beside the module's, so a
+// process under them is resident well beyond what it holds.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr long kCheckerResidentKb = 100L * 1024;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr long kCheckerResidentKb = 100L * 1024;
+#else
+constexpr long kCheckerResidentKb = 0;
+#endif
+#else
+constexpr long kCheckerResidentKb = 0;
+#endif
 using Clock = std::chrono::steady_clock;
 
 /// A program run with its standard error in a file and some variables of the environment changed; killed
@@ -727,11 +740,11 @@ TEST(TessalyEdit, AVoiceThroughAPipeThatClaimsAnHourPlaysAtOnceInLittleMemoryAnd
                                   "the session plays what is there",
         30.0))
         << edit.errors();
-    // Held whole, the hour alone would take 635 MB.
+    // Held whole, the hour alone would take 635 MB (more again under a checker, which shadows what is held).
     const std::string status = TestSupport::readFile("/proc/" + std::to_string(edit.pid()) + "/status");
     const std::size_t peak = status.find("VmHWM:");
     ASSERT_NE(peak, std::string::npos);
-    EXPECT_LT(std::stol(status.substr(peak + 6)), 200L * 1024) << "kB at the most resident";
+    EXPECT_LT(std::stol(status.substr(peak + 6)), 200L * 1024 + kCheckerResidentKb) << "kB at the most resident";
     edit.signal(SIGINT);
     EXPECT_EQ(edit.waitForExit(30.0), 0) << edit.errors();
     EXPECT_EQ(edit.errors().find("read too slowly"), std::string::npos) << edit.errors();
