@@ -814,6 +814,12 @@ class AsAScreenReaderDoes(unittest.TestCase):
             self.assertTrue(until(lambda: [e for e in self.since(start, "object:text-changed:insert") if e[3] == field]),
                             "what is typed is told")
             self.assertEqual(text.getText(0, -1), "x")
+            # The field has the last word on the focus while it is open, so that a reader is still in it when
+            # the keyboard goes back to the row: a reader that believes it is on the row already says nothing.
+            pump(1.0)
+            told = [e[3] for e in self.since(start, "object:state-changed:focused", detail=1)]
+            self.assertEqual(told[-1], field, [(node.getRoleName(), node.name) for node in told])
+            self.assertFalse(self.fresh_state(row[-1][3]).contains(pyatspi.STATE_FOCUSED), "the row under the field")
             start = len(self.events)
             self.key(ending)
             back = until(lambda: [e for e in self.since(start, "focus:") if e[3].getRole() == pyatspi.ROLE_LIST_ITEM])
@@ -925,6 +931,33 @@ class AsAScreenReaderDoes(unittest.TestCase):
             other = next(n for n in members if n not in chosen)
             press_and_hear(other, chosen[0])
             press_and_hear(chosen[0], other)
+
+
+    def test_93_a_box_opened_by_a_key_the_reader_keeps_has_the_last_word_on_the_focus(self):
+        # A reader lets its own key through (the keypad's Enter) and keeps the release: it then passes over the
+        # box's activation as the echo of a key grab, and the focus it last heard of is all it goes by.
+        help_button = descendant(self.frame, "Help", pyatspi.ROLE_PUSH_BUTTON)
+        start = len(self.events)
+        help_button.queryComponent().grabFocus()
+        self.assertTrue(until(lambda: self.since(start, "focus:", "Help")))
+        start = len(self.events)
+        self.key_let_through("KP_Enter")
+        opened = until(lambda: [e for e in self.since(start, "object:state-changed:focused", detail=1)
+                                if e[3].parent and e[3].parent.getRole() == pyatspi.ROLE_ALERT])
+        self.assertTrue(opened, "the box's button is told to have the keyboard")
+        alert = opened[0][3].parent
+        pump(1.5)
+        told = [e[3] for e in self.since(start, "object:state-changed:focused", detail=1)]
+        self.assertEqual(told[-1], opened[0][3], "nothing under the box is told to have the keyboard after it: %s"
+                         % [(node.getRoleName(), node.name) for node in told])
+        self.assertFalse(self.fresh_state(help_button).contains(pyatspi.STATE_FOCUSED),
+                         "under the box, the window's control does not have the keyboard")
+        start = len(self.events)
+        self.key("Return")
+        self.assertTrue(until(lambda: alert not in list(self.app)), "the box is gone")
+        self.assertTrue(until(lambda: self.since(start, "object:state-changed:focused", "Help", 1)),
+                        "the keyboard is told back on the button")
+        self.assertTrue(self.fresh_state(help_button).contains(pyatspi.STATE_FOCUSED))
 
 
 class SavedState(unittest.TestCase):

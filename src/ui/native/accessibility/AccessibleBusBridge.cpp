@@ -521,11 +521,7 @@ void AccessibleBusBridge::announceFocusIn(HVFrameView& view)
             firstList = node;
     }
     if (focused) {
-        const Id id = idFor(view, focused);
-        if (focused_ != 0 && focused_ != id)
-            bus_->stateChanged(focused_, AccessibleBusState::Focused, false);
-        focused_ = id;
-        bus_->focusChanged(id);
+        moveFocusTo(idFor(view, focused));
         return;
     }
     // A list is what a window with one is for (the preset browser); else the first control in order.
@@ -796,6 +792,11 @@ bool AccessibleBusBridge::describe(Id id, Platform::AccessibleBusObject& out)
     default:
         break;
     }
+    // Under an open box or field, the window's own control has not got the keyboard, as a toolkit's
+    // window under its dialog tells: else a look at its states tells it focused again after the panel's
+    // part, and a reader goes back to it from the panel.
+    if (panelHasKeyboardOf(*resolved->view))
+        states &= ~bit(AccessibleBusState::Focused);
     out.states = states;
     // What a client first saw is what later changes are told against.
     reportedStates_.try_emplace(id, states);
@@ -1384,6 +1385,14 @@ bool AccessibleBusBridge::boxIsOpen() const
 {
     return std::any_of(panels_.begin(), panels_.end(),
         [](const AccessiblePanel* panel) { return panel->panelKind() == AccessiblePanel::Kind::Box; });
+}
+
+bool AccessibleBusBridge::panelHasKeyboardOf(const HVFrameView& view) const
+{
+    return std::any_of(panels_.begin(), panels_.end(), [&view](const AccessiblePanel* panel) {
+        return panel->panelKind() == AccessiblePanel::Kind::Box
+            || (panel->panelHostView() && HVFrameView::fromNativeView(panel->panelHostView()) == &view);
+    });
 }
 
 std::vector<AccessibleBusBridge::Id> AccessibleBusBridge::fieldsIn(const HVFrameView& view)

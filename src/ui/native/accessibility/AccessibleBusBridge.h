@@ -126,6 +126,8 @@ private:
     bool describePanel(AccessiblePanel& panel, int part, Id id, Platform::AccessibleBusObject& out);
     /// A box panel has the keyboard: no frame view is the active window meanwhile.
     bool boxIsOpen() const;
+    /// A box is open, or a field that edits in `view`: no control of `view` has the keyboard meanwhile.
+    bool panelHasKeyboardOf(const HVFrameView& view) const;
     std::vector<Id> fieldsIn(const HVFrameView& view);
     void openPanel(AccessiblePanel& panel);
     void changePanel(AccessiblePanel& panel);
