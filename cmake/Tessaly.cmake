@@ -17,7 +17,9 @@ add_compile_options(-ffp-contract=off -Wall -Wextra -Wno-unused-parameter)
 # side by side (src/module/CMakeLists.txt). It changes where code lies, never what it computes.
 add_compile_options(-ffunction-sections)
 # clang's -Wall flags constants that nothing reads and private members that are only ever set (gcc has no check
-# for the members); the fuzz build, which is clang's, holds the tree to both.
+# for the members). The fuzz build, which is clang's, holds what the fuzzers link (platform up to the instance,
+# ui/draw and ui/core) to both; the rest of the tree builds clean under clang too, but only by hand:
+# CC=clang-14 CXX=clang++-14 with TESSALY_WERROR.
 if(TESSALY_WERROR)
   add_compile_options(-Werror)
   # gcc 12 at -O3 reports overlapping copies inside its own std::string code that cannot happen (a known

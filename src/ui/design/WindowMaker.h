@@ -29,7 +29,16 @@ public:
     bool mouseDown(Point position, std::uint32_t flags) override;
 
     Signal<ExampleWindowItem*>& clicked() { return clicked_; }
+    // The type this item makes, not the item's own: it hides the window's type name on purpose, and the
+    // item reads to a screen reader as the plain window it is.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Woverloaded-virtual"
+#endif
     const String& getTypeName() const { return typeName_; }
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
     bool isHighlighted() const { return highlighted_; }
     void setHighlighted(bool highlighted);
     /// Null when the type's creator made nothing.

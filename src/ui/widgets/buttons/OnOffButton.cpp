@@ -25,14 +25,14 @@ OnOffButton::OnOffButton(Frame* frame, Window* parent, String name, Controller::
         {&kOnPressedBitsProperty, &onPressedBits_}, {&kOffPressedBitsProperty, &offPressedBits_}};
     for (const auto& [property, picture] : bitmaps) {
         AddStyledProperty<String>(*property, PropertyType::kImage, String());
-        ObtainSignal(GetPropertySignal(*property)).connect(this, [this, property, picture] {
+        ObtainSignal(GetPropertySignal(*property)).connect(this, [this, property = property, picture = picture] {
             loadBits(*property, *picture);
         });
     }
     for (const auto& [property, field] : {std::pair{&kCaptionColorOnProperty, &captionColorOn_},
              std::pair{&kCaptionColorOffProperty, &captionColorOff_}}) {
         AddStyledProperty<checked_value<unsigned>>(*property, PropertyType::kCheckedColor, {});
-        ObtainSignal(GetPropertySignal(*property)).connect(this, [this, property, field] {
+        ObtainSignal(GetPropertySignal(*property)).connect(this, [this, property = property, field = field] {
             const checked_value<checked_value<unsigned>> colour = GetValue<checked_value<unsigned>>(*property);
             *field = colour.m_bValid ? colour.m_val : checked_value<unsigned>();
             invalidate();
