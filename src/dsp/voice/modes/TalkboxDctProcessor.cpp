@@ -245,6 +245,16 @@ struct TalkboxDctProcessor::Resolution {
     DataTail carrierSpectra;
     std::vector<float> envelope;
     std::vector<float> gains;
+    /// The voice's window, shorter than the transform where the transform is longer than the finest
+    /// resolution's: the voice is read that finely in every latency mode, so that a consonant, a stop's closure
+    /// or a word's edge is not spread over the whole window; the carriers keep the transform's length.
+    int32_t voiceWindow = 0;
+    /// The voice delayed by half of what the window is short of the transform's length, with room for a hop
+    /// ahead: its window is then centred on the carriers'.
+    std::vector<float> voiceDelay;
+    /// Per bin (re, im): moves the short window from the transform's start to its middle, where the carriers'
+    /// window is centred, and raises it to the full window's energy.
+    std::vector<float> voiceRecentre;
     RunningExp<float> pitchSmoother;
     FrameQueue queue;
     std::vector<float> lastGain;
@@ -289,6 +299,10 @@ void TalkboxDctProcessor::buildResolution(Resolution& r, int32_t shift)
     r.shift = shift;
     r.voiceBank.Configure(1, rate, uint32_t(maxBlockFrames_));
     r.voiceBank.SetResolution(kOverlap, -1, seconds, OversampledFilterbank::kBlackman);
+    const int32_t fftSize = r.voiceBank.GetFFTSize();
+    r.voiceWindow = std::min(fftSize, OversampledFilterbank::FFTSizeFor(rate, analysisSeconds(kMinimalShift)));
+    if (r.voiceWindow < fftSize)
+        r.voiceBank.Init(fftSize, r.voiceBank.GetHop(), r.voiceWindow, OversampledFilterbank::kBlackman);
     r.carrierBank.Configure(channels_, rate, uint32_t(maxBlockFrames_));
     r.carrierBank.SetResolution(kOverlap, -1, seconds, OversampledFilterbank::kBlackman);
     // The carriers are analysed just after the voice, through the same transform and windows.
@@ -296,6 +310,19 @@ void TalkboxDctProcessor::buildResolution(Resolution& r, int32_t shift)
     r.fftSize = r.voiceBank.GetFFTSize();
     r.hop = r.voiceBank.GetHop();
     r.bins = r.fftSize / 2 + 1;
+    r.voiceDelay.clear();
+    r.voiceRecentre.clear();
+    if (r.voiceWindow < r.fftSize) {
+        const int32_t move = (r.fftSize - r.voiceWindow) / 2;
+        r.voiceDelay.assign(size_t(move + r.hop), 0.0f);
+        const double scale = std::sqrt(double(r.fftSize) / double(r.voiceWindow));
+        r.voiceRecentre.resize(2 * size_t(r.bins));
+        for (int32_t k = 0; k < r.bins; ++k) {
+            const double angle = -2.0 * std::numbers::pi * double(int64_t(k) * move % r.fftSize) / double(r.fftSize);
+            r.voiceRecentre[2 * size_t(k)] = float(scale * std::cos(angle));
+            r.voiceRecentre[2 * size_t(k) + 1] = float(scale * std::sin(angle));
+        }
+    }
 
     r.voiceSpectrum.Configure(1, 0, r.fftSize + 2, 0, true);
     r.carrierSpectra.Configure(channels_, 0, r.fftSize + 2, 0, true);
@@ -347,6 +374,7 @@ void TalkboxDctProcessor::Reset()
 {
     Resolution& r = *active_;
     r.voiceBank.Reset();
+    std::fill(r.voiceDelay.begin(), r.voiceDelay.end(), 0.0f);
     r.carrierBank.Reset();
     r.carrierStateShared = false;
     r.tracker->reset();
@@ -507,7 +535,23 @@ TESSALY_AVX2_CLONES void TalkboxDctProcessor::analyseVoice(ProcessingMemoryPool*
     // Voice: power spectrum, floored so silence keeps the log finite, then its cepstrum.
     const float* voiceIn = r.queue.GetInput()->GetChannel(0);
     float* voiceSpectrum = r.voiceSpectrum.GetChannel(0);
-    r.voiceBank.Analyze(&voiceIn, hop, &voiceSpectrum, 0, 0, -1, frame);
+    if (r.voiceDelay.empty()) {
+        r.voiceBank.Analyze(&voiceIn, hop, &voiceSpectrum, 0, 0, -1, frame);
+    } else {
+        float* delay = r.voiceDelay.data();
+        const auto delayed = uint32_t(r.voiceDelay.size());
+        IPP::Copy32(hop, voiceIn, delay + (delayed - hop));
+        const float* oldest = delay;
+        r.voiceBank.Analyze(&oldest, hop, &voiceSpectrum, 0, 0, -1, frame);
+        IPP::Move32(delayed - hop, delay + hop, delay);
+        const float* turn = r.voiceRecentre.data();
+        for (uint32_t k = 0; k < bins; ++k) {
+            const float re = voiceSpectrum[2 * k], im = voiceSpectrum[2 * k + 1];
+            const float c = turn[2 * k], t = turn[2 * k + 1];
+            voiceSpectrum[2 * k] = re * c - im * t;
+            voiceSpectrum[2 * k + 1] = re * t + im * c;
+        }
+    }
     float* cep = r.envelope.data();
     const float peak = powerSpectrum(voiceSpectrum, bins, cep);
     IPP::AddScalarInPlace(bins, cep, peak * kRelativePowerFloor + kAbsolutePowerFloor);

@@ -60,6 +60,14 @@ std::vector<float> playStereo(TalkboxDctProcessor& stage, const std::vector<floa
     return left;
 }
 
+/// Appends `part` to the voice at `level` RMS.
+void appendAtLevel(std::vector<float>& voice, const std::vector<float>& part, double level)
+{
+    const double scale = level / rms(part, 0, part.size());
+    for (const float x : part)
+        voice.push_back(float(x * scale));
+}
+
 /// A stage that passes its carrier unchanged: no envelope, the carrier's own level, no sibilance band.
 void makeTransparent(TalkboxDctProcessor& stage)
 {
@@ -148,10 +156,7 @@ TEST(TalkboxDctProcessor, AConsonantAfterALouderVowelTakesItsOwnColourAtOnce)
     const auto vowelFrames = uint32_t(0.4 * kRate), hissFrames = uint32_t(0.2 * kRate);
     std::vector<float> voice = resonantNoise(vowelFrames, 500.0, kRate, 21);
     const double vowelLevel = rms(voice, 0, voice.size());
-    std::vector<float> hiss = resonantNoise(hissFrames, 4000.0, kRate, 22, 0.98);
-    const double hissScale = 0.1 * vowelLevel / rms(hiss, 0, hiss.size());
-    for (const float h : hiss)
-        voice.push_back(float(h * hissScale));
+    appendAtLevel(voice, resonantNoise(hissFrames, 4000.0, kRate, 22, 0.98), 0.1 * vowelLevel);
     const std::vector<float> carrier = whiteNoise(uint32_t(voice.size()), 23);
 
     TalkboxDctProcessor stage(kRate, 1, 8192);
@@ -164,6 +169,33 @@ TEST(TalkboxDctProcessor, AConsonantAfterALouderVowelTakesItsOwnColourAtOnce)
         const double vowelBand = powerAt(out, 500.0, kRate, at, 512);
         EXPECT_GT(hissBand, 3.0 * vowelBand) << ms << " ms into the hiss";
     }
+}
+
+TEST(TalkboxDctProcessor, AStopsClosureStaysQuietAndABurstDoesNotComeEarly)
+{
+    // A vowel, 30 ms of closure, a burst: as "pound key" gives them. Through the stage the closure is to keep
+    // its hole and the burst to start on time, not to be filled or led in by its neighbours.
+    const auto vowelFrames = uint32_t(0.3 * kRate), gapFrames = uint32_t(0.03 * kRate);
+    std::vector<float> voice = resonantNoise(vowelFrames, 500.0, kRate, 31);
+    const double vowelLevel = rms(voice, 0, voice.size());
+    voice.resize(voice.size() + gapFrames, 0.0f);
+    const size_t burstAt = voice.size();
+    appendAtLevel(voice, resonantNoise(vowelFrames, 2500.0, kRate, 32, 0.9), vowelLevel);
+    const std::vector<float> carrier = whiteNoise(uint32_t(voice.size()), 33);
+
+    TalkboxDctProcessor stage(kRate, 1, 8192);
+    const std::vector<float> out = run(stage, voice, carrier, 512);
+    const size_t latency = stage.latencySamples(0);
+    const size_t ms = size_t(kRate / 1000.0f);
+    const double vowel = rms(out, latency + vowelFrames - 100 * ms, latency + vowelFrames - 20 * ms);
+    // The closure's middle 10 ms.
+    const size_t gapMiddle = latency + vowelFrames + gapFrames / 2;
+    const double closure = rms(out, gapMiddle - 5 * ms, gapMiddle + 5 * ms);
+    EXPECT_LT(closure, vowel * 0.05) << "closure " << 20.0 * std::log10(closure / vowel) << " dB under the vowel";
+    // 8 ms to 3 ms before the burst: still the closure.
+    const double lead = rms(out, latency + burstAt - 8 * ms, latency + burstAt - 3 * ms);
+    const double burstOut = rms(out, latency + burstAt + 20 * ms, latency + burstAt + 100 * ms);
+    EXPECT_LT(lead, burstOut * 0.25) << "lead-in " << 20.0 * std::log10(lead / burstOut) << " dB under the burst";
 }
 
 TEST(TalkboxDctProcessor, LifterFollowsTheVoicePitchAndFallsBackTo200Hz)
