@@ -3,6 +3,16 @@
 #include <cmath>
 
 namespace DSP::Synapse {
+namespace {
+
+// Each grain reads from where its mark lies between samples, through the nearest of the table's phases.
+// With 256 phases a grain's read lay up to a 512th of a sample from where it was meant to, off by another
+// amount each grain, so a held note's grains no longer repeated one another and left noise some 75 dB down
+// between the harmonics of a high voice. 2048 phases put it below the rest of the noise; the table (a few
+// hundred kilobytes with its packed copy) is built here, off the audio thread, and a read costs the same.
+constexpr int32_t kGrainReaderPhases = 2048;
+
+} // namespace
 
 GranularSynth::GranularSynth(std::span<const float> inputRing, uint32_t voices, uint32_t minLag, uint32_t maxLag)
     : ring_(inputRing)
@@ -13,6 +23,7 @@ GranularSynth::GranularSynth(std::span<const float> inputRing, uint32_t voices, 
     , sinc8_(std::make_shared<Resampler>())
 {
     sinc3_->Init(false, 3.0f, 1.0f, 1.0f);
+    sinc8_->phaseCount = kGrainReaderPhases;
     sinc8_->Init(false, 8.0f, 1.0f, 1.0f);
 }
 

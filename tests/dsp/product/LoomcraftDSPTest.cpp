@@ -347,12 +347,20 @@ TEST(VocalElementVoices, CorrectedLeadHoldsASteadyToneCleanAcrossEveryVocalRange
     // between the harmonics; the higher notes showed it first, up to -49 dB. Grains cut at marks that move
     // by a hundredth of a sample with where a peak falls between samples sound a subharmonic: -54 dB at
     // 698 Hz, -55 at 622. The lowest note of the low range, 49 Hz, reads -57.6 dB either way, about where
-    // a peer corrector leaves it.
+    // a peer corrector leaves it. A grain read through the nearest of too few of the reader's phases lies
+    // up to a 512th of a sample from where its mark put it, by another amount each grain; the higher notes,
+    // whose grains come most often, read -75 to -77 dB between the harmonics then, and are held tighter.
     struct Range {
         unsigned index;
         const char* name;
         int lowestNote, highestNote;
     };
+    struct Tighter {
+        unsigned range;
+        int note;
+        double betweenHarmonicsDb;
+    };
+    constexpr Tighter kTighter[] = {{1, 71, -79.0}, {1, 75, -78.0}, {2, 81, -77.0}};
     constexpr double kRate = 48000;
     constexpr std::size_t kFrames = 72000, kMeasured = 24000;
     for (const Range range : {Range{0, "low", 31, 75}, Range{1, "mid", 45, 80}, Range{2, "high", 54, 85}}) {
@@ -374,7 +382,11 @@ TEST(VocalElementVoices, CorrectedLeadHoldsASteadyToneCleanAcrossEveryVocalRange
                  << " cents, " << m.betweenHarmonicsDb << " dB between harmonics";
             std::printf("[ figures  ] %s\n", what.str().c_str());
             EXPECT_NEAR(centsOff, 0.0, 2.0) << what.str();
-            EXPECT_LE(m.betweenHarmonicsDb, noteHz < 60.0 ? -57.0 : -62.0) << what.str();
+            double bound = noteHz < 60.0 ? -57.0 : -62.0;
+            for (const Tighter t : kTighter)
+                if (t.range == range.index && t.note == note)
+                    bound = t.betweenHarmonicsDb;
+            EXPECT_LE(m.betweenHarmonicsDb, bound) << what.str();
         }
     }
 }
