@@ -624,7 +624,7 @@ uint32_t MinIndex(uint32_t n, const float* x, float* value) noexcept
     return best;
 }
 
-float DotProduct(uint32_t n, const float* a, const float* b) noexcept
+TESSALY_AVX2_CLONES float DotProduct(uint32_t n, const float* a, const float* b) noexcept
 {
     constexpr uint32_t kLanes = 8;
     float partial[kLanes] = {};
