@@ -10,8 +10,12 @@ namespace {
 constexpr unsigned kShortestCopiedPiece = 16;
 } // namespace
 
+// The ring is longer than the longest delay needs by a copied piece: at the longest delay, that of an
+// element's own latency, the steady path then still copies. A delay reads the sample written that many
+// samples before, whatever the ring's length, so the longer ring gives the same output.
 DryDelayLine::DryDelayLine(unsigned maxDelay, unsigned crossfadeSamples)
-    : samples_(static_cast<std::size_t>(maxDelay) + 1, 0.0f)
+    : samples_(maxDelay == 0 ? std::size_t(1) : std::size_t(maxDelay) + 1 + kShortestCopiedPiece, 0.0f)
+    , maxDelay_(maxDelay)
     , step_(1.0f / static_cast<float>(crossfadeSamples == 0 ? 1 : crossfadeSamples))
     // The old read position sits at the length until the line first runs: that is how a line
     // that has not run yet is told apart, so that its first delay applies at once.
@@ -37,7 +41,7 @@ unsigned DryDelayLine::GetDelay() const
 
 void DryDelayLine::setDelay(unsigned delay)
 {
-    if (delay >= samples_.size() || delay == GetDelay())
+    if (delay > maxDelay_ || delay == GetDelay())
         return;
     if (oldReadPosition_ == samples_.size()) {
         readPosition_ = Wrap(static_cast<long long>(writePosition_) - delay);

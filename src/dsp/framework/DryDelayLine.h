@@ -13,7 +13,7 @@ public:
 
     explicit DryDelayLine(unsigned maxDelay, unsigned crossfadeSamples = kDefaultCrossfadeSamples);
 
-    /// Ignored when not below the buffer length or equal to the current delay.
+    /// Ignored when above the longest delay or equal to the current delay.
     void SetDelay(unsigned delay)
     {
         // A line of one sample, that of an element without latency, can only delay by none.
@@ -46,7 +46,8 @@ public:
     /// A steady delay of none, no change pending: `Process` then leaves the block as it is and only
     /// keeps its last samples for a later delay to read.
     bool DelaysNothing() const { return !pending_ && !crossfading_ && writePosition_ == readPosition_; }
-    unsigned GetLength() const { return static_cast<unsigned>(samples_.size()); }
+    /// One more than the longest delay: 1 for a line that can only delay by none.
+    unsigned GetLength() const { return maxDelay_ + 1; }
 
 private:
     void setDelay(unsigned delay);
@@ -54,6 +55,7 @@ private:
     unsigned Wrap(long long position) const;
 
     std::vector<float> samples_;
+    unsigned maxDelay_ = 0;
     float gain_ = 0.0f;
     float step_ = 1.0f / kDefaultCrossfadeSamples;
     unsigned pendingDelay_ = 0;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 using FrameworkTest::CountingCommand;
 using FrameworkTest::ProbeElement;
@@ -952,9 +953,9 @@ TEST(DryDelayLine, ALineWithoutLatencyPassesEveryBlockAndTakesNoDelay)
 TEST(DryDelayLine, ASteadyDelayKeepsTheHistoryThatANewDelayReads)
 {
     // Blocks longer than the ring under a steady delay, then a change: the crossfade reads samples that
-    // only the ring's history can hold.
+    // only the ring's history can hold, up to the longest delay and from it.
     auto x = [](unsigned n) { return static_cast<float>(n) + 1.0f; };
-    for (unsigned first : {0u, 20u}) {
+    for (auto [first, second] : {std::pair{0u, 25u}, {20u, 25u}, {20u, 32u}, {32u, 7u}}) {
         DSP::DryDelayLine line(32, 8);
         line.SetDelay(first);
         std::vector<float> samples(400);
@@ -962,14 +963,14 @@ TEST(DryDelayLine, ASteadyDelayKeepsTheHistoryThatANewDelayReads)
             samples[n] = x(n);
         for (unsigned start = 0; start < 200; start += 40)
             line.Process(40, samples.data() + start);
-        line.SetDelay(25);
+        line.SetDelay(second);
         for (unsigned start = 200; start < 400; start += 40)
             line.Process(40, samples.data() + start);
         for (unsigned k = 0; k < 200; ++k) {
             const unsigned n = 200 + k;
             const float gain = k < 8 ? static_cast<float>(k + 1) / 8.0f : 1.0f;
-            ASSERT_NEAR(samples[n], gain * x(n - 25) + (1.0f - gain) * x(n - first), 1e-3f)
-                << "from " << first << ", sample " << n;
+            ASSERT_NEAR(samples[n], gain * x(n - second) + (1.0f - gain) * x(n - first), 1e-3f)
+                << "from " << first << " to " << second << ", sample " << n;
         }
     }
 }
