@@ -1005,10 +1005,12 @@ struct AccessibilityBus::State {
             out.int32(e.y);
             out.int32(e.width);
             out.int32(e.height);
-        } else if (method == "GetDefaultAttributes" || method == "GetAttributes"
+        } else if (method == "GetDefaultAttributes" || method == "GetAttributes" || method == "GetAttributeRun"
             || method == "GetDefaultAttributeSet") {
+            // Our texts have one look throughout: a single run, with no attributes, over the whole text. A
+            // reader builds the line it speaks from these runs, so each kind of question must be answered.
             out.container(DBUS_TYPE_ARRAY, "{ss}", [](Writer&) {});
-            if (method == "GetAttributes") {
+            if (method == "GetAttributes" || method == "GetAttributeRun") {
                 out.int32(0);
                 out.int32(count);
             }

@@ -810,6 +810,10 @@ class AsAScreenReaderDoes(unittest.TestCase):
             self.assertEqual(text.getText(0, -1), name)
             self.assertEqual(text.getNSelections(), 1)
             self.assertEqual(text.getSelection(0), (0, len(name)), "its text selected")
+            # A reader builds the line it speaks from the text's runs of attributes: without them it says
+            # the field's name and "selected", and never the text.
+            run = text.getAttributeRun(0, True)
+            self.assertEqual((run[1], run[2]), (0, len(name)), "one run over the whole text")
             self.key("x")
             self.assertTrue(until(lambda: [e for e in self.since(start, "object:text-changed:insert") if e[3] == field]),
                             "what is typed is told")
