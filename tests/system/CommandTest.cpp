@@ -445,43 +445,8 @@ TEST(TessalyCommand, SaysWhenTheProductIsGivenSettingsThatCannotBeHeard)
     const std::string work = workFolder(home);
     const std::string voice = writeVoice(work + "voice.wav", 12000, 48000, 1);
     // One note, held from the start for a quarter of a second.
-    const unsigned char notes[] = {
-        'M',
-        'T',
-        'h',
-        'd',
-        0,
-        0,
-        0,
-        6,
-        0,
-        0,
-        0,
-        1,
-        0x01,
-        0xE0,
-        'M',
-        'T',
-        'r',
-        'k',
-        0,
-        0,
-        0,
-        13,
-        0x00,
-        0x90,
-        57,
-        100,
-        0x81,
-        0x70,
-        0x80,
-        57,
-        0,
-        0x00,
-        0xFF,
-        0x2F,
-        0x00,
-    };
+    const unsigned char notes[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0, 'M', 'T', 'r', 'k', 0, 0, 0,
+        13, 0x00, 0x90, 57, 100, 0x81, 0x70, 0x80, 57, 0, 0x00, 0xFF, 0x2F, 0x00};
     ASSERT_TRUE(
         TestSupport::writeFile(work + "notes.mid", std::string(reinterpret_cast<const char*>(notes), sizeof notes)));
     // Presets as the editor saves them, with every patch choice: the defaults' (CompuSpeak "basic syntax",

@@ -244,6 +244,8 @@ def c_bytes(data):
     lines = []
     for i in range(0, len(items), 16):
         lines.append("    " + ", ".join(items[i:i + 16]) + ",")
+    # No comma after the last byte, so that the formatter keeps the rows packed.
+    lines[-1] = lines[-1][:-1]
     return "\n".join(lines)
 
 
