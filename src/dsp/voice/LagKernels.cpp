@@ -206,6 +206,60 @@ TESSALY_AVX2_CLONES void correlateStep(
     }
 }
 
+void groupSums(const float* x, uint32_t groups, float* c) noexcept
+{
+    using Quad = float __attribute__((vector_size(16)));
+    using LooseQuad = float __attribute__((vector_size(16), aligned(4)));
+    uint32_t g = 0;
+    // Four groups at a time, transposed so that each lane adds its own group's samples in their order.
+    for (; g + 4 <= groups; g += 4) {
+        const float* from = x + 4 * g;
+        const Quad q0 = *reinterpret_cast<const LooseQuad*>(from), q1 = *reinterpret_cast<const LooseQuad*>(from + 4);
+        const Quad q2 = *reinterpret_cast<const LooseQuad*>(from + 8),
+                   q3 = *reinterpret_cast<const LooseQuad*>(from + 12);
+        const Quad t0 = __builtin_shufflevector(q0, q1, 0, 4, 1, 5), t1 = __builtin_shufflevector(q0, q1, 2, 6, 3, 7);
+        const Quad t2 = __builtin_shufflevector(q2, q3, 0, 4, 1, 5), t3 = __builtin_shufflevector(q2, q3, 2, 6, 3, 7);
+        Quad sum = Quad{} + __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+        sum += __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+        sum += __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+        sum += __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
+        *reinterpret_cast<LooseQuad*>(c + g) = sum;
+    }
+    for (; g < groups; ++g) {
+        float sum = 0.0f;
+        for (uint32_t k = 0; k < 4; ++k)
+            sum += x[4 * g + k];
+        c[g] = sum;
+    }
+}
+
+TESSALY_AVX2_CLONES void normalisedMatches(
+    const float* x, const double* energy, int end, const int* lengths, int first, int last, float* match) noexcept
+{
+    // One call for the whole range: the stretches are short, and a call and a dispatch for each lag cost
+    // as much as its products.
+    for (int tau = first; tau <= last; ++tau) {
+        const int n = lengths[tau];
+        match[tau] = 0.0f;
+        if (n + tau > end)
+            continue;
+        const double a = energy[end] - energy[end - n];
+        const double b = energy[end - tau] - energy[end - n - tau];
+        if (!(a > 0.0 && b > 0.0))
+            continue;
+        const float* newest = x + (end - n);
+        const float* earlier = newest - tau;
+        Lanes lanes = {};
+        int i = 0;
+        for (; i + int(kWidth) <= n; i += int(kWidth))
+            lanes += LOAD(newest + i) * LOAD(earlier + i);
+        float sum = sumOfLanes(lanes);
+        for (; i < n; ++i)
+            sum += newest[i] * earlier[i];
+        match[tau] = float(double(sum) / std::sqrt(a * b));
+    }
+}
+
 #undef LOAD
 #undef STORE
 

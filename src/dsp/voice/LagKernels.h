@@ -61,4 +61,18 @@ void correlateNear(const float* a, const float* b, uint32_t count, float sums[5]
 /// Of the rest, sums[0] stays and the other two are the ones a sample over: the same products in the same lanes.
 void correlateStep(const float* a, const float* b, uint32_t count, int side, float& energy, float& cross) noexcept;
 
+/// c[g] for g < groups, each group of four summed from +0 in order, as the plain loop does:
+///     c[g] = ((((0.0f + x[4g]) + x[4g + 1]) + x[4g + 2]) + x[4g + 3]).
+void groupSums(const float* x, uint32_t groups, float* c) noexcept;
+
+/// For each lag tau in [first, last], how well the newest n = lengths[tau] values of x before `end` match the n
+/// that lie tau earlier, normalised by the two stretches' energies; `energy` holds the running sums of the
+/// squares from x[0], energy[i] the sum over x[0 .. i) in double. To the bit, as this loop gives it:
+///     a = energy[end] - energy[end - n]; b = energy[end - tau] - energy[end - n - tau];
+///     match[tau] = n + tau <= end && a > 0 && b > 0
+///         ? float(double(IPP::DotProduct(n, x + end - n, x + end - n - tau)) / std::sqrt(a * b)) : 0;
+/// the dot product summed in eight lanes (lane i % 8) while eight remain, the lanes added in order, then the rest.
+void normalisedMatches(
+    const float* x, const double* energy, int end, const int* lengths, int first, int last, float* match) noexcept;
+
 } // namespace DSP::Synapse::LagKernels

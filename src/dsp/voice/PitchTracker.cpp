@@ -58,6 +58,13 @@ constexpr float kOnsetLagNearBest = 0.9f;
 constexpr int kOnsetGroup = 4;
 constexpr float kOnsetGroupedTrusted = 0.8f;
 
+/// The samples the onset's period search compares at lag tau, at `rate`.
+int onsetCompared(float rate, int tau) noexcept
+{
+    const int shortest = int(std::ceil(kOnsetLagShortestSeconds * rate));
+    return std::max(shortest, int(std::ceil(kOnsetLagShare * float(tau))));
+}
+
 float positionOf(float rate, float lag) noexcept
 {
     const float ratio = rate / lag;
@@ -85,6 +92,8 @@ PitchTracker::PitchTracker(
     recent_.reserve(currentLagSpan(maxLag));
     recentEnergy_.reserve(size_t{currentLagSpan(maxLag)} + 1);
     onsetMatch_.reserve(size_t{maxLag} + 2);
+    onsetLengths_.reserve(size_t{maxLag} + 2);
+    onsetGroupedLengths_.reserve(size_t{maxLag} + 2);
     onsetGrouped_.reserve(size_t{currentLagSpan(maxLag)});
     lagWeight_.reserve(size_t{maxLag} + 1);
     continuity_.reserve(maxLag);
@@ -135,6 +144,14 @@ void PitchTracker::configure(uint32_t minLag, uint32_t maxLag, uint32_t hop)
     recent_.resize(currentLagSpan(maxLag));
     recentEnergy_.resize(recent_.size() + 1);
     onsetMatch_.assign(size_t{maxLag} + 2, 0.0f);
+    onsetLengths_.resize(size_t{maxLag} + 2);
+    for (size_t tau = 0; tau < onsetLengths_.size(); ++tau)
+        onsetLengths_[tau] = onsetCompared(rate_, int(tau));
+    // A lag of the grouped sums compares whole groups, enough to cover what its lag in samples compares.
+    onsetGroupedLengths_.resize(size_t{maxLag} + 2);
+    for (size_t tau = 0; tau < onsetGroupedLengths_.size(); ++tau)
+        onsetGroupedLengths_[tau]
+            = std::max(2, (onsetCompared(rate_, int(tau) * kOnsetGroup) + kOnsetGroup - 1) / kOnsetGroup);
     onsetGrouped_.resize(recent_.size());
     window_.resize(n);
     for (uint32_t i = 0; i < n; ++i)
@@ -508,10 +525,9 @@ float PitchTracker::onsetLag(const float* ring, uint32_t ringLength, uint32_t en
 {
     const int lowest = std::max(2, int(minLag_));
     const int highest = int(maxLag_);
-    const int shortest = int(std::ceil(kOnsetLagShortestSeconds * rate_));
-    const auto compared = [&](int tau) { return std::max(shortest, int(std::ceil(kOnsetLagShare * float(tau)))); };
+    const int shortest = onsetLengths_[0];
     // The stretch reaches one lag past the longest, for the match either side of it.
-    const int span = compared(highest + 1) + highest + 1;
+    const int span = onsetLengths_[size_t(highest) + 1] + highest + 1;
     if (lowest >= highest || size_t(span) > recent_.size() || uint32_t(span) > ringLength)
         return 0.0f;
     const uint32_t start = uint32_t((int64_t(end) - int64_t(span)) % int64_t(ringLength) + ringLength) % ringLength;
@@ -531,36 +547,19 @@ float PitchTracker::onsetLag(const float* ring, uint32_t ringLength, uint32_t en
     // work, and a voice's period is then read at the full resolution near the lag found.
     const int groups = span / kOnsetGroup;
     float* c = onsetGrouped_.data();
-    for (int g = 0; g < groups; ++g) {
-        const float* from = y + (span - (groups - g) * kOnsetGroup);
-        float sum = 0.0f;
-        for (int k = 0; k < kOnsetGroup; ++k)
-            sum += from[k];
-        c[g] = sum;
-    }
+    LagKernels::groupSums(y + (span - groups * kOnsetGroup), uint32_t(groups), c);
     double* energy = recentEnergy_.data();
     energy[0] = 0.0;
     for (int g = 0; g < groups; ++g)
         energy[g + 1] = energy[g] + double(c[g]) * double(c[g]);
-    const auto normalised = [](const float* x, int n, int tau, const double* e, int last) {
-        const double a = e[last] - e[last - n];
-        const double b = e[last - tau] - e[last - n - tau];
-        return a > 0.0 && b > 0.0
-            ? float(double(IPP::DotProduct(uint32_t(n), x + (last - n), x + (last - n - tau))) / std::sqrt(a * b))
-            : 0.0f;
-    };
     const int coarseLowest = std::max(2, lowest / kOnsetGroup);
     const int coarseHighest = (highest + kOnsetGroup - 1) / kOnsetGroup;
-    const auto coarseCompared
-        = [&](int tau) { return std::max(2, (compared(tau * kOnsetGroup) + kOnsetGroup - 1) / kOnsetGroup); };
     float* match = onsetMatch_.data();
+    LagKernels::normalisedMatches(
+        c, energy, groups, onsetGroupedLengths_.data(), coarseLowest - 1, coarseHighest + 1, match);
     float best = 0.0f;
-    for (int tau = coarseLowest - 1; tau <= coarseHighest + 1; ++tau) {
-        const int n = coarseCompared(tau);
-        match[tau] = n + tau <= groups ? normalised(c, n, tau, energy, groups) : 0.0f;
-        if (tau >= coarseLowest && tau <= coarseHighest)
-            best = std::max(best, match[tau]);
-    }
+    for (int tau = coarseLowest; tau <= coarseHighest; ++tau)
+        best = std::max(best, match[tau]);
     if (best < kOnsetGroupedTrusted)
         return 0.0f;
     int coarse = 0;
@@ -578,8 +577,7 @@ float PitchTracker::onsetLag(const float* ring, uint32_t ringLength, uint32_t en
     const int to = std::min(highest, coarse * kOnsetGroup + kOnsetGroup);
     if (from > to)
         return 0.0f;
-    for (int tau = from - 1; tau <= to + 1; ++tau)
-        match[tau] = normalised(y, compared(tau), tau, energy, span);
+    LagKernels::normalisedMatches(y, energy, span, onsetLengths_.data(), from - 1, to + 1, match);
     int tau = from;
     for (int t = from + 1; t <= to; ++t)
         if (match[t] > match[tau])

@@ -137,6 +137,9 @@ private:
     std::vector<double> recentEnergy_;
     std::vector<float> onsetMatch_;
     std::vector<float> onsetGrouped_;
+    /// How many samples `onsetLag` compares at each lag, and how many groups at each lag of the grouped sums.
+    std::vector<int> onsetLengths_;
+    std::vector<int> onsetGroupedLengths_;
     float current_ = 0;
     bool currentValid_ = false;
     uint32_t currentCountdown_ = 0;

@@ -1,5 +1,7 @@
 #include "dsp/voice/LagKernels.h"
 
+#include "dsp/blocks/Vector.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -192,6 +194,53 @@ TEST(LagKernels, CorrelatingNearALagGivesThePlainSumsBits)
         float fast[5];
         LagKernels::correlateNear(a, b, count, fast);
         EXPECT_EQ(std::memcmp(plain, fast, sizeof plain), 0) << count;
+    }
+}
+
+// The onset search's grouped sums and its normalised matches against the loops it ran before, a dot product
+// call for each lag: stretches shorter than a lane, of whole lanes and between, lags that reach past the start
+// (no match) and stretches of silence (no energy).
+TEST(LagKernels, OnsetMatchesGiveThePlainLoopsBits)
+{
+    for (uint32_t groups : {0u, 1u, 3u, 4u, 5u, 17u, 48u}) {
+        auto x = lagValues(4 * groups, groups + 31);
+        std::vector<float> plain(groups), fast(groups);
+        for (uint32_t g = 0; g < groups; ++g) {
+            float sum = 0.0f;
+            for (uint32_t k = 0; k < 4; ++k)
+                sum += x[4 * g + k];
+            plain[g] = sum;
+        }
+        LagKernels::groupSums(x.data(), groups, fast.data());
+        EXPECT_TRUE(sameBits(plain, fast)) << groups << " groups";
+    }
+
+    for (int end : {20, 75, 194}) {
+        auto x = lagValues(size_t(end), unsigned(end));
+        // A stretch of silence, whose matches have no energy to be normalised by.
+        std::fill(x.begin() + end / 4, x.begin() + end / 2, 0.0f);
+        std::vector<double> energy(size_t(end) + 1, 0.0);
+        for (int i = 0; i < end; ++i)
+            energy[size_t(i) + 1] = energy[size_t(i)] + double(x[size_t(i)]) * double(x[size_t(i)]);
+        const int last = end - 2;
+        std::vector<int> lengths(size_t(last) + 1);
+        for (int tau = 0; tau <= last; ++tau)
+            lengths[size_t(tau)] = std::max(2, std::min(end / 2, 3 + tau * 3 / 5));
+        std::vector<float> plain(size_t(last) + 1, -1.0f), fast = plain;
+        for (int tau = 1; tau <= last; ++tau) {
+            const int n = lengths[size_t(tau)];
+            float& m = plain[size_t(tau)];
+            m = 0.0f;
+            if (n + tau > end)
+                continue;
+            const double a = energy[size_t(end)] - energy[size_t(end - n)];
+            const double b = energy[size_t(end - tau)] - energy[size_t(end - n - tau)];
+            if (a > 0.0 && b > 0.0)
+                m = float(double(IPP::DotProduct(uint32_t(n), x.data() + (end - n), x.data() + (end - n - tau)))
+                    / std::sqrt(a * b));
+        }
+        LagKernels::normalisedMatches(x.data(), energy.data(), end, lengths.data(), 1, last, fast.data());
+        EXPECT_TRUE(sameBits(plain, fast)) << end << " samples";
     }
 }
 
