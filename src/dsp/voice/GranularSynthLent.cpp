@@ -198,6 +198,7 @@ GranularSynthLent::GranularSynthLent(
     if (inputRing.size() >= kLongestRing)
         throw std::length_error("the grain engine's ring holds fewer than 2^24 samples");
     markReader_.Init(false, kMarkReaderCrossings, kMarkReaderBandShare, 1.0f);
+    markReach_ = markReader_.GetReach();
     historySpan_ = uint32_t(std::ceil(std::max(0.0f, maxDelaySamples)));
     // Marks are at least a shortest lag apart; the ring is sized for ranges down to a quarter of the
     // construction's, and drops its oldest mark rather than grow when it is full.

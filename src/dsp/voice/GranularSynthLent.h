@@ -46,6 +46,61 @@ public:
         advanceOutsideSearch(ring, length, i, period, reader);
     }
 
+    /// How many samples from sample i on `advance` passes over, changing nothing but the period it
+    /// takes outside a search (see `passOver`): those before the weight's reach inside a search, those
+    /// past it to the search's end, those waiting for the reader's reach past the best sample, and those
+    /// too near the last mark for a search to start. 0 where sample i may change anything.
+    uint32_t passesOver(uint32_t length, uint32_t i, uint32_t readerReach) const noexcept
+    {
+        // The offset from the last mark's index rises by one a sample up to a ring's length, at that index.
+        const uint32_t offset = i > lastMarkIndex_ ? i - lastMarkIndex_ : i + length - lastMarkIndex_;
+        const uint32_t toIndex = length + 1 - offset;
+        uint32_t n = 0;
+        if (!searching_) {
+            // Outside a search the offset is worked out in floats, which hold it exactly in rings of up to
+            // 2^23 samples, twice the length included.
+            n = offset < minLag_ && length <= kExactOffsetRing ? minLag_ - offset : 0;
+        } else if (offset <= searchEnd_) {
+            if (offset < weightedFrom_)
+                n = std::min(weightedFrom_, searchEnd_ + 1) - offset;
+            else if (offset > weightedTo_)
+                n = searchEnd_ + 1 - offset;
+        } else {
+            const uint32_t ahead = i >= bestIndex_ ? i - bestIndex_ : i + length - bestIndex_;
+            n = ahead <= readerReach + 1 ? readerReach + 2 - ahead : 0;
+        }
+        return std::min(n, toIndex);
+    }
+    /// `advance` over samples that `passesOver` counted, at the period given.
+    void passOver(float period) noexcept
+    {
+        if (!searching_)
+            period_ = period;
+    }
+    /// How many samples from sample i on a search weighs, each against the best so far, and only that:
+    /// those within the weight's reach and the search's end. 0 where sample i is not one of them.
+    uint32_t weighsFor(uint32_t length, uint32_t i) const noexcept
+    {
+        const uint32_t offset = i > lastMarkIndex_ ? i - lastMarkIndex_ : i + length - lastMarkIndex_;
+        if (!searching_ || offset > searchEnd_ || offset < weightedFrom_ || offset > weightedTo_)
+            return 0;
+        return std::min(std::min(weightedTo_, searchEnd_) - offset, length - offset) + 1;
+    }
+    /// `advance` over `count` samples from sample i on that `weighsFor` counted.
+    void weigh(const float* ring, uint32_t length, uint32_t i, uint32_t count) noexcept
+    {
+        for (; count != 0; --count) {
+            if (!(std::fabs(ring[i]) <= bestValue_)) {
+                const float g = weighted(ring, length, i);
+                if (g > bestValue_) {
+                    bestValue_ = g;
+                    bestIndex_ = i;
+                }
+            }
+            i = i + 1 >= length ? i + 1 - length : i + 1;
+        }
+    }
+
     float grainStart() const noexcept { return grainStart_; }
     float lastMark() const noexcept { return lastMark_; }
     float markSpacing() const noexcept { return markSpacing_; }
@@ -55,6 +110,7 @@ private:
     static constexpr float kMarkSpread = 3e-4f;
     static constexpr float kMarkWeightCutoff = 40.0f;
     static constexpr float kSearchEndPeriods = 1.2f;
+    static constexpr uint32_t kExactOffsetRing = uint32_t{1} << 23;
 
     /// `advance` for a sample that starts, ends or lies outside a search.
     void advanceOutsideSearch(
@@ -137,6 +193,41 @@ public:
         if (ticks_ >= firstGrainTick_)
             startDueGrains(o);
         ++blockIndex_;
+    }
+    /// `count` ticks at o and the samples after it, at most a ring's length, with no setting changed between
+    /// them: the ticks at which nothing can happen but the passing of time are passed in one step.
+    void tickRun(uint32_t o, uint32_t count) noexcept
+    {
+        const uint32_t length = ringLength();
+        while (count != 0) {
+            // The ticks that only the marker's search can make anything of: it passes their samples over,
+            // or weighs them against its best, without a tick's other work.
+            uint32_t idle = quietTicks(o, count);
+            if (idle != 0) {
+                if (const uint32_t passed = marker_.passesOver(length, o, markReach_); passed != 0) {
+                    idle = std::min(idle, passed);
+                    marker_.passOver(period_);
+                } else if (const uint32_t weighed = marker_.weighsFor(length, o); weighed != 0) {
+                    idle = std::min(idle, weighed);
+                    marker_.weigh(ring_.data(), length, o, idle);
+                } else {
+                    idle = 0;
+                }
+            }
+            if (idle == 0) {
+                tick(o);
+                o = o + 1 >= length ? o + 1 - length : o + 1;
+                --count;
+                continue;
+            }
+            staysFor_ -= idle;
+            o = o + idle >= length ? o + idle - length : o + idle;
+            stayNext_ = o;
+            momentTicks_ += idle;
+            ticks_ += idle;
+            blockIndex_ += idle;
+            count -= idle;
+        }
     }
     void render(uint32_t frames, float* const* voiceBuffers) noexcept override;
     /// Writes only the voices that have a grain in the block.
@@ -292,6 +383,15 @@ private:
         Moment moment;
     };
 
+    /// How many of the next `count` ticks from o on leave all but the marker as they find it: the marks
+    /// stay (while the marker's grain start does), no reading is to be kept and no grain is due.
+    uint32_t quietTicks(uint32_t o, uint32_t count) const noexcept
+    {
+        if (momentChanged_ || changeCount_ == 0 || staysFor_ == 0 || o != stayNext_
+            || marker_.grainStart() != stayGrainStart_ || ticks_ + 1 >= firstGrainTick_)
+            return 0;
+        return std::min({count, staysFor_, firstGrainTick_ - 1 - ticks_});
+    }
     /// True when placing a mark at tick o would change nothing: no new mark and none to drop. Inlined into
     /// the tick, which asks on every sample.
     [[gnu::always_inline]] inline bool marksStay(uint32_t o) const noexcept;
@@ -323,6 +423,7 @@ private:
     GranuleMarker marker_;
     /// Reads the ring between samples where the marker refines a peak: see kMarkReaderBandShare.
     Resampler markReader_;
+    uint32_t markReach_ = 0;
 
     // Marks: a ring of fixed capacity, oldest first.
     std::vector<Mark> marks_;

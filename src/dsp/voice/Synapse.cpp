@@ -692,37 +692,69 @@ void Synapse::stepSamples(unsigned frames, const float* mono, bool decimatedAhea
     bool verdictsTaken = false;
     // The samples, from this one on, that the delegate has already corrected.
     unsigned corrected = 0;
-    // Without a hook, which may reset the element between samples, the tracker reads the whole chunk's
-    // hops first, from the decimated ring already written ahead.
-    constexpr bool kHopsAhead = !kHooked;
-    const unsigned hopsRead = kHopsAhead ? readHopsAhead(frames, mono) : 0;
-    unsigned nextHop = 0;
-    for (unsigned j = 0; j < frames; ++j) {
-        if (kHooked && hook_)
-            hook_(j);
-        Engine& engine = static_cast<Engine&>(*engine_);
-        ring[pos] = mono[j];
-        // Both are powers of two, and the ring holds whole hops, so a mask finds their boundaries.
-        if (kHooked && !decimatedAhead && (pos & (decimation_ - 1)) == 0)
-            decimated_[pos / decimation_] = decimate();
-        if ((pos & (hop_ - 1)) == 0) {
-            const HopReading reading
-                = kHopsAhead && nextHop < hopsRead ? hopReadings_[nextHop++] : readHop(pos, readPos, nullptr);
-            pitchHz_ = reading.pitchHz;
-            clarity_ = reading.clarity;
-            engine.setPeriod(reading.lagFull);
-            engine.setClarity(clarity_);
-            lent_->setPeriodHeld(reading.lagHeld);
-            lent_->setOnsetPeriod(reading.onsetLagFull);
+    const auto takeReading = [&](Engine& engine, const HopReading& reading) {
+        pitchHz_ = reading.pitchHz;
+        clarity_ = reading.clarity;
+        engine.setPeriod(reading.lagFull);
+        engine.setClarity(clarity_);
+        lent_->setPeriodHeld(reading.lagHeld);
+        lent_->setOnsetPeriod(reading.onsetLagFull);
+    };
+    if constexpr (kHooked) {
+        for (unsigned j = 0; j < frames; ++j) {
+            if (hook_)
+                hook_(j);
+            Engine& engine = *engine_;
+            ring[pos] = mono[j];
+            // Both are powers of two, and the ring holds whole hops, so a mask finds their boundaries.
+            if (!decimatedAhead && (pos & (decimation_ - 1)) == 0)
+                decimated_[pos / decimation_] = decimate();
+            if ((pos & (hop_ - 1)) == 0)
+                takeReading(engine, readHop(pos, readPos, nullptr));
+            if (correction_) {
+                if (corrected == 0)
+                    corrected = correct(engine, frames - j, pos, verdictsHeld, verdictsTaken);
+                --corrected;
+            }
+            engine.tick(readPos);
+            pos = pos + 1 == length ? 0 : pos + 1;
+            readPos = readPos + 1 == length ? 0 : readPos + 1;
         }
+        return;
+    }
+    // Without a hook, which may reset the element between samples, the tracker reads the whole chunk's
+    // hops first, from the decimated ring already written ahead; a chunk with a hop in it is then in the
+    // ring. The engine reads no further than its read position as it ticks, so the chunk's samples may
+    // all be there before its first tick.
+    const unsigned hopsRead = readHopsAhead(frames, mono);
+    if (hopsRead == 0) {
+        const unsigned head = std::min(frames, length - pos);
+        std::copy(mono, mono + head, ring + pos);
+        std::copy(mono + head, mono + frames, ring);
+    }
+    unsigned nextHop = 0;
+    Engine& engine = static_cast<Engine&>(*engine_);
+    // Between a hop's reading and the delegate's next answer nothing reaches the engine: it ticks through
+    // each such run at once. A run stays within a hop, and the ring holds whole hops.
+    for (unsigned j = 0; j < frames;) {
+        if ((pos & (hop_ - 1)) == 0)
+            takeReading(engine, nextHop < hopsRead ? hopReadings_[nextHop++] : readHop(pos, readPos, nullptr));
+        unsigned run = std::min(frames - j, hop_ - (pos & (hop_ - 1)));
         if (correction_) {
             if (corrected == 0)
                 corrected = correct(engine, frames - j, pos, verdictsHeld, verdictsTaken);
-            --corrected;
+            run = std::min(run, corrected);
+            corrected -= run;
         }
-        engine.tick(readPos);
-        pos = pos + 1 == length ? 0 : pos + 1;
-        readPos = readPos + 1 == length ? 0 : readPos + 1;
+        if constexpr (std::is_same_v<Engine, GranularSynthLent>) {
+            engine.tickRun(readPos, run);
+        } else {
+            for (unsigned k = 0; k < run; ++k)
+                engine.tick(readPos + k >= length ? readPos + k - length : readPos + k);
+        }
+        pos = pos + run >= length ? pos + run - length : pos + run;
+        readPos = readPos + run >= length ? readPos + run - length : readPos + run;
+        j += run;
     }
     pos_ = pos;
     readPos_ = readPos;

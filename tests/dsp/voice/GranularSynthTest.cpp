@@ -789,7 +789,8 @@ TEST(GranularSynthLent, OnlyTheVoicesThatSoundAreWrittenAndThoseHoldWhatRenderin
 // The ticks pass the marks and the voices by while nothing about them can change, and the marker weighs
 // only the samples within the weight's cut-off: a voice of moving pitch, with silences, voices switching
 // and moving between shifts and unity, marks fixed for a while, a new lag range and a read position that
-// jumps sound to the bit as with every sample looked at.
+// jumps sound to the bit as with every sample looked at. So they do ticked in runs, the readings given
+// only where they change and the runs broken only there: the element's way.
 TEST(GranularSynthLent, TheTicksShortcutsSoundAsLookingAtEverySample)
 {
     constexpr uint32_t kVoices = 6;
@@ -798,11 +799,12 @@ TEST(GranularSynthLent, TheTicksShortcutsSoundAsLookingAtEverySample)
     for (size_t i = 0; i < kFrames; ++i)
         input[i] *= float(0.6 + 0.4 * std::sin(double(i) * 0.0009));
     std::fill(input.begin() + 9000, input.begin() + 10500, 0.0f);
-    std::vector<float> out[2][kVoices];
-    for (int allowed = 0; allowed < 2; ++allowed) {
+    enum Way { EverySample, Shortcuts, Runs, kWays };
+    std::vector<float> out[kWays][kVoices];
+    for (int way = 0; way < kWays; ++way) {
         std::vector<float> ring(kRingLength, 0.0f);
         GranularSynthLent engine(ring, kVoices, kMinLag, kMaxLag, 4800.0f);
-        engine.setShortcutsAllowed(allowed == 1);
+        engine.setShortcutsAllowed(way != EverySample);
         const float ratios[kVoices] = {1.0f, 0.84f, 1.41f, 0.9f, 1.12f, 1.26f};
         for (uint32_t v = 0; v < kVoices; ++v) {
             engine.setVoiceGain(v, 1.0f);
@@ -818,39 +820,64 @@ TEST(GranularSynthLent, TheTicksShortcutsSoundAsLookingAtEverySample)
         for (uint32_t v = 0; v < kVoices; ++v)
             pointers[v] = buffers[v].data();
         uint32_t pos = 0;
+        // The samples before which the engine is told anything but the readings, which change every 64
+        // samples and where the clarity moves.
+        const auto told = [](size_t at) {
+            for (size_t event : {4000, 6100, 5000, 17777, 12000, 14000, 20000, 25000})
+                if (at == event)
+                    return true;
+            return false;
+        };
+        const auto changes = [&](size_t at) { return told(at) || at % 64 == 0 || at % 3000 == 0 || at % 3000 == 2500; };
+        const auto tell = [&](size_t at) {
+            if (at == 4000 || at == 6100)
+                engine.setVoicePitchRatio(0, at == 4000 ? 1.06f : 1.0f);
+            if (at == 5000 || at == 17777)
+                engine.setVoiceActive(2, at == 5000);
+            if (at == 12000 || at == 14000)
+                engine.setDetectPeaks(at == 14000);
+            if (at == 20000)
+                engine.setLagRange(kMinLag / 2, kMaxLag / 2);
+            if (at == 25000)
+                pos = (pos + 333) % kRingLength;
+            // The period glides, as a sung one does, and is found anew every 64 samples.
+            engine.setPeriod(float(kRate / (150.0 * std::exp2(0.2 * std::sin(double(at / 64) * 0.02)))));
+            engine.setClarity(at % 3000 < 2500 ? 0.9f : 0.2f);
+        };
         for (size_t start = 0, b = 0; start < kFrames; ++b) {
             const uint32_t frames = uint32_t(std::min<size_t>(kFrames - start, b % 3 == 0 ? 77 : kBlock));
-            for (uint32_t i = 0; i < frames; ++i) {
-                const size_t at = start + i;
-                if (at == 4000 || at == 6100)
-                    engine.setVoicePitchRatio(0, at == 4000 ? 1.06f : 1.0f);
-                if (at == 5000 || at == 17777)
-                    engine.setVoiceActive(2, at == 5000);
-                if (at == 12000 || at == 14000)
-                    engine.setDetectPeaks(at == 14000);
-                if (at == 20000)
-                    engine.setLagRange(kMinLag / 2, kMaxLag / 2);
-                if (at == 25000)
-                    pos = (pos + 333) % kRingLength;
-                ring[pos] = input[at];
-                // The period glides, as a sung one does, and is found anew every 64 samples.
-                engine.setPeriod(float(kRate / (150.0 * std::exp2(0.2 * std::sin(double(at / 64) * 0.02)))));
-                engine.setClarity(at % 3000 < 2500 ? 0.9f : 0.2f);
-                engine.tick(pos);
-                pos = (pos + 1) % kRingLength;
+            for (uint32_t i = 0; i < frames;) {
+                uint32_t run = 1;
+                if (way != Runs || i == 0 || changes(start + i))
+                    tell(start + i);
+                if (way == Runs) {
+                    while (i + run < frames && !changes(start + i + run))
+                        ++run;
+                    for (uint32_t k = 0; k < run; ++k)
+                        ring[(pos + k) % kRingLength] = input[start + i + k];
+                    engine.tickRun(pos, run);
+                } else {
+                    ring[pos] = input[start + i];
+                    engine.tick(pos);
+                }
+                pos = (pos + run) % kRingLength;
+                i += run;
             }
             engine.render(frames, pointers);
             for (uint32_t v = 0; v < kVoices; ++v)
-                out[allowed][v].insert(out[allowed][v].end(), pointers[v], pointers[v] + frames);
+                out[way][v].insert(out[way][v].end(), pointers[v], pointers[v] + frames);
             start += frames;
         }
     }
-    for (uint32_t v = 0; v < kVoices; ++v) {
-        ASSERT_EQ(out[0][v].size(), out[1][v].size());
-        EXPECT_EQ(0, std::memcmp(out[0][v].data(), out[1][v].data(), out[0][v].size() * sizeof(float)))
-            << "voice " << v;
-        EXPECT_TRUE(std::any_of(out[1][v].begin(), out[1][v].end(), [](float x) { return x != 0.0f; })) << v;
-    }
+    for (int way = Shortcuts; way < kWays; ++way)
+        for (uint32_t v = 0; v < kVoices; ++v) {
+            ASSERT_EQ(out[EverySample][v].size(), out[way][v].size());
+            EXPECT_EQ(
+                0, std::memcmp(out[EverySample][v].data(), out[way][v].data(), out[way][v].size() * sizeof(float)))
+                << "way " << way << ", voice " << v;
+            EXPECT_TRUE(std::any_of(out[way][v].begin(), out[way][v].end(), [](float x) { return x != 0.0f; }))
+                << way << ", " << v;
+        }
 }
 
 // A search weighs only the samples within the weight's cut-off: clicks alone in the silence, each near
