@@ -233,6 +233,34 @@ void groupSums(const float* x, uint32_t groups, float* c) noexcept
     }
 }
 
+TESSALY_AVX2_CLONES void runningEnergy(const float* x, uint32_t count, double* energy) noexcept
+{
+    using Quad = float __attribute__((vector_size(16)));
+    using LooseQuad = float __attribute__((vector_size(16), aligned(4)));
+    using DoubleQuad = double __attribute__((vector_size(32)));
+    // The squares, which are exact in double, four at a time; only the running sum goes a sample at a time.
+    double e = 0.0;
+    energy[0] = e;
+    uint32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const DoubleQuad v = __builtin_convertvector(Quad(*reinterpret_cast<const LooseQuad*>(x + i)), DoubleQuad);
+        const DoubleQuad squares = v * v;
+        double* to = energy + i + 1;
+        e += squares[0];
+        to[0] = e;
+        e += squares[1];
+        to[1] = e;
+        e += squares[2];
+        to[2] = e;
+        e += squares[3];
+        to[3] = e;
+    }
+    for (; i < count; ++i) {
+        e += double(x[i]) * double(x[i]);
+        energy[i + 1] = e;
+    }
+}
+
 TESSALY_AVX2_CLONES void normalisedMatches(
     const float* x, const double* energy, int end, const int* lengths, int first, int last, float* match) noexcept
 {

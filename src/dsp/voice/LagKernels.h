@@ -65,6 +65,10 @@ void correlateStep(const float* a, const float* b, uint32_t count, int side, flo
 ///     c[g] = ((((0.0f + x[4g]) + x[4g + 1]) + x[4g + 2]) + x[4g + 3]).
 void groupSums(const float* x, uint32_t groups, float* c) noexcept;
 
+/// The running energy of x from its start, in double: energy[0] = 0, energy[i + 1] = energy[i] + double(x[i])^2
+/// for i < count, each sum rounded in turn as the plain loop rounds it.
+void runningEnergy(const float* x, uint32_t count, double* energy) noexcept;
+
 /// For each lag tau in [first, last], how well the newest n = lengths[tau] values of x before `end` match the n
 /// that lie tau earlier, normalised by the two stretches' energies; `energy` holds the running sums of the
 /// squares from x[0], energy[i] the sum over x[0 .. i) in double. To the bit, as this loop gives it:

@@ -549,9 +549,7 @@ float PitchTracker::onsetLag(const float* ring, uint32_t ringLength, uint32_t en
     float* c = onsetGrouped_.data();
     LagKernels::groupSums(y + (span - groups * kOnsetGroup), uint32_t(groups), c);
     double* energy = recentEnergy_.data();
-    energy[0] = 0.0;
-    for (int g = 0; g < groups; ++g)
-        energy[g + 1] = energy[g] + double(c[g]) * double(c[g]);
+    LagKernels::runningEnergy(c, uint32_t(groups), energy);
     const int coarseLowest = std::max(2, lowest / kOnsetGroup);
     const int coarseHighest = (highest + kOnsetGroup - 1) / kOnsetGroup;
     float* match = onsetMatch_.data();
@@ -570,9 +568,7 @@ float PitchTracker::onsetLag(const float* ring, uint32_t ringLength, uint32_t en
         return 0.0f;
 
     // The period at the full resolution: the best match within a group of the lag found.
-    energy[0] = 0.0;
-    for (int i = 0; i < span; ++i)
-        energy[i + 1] = energy[i] + double(y[i]) * double(y[i]);
+    LagKernels::runningEnergy(y, uint32_t(span), energy);
     const int from = std::max(lowest, coarse * kOnsetGroup - kOnsetGroup);
     const int to = std::min(highest, coarse * kOnsetGroup + kOnsetGroup);
     if (from > to)

@@ -197,8 +197,8 @@ TEST(LagKernels, CorrelatingNearALagGivesThePlainSumsBits)
     }
 }
 
-// The onset search's grouped sums and its normalised matches against the loops it ran before, a dot product
-// call for each lag: stretches shorter than a lane, of whole lanes and between, lags that reach past the start
+// The onset search's grouped sums, running energies and normalised matches against the loops it ran before, a dot
+// product call for each lag: stretches shorter than a lane, of whole lanes and between, lags that reach past the start
 // (no match) and stretches of silence (no energy).
 TEST(LagKernels, OnsetMatchesGiveThePlainLoopsBits)
 {
@@ -222,6 +222,9 @@ TEST(LagKernels, OnsetMatchesGiveThePlainLoopsBits)
         std::vector<double> energy(size_t(end) + 1, 0.0);
         for (int i = 0; i < end; ++i)
             energy[size_t(i) + 1] = energy[size_t(i)] + double(x[size_t(i)]) * double(x[size_t(i)]);
+        std::vector<double> running(energy.size(), -1.0);
+        LagKernels::runningEnergy(x.data(), uint32_t(end), running.data());
+        EXPECT_EQ(std::memcmp(energy.data(), running.data(), energy.size() * sizeof(double)), 0) << end << " samples";
         const int last = end - 2;
         std::vector<int> lengths(size_t(last) + 1);
         for (int tau = 0; tau <= last; ++tau)
