@@ -72,12 +72,12 @@ float GranuleMarker::logWeightedBetween(
     if (period_ == 0.0f)
         return std::log(magnitude);
     const float unwrapped = float(j) + (lastMarkIndex_ >= j ? float(length) : 0.0f) + offset;
-    const float d = std::fabs(unwrapped - lastMark_ - period_);
+    const float d = std::fabs(unwrapped - float(lastMark_) - period_);
     const float m = d * d / (period_ * period_ * kMarkSpread);
     return m >= kMarkWeightCutoff ? kNoLogWeight : std::log(magnitude) - m;
 }
 
-float GranuleMarker::peakNear(const float* ring, uint32_t length, uint32_t k, const Resampler& reader) const noexcept
+double GranuleMarker::peakNear(const float* ring, uint32_t length, uint32_t k, const Resampler& reader) const noexcept
 {
     // The weight is a Gaussian about a sample wide at high pitches, and a peak of a bright voice is hardly
     // wider; a parabola through three samples of such a peak misplaces it by up to a tenth of a sample, by an
@@ -95,11 +95,11 @@ float GranuleMarker::peakNear(const float* ring, uint32_t length, uint32_t k, co
         if (values[s] > values[best])
             best = s;
     }
-    float centre = float(k) + float(best - kMarkStepsPerSample) / float(kMarkStepsPerSample);
+    double centre = double(k) + double(best - kMarkStepsPerSample) / double(kMarkStepsPerSample);
     if (best > 0 && best + 1 < kSteps && values[best - 1] > kNoLogWeight && values[best + 1] > kNoLogWeight) {
         const float t = 2.0f * values[best] - values[best + 1] - values[best - 1];
         if (t > 0.0f)
-            centre += (values[best + 1] - values[best - 1]) / (2.0f * t) / float(kMarkStepsPerSample);
+            centre += double((values[best + 1] - values[best - 1]) / (2.0f * t)) / double(kMarkStepsPerSample);
     }
     return centre;
 }
@@ -171,22 +171,22 @@ void GranuleMarker::advanceOutsideSearch(
     const uint32_t ahead = i >= bestIndex_ ? i - bestIndex_ : i + length - bestIndex_;
     if (ahead <= reader.GetReach() + 1)
         return;
-    float e = peakNear(ring, length, bestIndex_, reader);
+    double e = peakNear(ring, length, bestIndex_, reader);
     // The peak may lie up to a sample before the ring's first index or at its end.
-    if (e >= float(length))
-        e -= float(length);
-    if (e < 0.0f)
-        e += float(length);
+    if (e >= double(length))
+        e -= double(length);
+    if (e < 0.0)
+        e += double(length);
     roundedPeriod_ = int(std::lround(period_));
-    markSpacing_ = e - lastMark_ + (e > lastMark_ ? 0.0f : float(length));
+    markSpacing_ = e - lastMark_ + (e > lastMark_ ? 0.0 : double(length));
     lastMark_ = e;
     // A mark in the ring's last half sample keeps the last index: were its index to wrap to 0, the next
     // search would weigh every sample as a ring's length away from the mark, and place the mark anywhere.
     lastMarkIndex_ = std::min(uint32_t(std::lround(e)), length - 1);
     searching_ = false;
-    float start = e - kGrainLeadPeriods * period_ + float(length);
-    while (start >= float(length))
-        start -= float(length);
+    double start = e - double(kGrainLeadPeriods * period_) + double(length);
+    while (start >= double(length))
+        start -= double(length);
     grainStart_ = start;
 }
 
@@ -352,14 +352,14 @@ int GranularSynthLent::ageOf(int index, uint32_t o) const noexcept
     return age;
 }
 
-float GranularSynthLent::wrap(double position) const noexcept
+double GranularSynthLent::wrap(double position) const noexcept
 {
     const double length = ringLength();
     while (position >= length)
         position -= length;
     while (position < 0.0)
         position += length;
-    return float(position);
+    return position;
 }
 
 inline bool GranularSynthLent::marksStay(uint32_t o) const noexcept
@@ -372,7 +372,7 @@ inline bool GranularSynthLent::marksStay(uint32_t o) const noexcept
 
 void GranularSynthLent::placeMark(uint32_t o) noexcept
 {
-    float current;
+    double current;
     if (detectPeaks_) {
         current = marker_.grainStart();
     } else {
@@ -380,7 +380,7 @@ void GranularSynthLent::placeMark(uint32_t o) noexcept
             lastFixedMark_ = o;
             hasFixedMark_ = true;
         }
-        current = float(lastFixedMark_);
+        current = double(lastFixedMark_);
     }
     const uint32_t capacity = markCapacity_;
     if (markCount_ == 0 || marks_[below(markFirst_ + markCount_ - 1, capacity)].position != current) {
@@ -635,7 +635,7 @@ void GranularSynthLent::startGrain(uint32_t k, uint32_t o) noexcept
             // Leaving pass-through: line the first shifted grain up with the source period and fade the
             // shifted voice in over one pass-through period, while the last copy grain fades out.
             const float K = v.passThroughPeriod;
-            v.fadeEnd = float(t + K);
+            v.fadeEnd = t + K;
             if (!v.fading)
                 ++fadingVoices_;
             v.fading = true;
@@ -806,7 +806,7 @@ void GranularSynthLent::renderWritten(uint32_t frames, float* const* voiceBuffer
         for (auto& v : voices_) {
             if (v.scheduled)
                 v.nextGrainTime = std::max(0.0, v.nextGrainTime - ticks_);
-            v.fadeEnd -= float(ticks_);
+            v.fadeEnd -= double(ticks_);
         }
     }
     ticks_ = 0;

@@ -14,7 +14,9 @@ namespace DSP::Synapse {
 
 /// Finds one mark per period of the voice: the peak of the waveform near where the next period is
 /// expected, refined between samples. Grains start a fixed share of a period before each mark. The ring
-/// holds fewer than 2^24 samples, so that a float holds any index in it, or a ring's length past it.
+/// holds fewer than 2^24 samples, so that a float holds any index in it, or a ring's length past it. The
+/// marks themselves are doubles: a float places a mark in a ring of some 50 000 samples only to a few
+/// thousandths of a sample, by another amount each period, and a held note's grains then no longer repeat.
 class GranuleMarker {
 public:
     void reset(uint32_t minLag, uint32_t maxLag) noexcept;
@@ -101,9 +103,9 @@ public:
         }
     }
 
-    float grainStart() const noexcept { return grainStart_; }
-    float lastMark() const noexcept { return lastMark_; }
-    float markSpacing() const noexcept { return markSpacing_; }
+    double grainStart() const noexcept { return grainStart_; }
+    double lastMark() const noexcept { return lastMark_; }
+    double markSpacing() const noexcept { return markSpacing_; }
 
 private:
     // A mark is the peak nearest to one period after the previous mark: a narrow Gaussian weighs the samples.
@@ -128,7 +130,7 @@ private:
     float spread(uint32_t length, uint32_t j) const noexcept
     {
         const float unwrapped = float(j) + (lastMarkIndex_ >= j ? float(length) : 0.0f);
-        const float d = std::fabs(unwrapped - lastMark_ - period_);
+        const float d = std::fabs(unwrapped - float(lastMark_) - period_);
         return d * d / (period_ * period_ * kMarkSpread);
     }
     /// Sets the search's end and the offsets whose weights may be more than 0, for a search that starts
@@ -139,7 +141,7 @@ private:
     float logWeightedBetween(
         const float* ring, uint32_t length, uint32_t j, float offset, const Resampler& reader) const noexcept;
     /// The peak of the weighted magnitude around its best sample k.
-    float peakNear(const float* ring, uint32_t length, uint32_t k, const Resampler& reader) const noexcept;
+    double peakNear(const float* ring, uint32_t length, uint32_t k, const Resampler& reader) const noexcept;
 
     uint32_t minLag_ = 1;
     uint32_t maxLag_ = 1;
@@ -148,11 +150,11 @@ private:
     uint32_t searchStart_ = 0;
     uint32_t bestIndex_ = 0;
     float bestValue_ = 0;
-    float lastMark_ = 0;
-    float markSpacing_ = 0;
+    double lastMark_ = 0;
+    double markSpacing_ = 0;
     int roundedPeriod_ = 0;
     uint32_t lastMarkIndex_ = 0;
-    float grainStart_ = 0;
+    double grainStart_ = 0;
     /// The last offset from the last mark's index that the search takes in, and the first and last that
     /// can have a weight above 0 (every one, where that is not worked out).
     uint32_t searchEnd_ = 0;
@@ -298,7 +300,7 @@ public:
 private:
     struct Grain {
         bool active = false;
-        float sourceStart = 0;
+        double sourceStart = 0;
         float length = 0;
         float rise = 0;
         float fall = 0;
@@ -321,13 +323,15 @@ private:
         bool active = false;
         double nextGrainTime = 0;
         bool scheduled = false;
-        float lastSourceStart = 0;
+        double lastSourceStart = 0;
         bool continuing = false;
         bool lastWasPassThrough = false;
         /// The last grain was laid out at the onset period, its source a whole number of them from the one before.
         bool lastAtOnsetPeriod = false;
         bool hasRun = false;
-        float fadeEnd = 0;
+        /// Counted from the block's start like the grain times, and as exact: a float's rounding here changed
+        /// with where the blocks fell, and through the glide into the next grains' times.
+        double fadeEnd = 0;
         /// How far the last copy grain read behind the read position.
         float copyDelay = 0;
         /// The next shifted grain lines its source up with where the copy reads.
@@ -369,7 +373,7 @@ private:
     };
     struct Mark {
         int index = 0;
-        float position = 0;
+        double position = 0;
     };
     struct Moment {
         float period = 0;
@@ -405,7 +409,7 @@ private:
     void startGrain(uint32_t k, uint32_t o) noexcept;
     Grain& takeGrain() noexcept;
     int ageOf(int index, uint32_t o) const noexcept;
-    float wrap(double position) const noexcept;
+    double wrap(double position) const noexcept;
     void clearMarks() noexcept;
     /// The readings of `age` ticks before the newest tick, as of a history written at every tick; the
     /// readings the history was cleared to where no tick has been written that far back.
@@ -455,7 +459,7 @@ private:
     /// 0 while the shortcuts are off.
     uint32_t staysFor_ = 0;
     uint32_t stayNext_ = 0;
-    float stayGrainStart_ = 0;
+    double stayGrainStart_ = 0;
     /// The first tick at or after the earliest grain time of the active voices, each of them scheduled:
     /// the ticks before it start no grain, and pass the voices by. 0 asks every active voice at the next.
     uint32_t firstGrainTick_ = 0;

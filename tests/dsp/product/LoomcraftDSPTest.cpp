@@ -350,6 +350,8 @@ TEST(VocalElementVoices, CorrectedLeadHoldsASteadyToneCleanAcrossEveryVocalRange
     // a peer corrector leaves it. A grain read through the nearest of too few of the reader's phases lies
     // up to a 512th of a sample from where its mark put it, by another amount each grain; the higher notes,
     // whose grains come most often, read -75 to -77 dB between the harmonics then, and are held tighter.
+    // Marks kept in floats lie up to a few thousandths of a sample off in the ring, by another amount each
+    // period: -79 to -84 dB at 233, 494, 622 and 880 Hz.
     struct Range {
         unsigned index;
         const char* name;
@@ -360,7 +362,8 @@ TEST(VocalElementVoices, CorrectedLeadHoldsASteadyToneCleanAcrossEveryVocalRange
         int note;
         double betweenHarmonicsDb;
     };
-    constexpr Tighter kTighter[] = {{1, 71, -79.0}, {1, 75, -78.0}, {2, 81, -77.0}};
+    constexpr Tighter kTighter[] = {{0, 58, -87.0}, {1, 53, -82.0}, {1, 71, -88.0}, {1, 75, -86.0}, {2, 54, -83.0},
+        {2, 57, -86.0}, {2, 81, -89.0}, {2, 85, -78.0}};
     constexpr double kRate = 48000;
     constexpr std::size_t kFrames = 72000, kMeasured = 24000;
     for (const Range range : {Range{0, "low", 31, 75}, Range{1, "mid", 45, 80}, Range{2, "high", 54, 85}}) {
