@@ -48,6 +48,20 @@ constexpr float kStepParts = 2.0f;
 // Four zero crossings at the halved rate reach as far as the whole band's eight, so a mark is found as soon.
 constexpr float kMarkReaderCrossings = 4.0f;
 constexpr float kMarkReaderBandShare = 2.0f;
+// A held note's marks follow the waveform's peak only partly: of a departure from where the steady period
+// expects them, up to kMarkHeldDeparture samples is followed by a share and learnt by a smaller share as the
+// tracker's error; the rest, as a vibrato moves the peak on, is followed whole. A peak read alone moves by a
+// few thousandths of a sample from period to period with the quantisation of the voice and with where it
+// falls between samples; a mark placed by the Gaussian's pull alone, on a peak too flat to hold it, follows
+// the tracker's error instead and creeps along the waveform over a held note. Either way the grains cut at
+// the marks differ from period to period, and noise grows between the harmonics. Where the peak is not found
+// within a sample of the best one (the mark still climbs to it), or lies more than kMarkFollowReach of a
+// period from where it is expected (a new voice, or a step of the pitch), the mark is the peak itself.
+constexpr double kMarkFollowShare = 0.05;
+constexpr double kMarkLearnShare = 0.01;
+constexpr double kMarkHeldDeparture = 0.05;
+constexpr double kMarkFollowReach = 0.02;
+constexpr double kMarkSettledShare = 1e-3;
 // The marker counts offsets in floats, which hold every whole number below this exactly.
 constexpr size_t kLongestRing = size_t{1} << 24;
 
@@ -64,12 +78,12 @@ void GranuleMarker::reset(uint32_t minLag, uint32_t maxLag) noexcept
 }
 
 float GranuleMarker::logWeightedBetween(
-    const float* ring, uint32_t length, uint32_t j, float offset, const Resampler& reader) const noexcept
+    const float* ring, uint32_t length, uint32_t j, float offset, const Resampler& reader, bool weighed) const noexcept
 {
     const float magnitude = std::fabs(reader.InterpolateAt(ring, length, double(j) + double(offset)));
     if (!(magnitude > 0.0f))
         return kNoLogWeight;
-    if (period_ == 0.0f)
+    if (period_ == 0.0f || !weighed)
         return std::log(magnitude);
     const float unwrapped = float(j) + (lastMarkIndex_ >= j ? float(length) : 0.0f) + offset;
     const float d = std::fabs(unwrapped - float(lastMark_) - period_);
@@ -77,7 +91,8 @@ float GranuleMarker::logWeightedBetween(
     return m >= kMarkWeightCutoff ? kNoLogWeight : std::log(magnitude) - m;
 }
 
-double GranuleMarker::peakNear(const float* ring, uint32_t length, uint32_t k, const Resampler& reader) const noexcept
+double GranuleMarker::peakNear(
+    const float* ring, uint32_t length, uint32_t k, const Resampler& reader, bool weighed, bool& inside) const noexcept
 {
     // The weight is a Gaussian about a sample wide at high pitches, and a peak of a bright voice is hardly
     // wider; a parabola through three samples of such a peak misplaces it by up to a tenth of a sample, by an
@@ -91,17 +106,25 @@ double GranuleMarker::peakNear(const float* ring, uint32_t length, uint32_t k, c
     int best = 0;
     for (int s = 0; s < kSteps; ++s) {
         const float offset = float(s - kMarkStepsPerSample) / float(kMarkStepsPerSample);
-        values[s] = logWeightedBetween(ring, length, k, offset, reader);
+        values[s] = logWeightedBetween(ring, length, k, offset, reader, weighed);
         if (values[s] > values[best])
             best = s;
     }
     double centre = double(k) + double(best - kMarkStepsPerSample) / double(kMarkStepsPerSample);
-    if (best > 0 && best + 1 < kSteps && values[best - 1] > kNoLogWeight && values[best + 1] > kNoLogWeight) {
+    inside = best > 0 && best + 1 < kSteps;
+    if (inside && values[best - 1] > kNoLogWeight && values[best + 1] > kNoLogWeight) {
         const float t = 2.0f * values[best] - values[best + 1] - values[best - 1];
         if (t > 0.0f)
             centre += double((values[best + 1] - values[best - 1]) / (2.0f * t)) / double(kMarkStepsPerSample);
     }
     return centre;
+}
+
+double GranuleMarker::steadyPeriod() const noexcept
+{
+    const float a = period_, b = earlierPeriods_[0], c = earlierPeriods_[1];
+    const float middle = std::max(std::min(a, b), std::min(std::max(a, b), c));
+    return std::fabs(middle - a) < 0.01f * a ? double(middle) : double(a);
 }
 
 void GranuleMarker::boundSearch(uint32_t length) noexcept
@@ -171,12 +194,33 @@ void GranuleMarker::advanceOutsideSearch(
     const uint32_t ahead = i >= bestIndex_ ? i - bestIndex_ : i + length - bestIndex_;
     if (ahead <= reader.GetReach() + 1)
         return;
-    double e = peakNear(ring, length, bestIndex_, reader);
+    const auto wrapped = [length](double x) {
+        return x >= double(length) ? x - double(length) : x < 0.0 ? x + double(length) : x;
+    };
+    const double steady = steadyPeriod();
+    // Settled while two of the last three searches took periods within kMarkSettledShare of each other.
+    const bool settled = std::fabs(earlierPeriods_[0] - earlierPeriods_[1]) < kMarkSettledShare * steady
+        || std::fabs(period_ - earlierPeriods_[0]) < kMarkSettledShare * steady;
+    // A settled voice's peak is read on the waveform alone, so that the weight, centred where the tracker's
+    // period expects the mark, does not pull the mark along a flat peak. A voice that moves keeps the weight:
+    // its peaks change shape from period to period, and one read alone may be a neighbour of the last one's
+    // (with it espeak's low and mid voices broke up 1.5 and 2.1 % of their voiced frames, against 0.5 and 1.0).
     // The peak may lie up to a sample before the ring's first index or at its end.
-    if (e >= double(length))
-        e -= double(length);
-    if (e < 0.0)
-        e += double(length);
+    bool inside = false;
+    double e = wrapped(peakNear(ring, length, bestIndex_, reader, !settled, inside));
+    const double expected = steady + expectedBias_;
+    const double spacing = e - lastMark_ + (e > lastMark_ ? 0.0 : double(length));
+    if (settled && hasMark_ && inside && std::fabs(spacing - expected) < kMarkFollowReach * steady) {
+        const double departure = spacing - expected;
+        const double held = std::clamp(departure, -kMarkHeldDeparture, kMarkHeldDeparture);
+        e = wrapped(lastMark_ + expected + departure - (1.0 - kMarkFollowShare) * held);
+        expectedBias_ += kMarkLearnShare * held;
+    } else {
+        expectedBias_ = 0.0;
+    }
+    earlierPeriods_[1] = earlierPeriods_[0];
+    earlierPeriods_[0] = period_;
+    hasMark_ = true;
     roundedPeriod_ = int(std::lround(period_));
     markSpacing_ = e - lastMark_ + (e > lastMark_ ? 0.0 : double(length));
     lastMark_ = e;
@@ -184,7 +228,7 @@ void GranuleMarker::advanceOutsideSearch(
     // search would weigh every sample as a ring's length away from the mark, and place the mark anywhere.
     lastMarkIndex_ = std::min(uint32_t(std::lround(e)), length - 1);
     searching_ = false;
-    double start = e - double(kGrainLeadPeriods * period_) + double(length);
+    double start = e - double(kGrainLeadPeriods) * steady + double(length);
     while (start >= double(length))
         start -= double(length);
     grainStart_ = start;

@@ -136,12 +136,18 @@ private:
     /// Sets the search's end and the offsets whose weights may be more than 0, for a search that starts
     /// now: the period and the last mark stay as they are until it ends.
     void boundSearch(uint32_t length) noexcept;
-    /// The logarithm of the weighted magnitude `offset` samples after sample j, read by `reader`; very
-    /// low where the weight is cut off or the signal is zero.
-    float logWeightedBetween(
-        const float* ring, uint32_t length, uint32_t j, float offset, const Resampler& reader) const noexcept;
-    /// The peak of the weighted magnitude around its best sample k.
-    double peakNear(const float* ring, uint32_t length, uint32_t k, const Resampler& reader) const noexcept;
+    /// The logarithm of the magnitude `offset` samples after sample j, read by `reader`, weighed when
+    /// `weighed` says; very low where the weight is cut off or the signal is zero.
+    float logWeightedBetween(const float* ring, uint32_t length, uint32_t j, float offset, const Resampler& reader,
+        bool weighed) const noexcept;
+    /// The peak of the magnitude (weighed or not) around sample k, within a sample of it; `inside` tells
+    /// whether the peak lies inside that reach rather than at its edge.
+    double peakNear(const float* ring, uint32_t length, uint32_t k, const Resampler& reader, bool weighed,
+        bool& inside) const noexcept;
+    /// The period the next mark is expected at: the middle of the last three periods the searches took,
+    /// so that one reading off by a few hundredths of a sample moves no mark; the newest when the middle
+    /// one is more than a hundredth away from it (the voice moves on).
+    double steadyPeriod() const noexcept;
 
     uint32_t minLag_ = 1;
     uint32_t maxLag_ = 1;
@@ -152,6 +158,12 @@ private:
     float bestValue_ = 0;
     double lastMark_ = 0;
     double markSpacing_ = 0;
+    bool hasMark_ = false;
+    /// The periods of the two searches before this one, newest first.
+    float earlierPeriods_[2] = {0, 0};
+    /// How far the marks have come on average from where the steady period expected them, per period:
+    /// the tracker's period is off by a few hundredths of a sample on some tones.
+    double expectedBias_ = 0;
     int roundedPeriod_ = 0;
     uint32_t lastMarkIndex_ = 0;
     double grainStart_ = 0;

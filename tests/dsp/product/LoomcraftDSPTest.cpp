@@ -351,7 +351,9 @@ TEST(VocalElementVoices, CorrectedLeadHoldsASteadyToneCleanAcrossEveryVocalRange
     // up to a 512th of a sample from where its mark put it, by another amount each grain; the higher notes,
     // whose grains come most often, read -75 to -77 dB between the harmonics then, and are held tighter.
     // Marks kept in floats lie up to a few thousandths of a sample off in the ring, by another amount each
-    // period: -79 to -84 dB at 233, 494, 622 and 880 Hz.
+    // period: -79 to -84 dB at 233, 494, 622 and 880 Hz. Marks placed where the weight pulls them on a flat
+    // peak follow the tracker's small error and creep along the waveform over a held note: -74 to -84 dB at
+    // 294 to 440 Hz.
     struct Range {
         unsigned index;
         const char* name;
@@ -362,8 +364,8 @@ TEST(VocalElementVoices, CorrectedLeadHoldsASteadyToneCleanAcrossEveryVocalRange
         int note;
         double betweenHarmonicsDb;
     };
-    constexpr Tighter kTighter[] = {{0, 58, -87.0}, {1, 53, -82.0}, {1, 71, -88.0}, {1, 75, -86.0}, {2, 54, -83.0},
-        {2, 57, -86.0}, {2, 81, -89.0}, {2, 85, -78.0}};
+    constexpr Tighter kTighter[] = {{0, 58, -87.0}, {0, 64, -79.0}, {0, 69, -92.0}, {1, 53, -82.0}, {1, 62, -88.0},
+        {1, 66, -92.0}, {1, 71, -88.0}, {1, 75, -86.0}, {2, 54, -83.0}, {2, 57, -86.0}, {2, 81, -89.0}, {2, 85, -78.0}};
     constexpr double kRate = 48000;
     constexpr std::size_t kFrames = 72000, kMeasured = 24000;
     for (const Range range : {Range{0, "low", 31, 75}, Range{1, "mid", 45, 80}, Range{2, "high", 54, 85}}) {
