@@ -191,6 +191,80 @@ __attribute__((target("avx"), always_inline)) inline const double* groupPosition
 
 } // namespace
 
+__attribute__((target("avx"))) uint32_t Resampler::readUnitEights(const float* buffer, uint32_t length, double position,
+    uint32_t k, uint32_t count, int32_t first, int32_t last, float* out) const noexcept
+{
+    // A run read at the input's own rate, as most grains are, mostly keeps one phase from read to read:
+    // eight neighbouring reads of one branch are eight outputs of one filter, each tap taken for all eight
+    // at once. Lane l of every read still sums its taps l, l + 4, ... in order, the taps left over join
+    // lane 0, and the lanes are added as Dot adds them, so each value is the one its own read gives. The
+    // positions, phases and indices are worked out as the grouped reads work them out.
+    constexpr double kGroupLimit = 1073741824.0;
+    const __m256d runSpan = _mm256_set1_pd(static_cast<double>(length));
+    const __m256d runStart = _mm256_set1_pd(position);
+    const __m256d runStep = _mm256_set1_pd(1.0);
+    const __m256d lowest = _mm256_setzero_pd();
+    const __m256d highest = _mm256_set1_pd(kGroupLimit);
+    const __m256d half = _mm256_set1_pd(halfPhase_);
+    const __m256d phaseScale = _mm256_set1_pd(groups_.phaseScale);
+    const __m128i lastPhase = _mm_set1_epi32(groups_.lastPhase);
+    const __m128i firstIndex = _mm_set1_epi32(first);
+    const __m128i lastIndex = _mm_set1_epi32(last);
+    const float* tapLines = packedTaps();
+    for (; k + 8 <= count; k += 8) {
+        const __m256d index = _mm256_add_pd(_mm256_setr_pd(0.0, 1.0, 2.0, 3.0), _mm256_set1_pd(double(k)));
+        __m256d p0 = _mm256_add_pd(runStart, _mm256_mul_pd(index, runStep));
+        __m256d p1 = _mm256_add_pd(runStart, _mm256_mul_pd(_mm256_add_pd(index, _mm256_set1_pd(4.0)), runStep));
+        p0 = _mm256_sub_pd(p0, _mm256_and_pd(_mm256_cmp_pd(p0, runSpan, _CMP_GE_OQ), runSpan));
+        p1 = _mm256_sub_pd(p1, _mm256_and_pd(_mm256_cmp_pd(p1, runSpan, _CMP_GE_OQ), runSpan));
+        const __m256d inRange = _mm256_and_pd(
+            _mm256_and_pd(_mm256_cmp_pd(p0, lowest, _CMP_GE_OQ), _mm256_cmp_pd(p0, highest, _CMP_LT_OQ)),
+            _mm256_and_pd(_mm256_cmp_pd(p1, lowest, _CMP_GE_OQ), _mm256_cmp_pd(p1, highest, _CMP_LT_OQ)));
+        if (_mm256_movemask_pd(inRange) != 0xF)
+            break;
+        const __m256d u0 = _mm256_add_pd(p0, half);
+        const __m256d u1 = _mm256_add_pd(p1, half);
+        const __m256d whole0 = _mm256_floor_pd(u0);
+        const __m256d whole1 = _mm256_floor_pd(u1);
+        const __m128i index0 = _mm256_cvttpd_epi32(whole0);
+        const __m128i index1 = _mm256_cvttpd_epi32(whole1);
+        const __m128i phase0
+            = _mm_min_epi32(_mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_sub_pd(u0, whole0), phaseScale)), lastPhase);
+        const __m128i phase1
+            = _mm_min_epi32(_mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_sub_pd(u1, whole1), phaseScale)), lastPhase);
+        // Every read one index on from the one before and in the first one's branch, the first and the
+        // last inside the range.
+        const int32_t whole = _mm_cvtsi128_si32(index0);
+        const __m128i phase = _mm_shuffle_epi32(phase0, 0);
+        const __m128i step0 = _mm_add_epi32(_mm_set1_epi32(whole), _mm_setr_epi32(0, 1, 2, 3));
+        const __m128i step1 = _mm_add_epi32(step0, _mm_set1_epi32(4));
+        const __m128i apart = _mm_or_si128(_mm_or_si128(_mm_xor_si128(index0, step0), _mm_xor_si128(index1, step1)),
+            _mm_or_si128(_mm_xor_si128(phase0, phase), _mm_xor_si128(phase1, phase)));
+        const __m128i outside = _mm_or_si128(_mm_cmpgt_epi32(firstIndex, index0), _mm_cmpgt_epi32(index1, lastIndex));
+        if (_mm_testz_si128(apart, apart) == 0 || _mm_testz_si128(outside, outside) == 0)
+            break;
+        const BranchSpan span = spans_[uint32_t(_mm_cvtsi128_si32(phase0))];
+        const float* t = tapLines + span.at;
+        const float* x = buffer + (whole - span.offset);
+        const uint32_t n = span.taps;
+        __m256 lane0 = _mm256_setzero_ps();
+        __m256 lane1 = _mm256_setzero_ps();
+        __m256 lane2 = _mm256_setzero_ps();
+        __m256 lane3 = _mm256_setzero_ps();
+        uint32_t j = 0;
+        for (; j + 4 <= n; j += 4) {
+            lane0 = _mm256_add_ps(lane0, _mm256_mul_ps(_mm256_broadcast_ss(t + j), _mm256_loadu_ps(x + j)));
+            lane1 = _mm256_add_ps(lane1, _mm256_mul_ps(_mm256_broadcast_ss(t + j + 1), _mm256_loadu_ps(x + j + 1)));
+            lane2 = _mm256_add_ps(lane2, _mm256_mul_ps(_mm256_broadcast_ss(t + j + 2), _mm256_loadu_ps(x + j + 2)));
+            lane3 = _mm256_add_ps(lane3, _mm256_mul_ps(_mm256_broadcast_ss(t + j + 3), _mm256_loadu_ps(x + j + 3)));
+        }
+        for (; j < n; ++j)
+            lane0 = _mm256_add_ps(lane0, _mm256_mul_ps(_mm256_broadcast_ss(t + j), _mm256_loadu_ps(x + j)));
+        _mm256_storeu_ps(out + k, _mm256_add_ps(_mm256_add_ps(lane0, lane1), _mm256_add_ps(lane2, lane3)));
+    }
+    return k;
+}
+
 template <bool Run>
 __attribute__((target("avx"))) void Resampler::readGroupsAvx(const float* const* buffers, uint32_t length,
     const double* positions, const ResamplerRun* runs, uint32_t runCount, float* out, uint32_t guard) const noexcept
@@ -231,7 +305,17 @@ __attribute__((target("avx"))) void Resampler::readGroupsAvx(const float* const*
         const __m256d runStep = _mm256_set1_pd(step);
         __m256d runIndex = _mm256_setr_pd(0.0, 1.0, 2.0, 3.0);
         uint32_t k = 0;
+        // From here a run at step 1 goes eight reads at a time where it can; eight that cannot go as groups.
+        uint32_t unitFrom = Run && step == 1.0 ? 0 : count;
         for (; anyInside && k + kGroup <= count; k += kGroup) {
+            if (k == unitFrom) {
+                k = readUnitEights(buffers[0], length, position, k, count, groups_.firstWhole,
+                    static_cast<int32_t>(std::min<int64_t>(lastWhole, INT32_MAX)), out);
+                unitFrom = k + 2 * kGroup;
+                runIndex = _mm256_add_pd(_mm256_setr_pd(0.0, 1.0, 2.0, 3.0), _mm256_set1_pd(double(k)));
+                if (k + kGroup > count)
+                    break;
+            }
             __m256d p;
             if constexpr (Run) {
                 p = _mm256_add_pd(runStart, _mm256_mul_pd(runIndex, runStep));

@@ -188,6 +188,11 @@ private:
     __attribute__((target("avx"))) void readGroupsAvx(const float* const* buffers, uint32_t length,
         const double* positions, const ResamplerRun* runs, uint32_t runCount, float* out,
         uint32_t guard = 0) const noexcept;
+    /// Of a run of InterpolateRuns read at step 1, its reads from the k-th on, eight at a time while each
+    /// eight lie inside [first, last] one after another in one branch, into out[k] on; returns the first
+    /// read left. The same values as the grouped reads.
+    __attribute__((target("avx"))) uint32_t readUnitEights(const float* buffer, uint32_t length, double position,
+        uint32_t k, uint32_t count, int32_t first, int32_t last, float* out) const noexcept;
     /// Whether the processor has AVX, asked once when the library loads.
     static const bool hasAvx_;
     /// out[k] = InterpolateAt(buffers[k * bufferStep], length, positions[k]) for k below count; kept out

@@ -140,6 +140,9 @@ TEST(Resampler, ARunOfReadsGivesEachSingleReadExactly)
     // Runs inside the buffer, across its end (where the taps wrap), of lengths that leave a remainder
     // after the groups of four, long runs, a run that lands on the buffer's end exactly in the middle of
     // a group, one that stands still, and runs in a buffer shorter than the taps, where no read fits.
+    // Runs at step 1, which go eight reads at a time where the eight share a branch: long ones inside,
+    // one across the end, and one whose phase steps down where its positions pass 64 and lose their
+    // last bit (half a phase below a phase's edge, less a unit of the last place).
     const auto r = makeResampler(64, 8.0f);
     const auto x = periodicSine(256, 5.0);
     struct Case {
@@ -149,7 +152,8 @@ TEST(Resampler, ARunOfReadsGivesEachSingleReadExactly)
     };
     const Case cases[] = {{256, 20.3, 0.77, 37}, {256, 230.1, 1.31, 29}, {256, 255.9, 1.0, 6}, {256, 3.0, 2.5, 3},
         {256, 10.7, 1.6, 150}, {256, 0.0, 0.93, 256}, {256, 250.0, 1.0, 12}, {256, 249.5, 0.5, 16},
-        {256, 100.4, 0.0, 9}, {12, 0.3, 0.7, 11}, {12, 5.0, 1.0, 8}};
+        {256, 100.4, 0.0, 9}, {12, 0.3, 0.7, 11}, {12, 5.0, 1.0, 8}, {256, 20.37, 1.0, 203}, {256, 9.0, 1.0, 64},
+        {256, 200.37, 1.0, 120}, {256, 60.0 + 15.5 / 64.0 - std::ldexp(1.0, -47), 1.0, 40}};
     const auto expectSingleReads = [&](const Case& c, const float* run, const char* how) {
         for (uint32_t k = 0; k < c.count; ++k) {
             double p = c.start + k * c.step;
