@@ -17,12 +17,52 @@ constexpr double kSmallestNormal = std::numeric_limits<float>::min();
 inline __m128 reversed4(__m128 v) noexcept { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 1, 2, 3)); }
 #endif
 
+/// Value k of the transform's input: in[k], or with kSpectrum the magnitude of bin k of the interleaved
+/// spectrum `in`, as IPP::Magnitude gives it.
+template <bool kSpectrum> inline float inputAt(const float* in, uint32_t k) noexcept
+{
+    if constexpr (kSpectrum)
+        return std::sqrt(in[2 * k] * in[2 * k] + in[2 * k + 1] * in[2 * k + 1]);
+    else
+        return in[k];
+}
+
+#if defined(__SSE2__)
+/// Values k .. k + 3 of the input, as inputAt gives them.
+template <bool kSpectrum> inline __m128 inputsAt4(const float* in, uint32_t k) noexcept
+{
+    if constexpr (kSpectrum) {
+        const __m128 a = _mm_loadu_ps(in + 2 * k), b = _mm_loadu_ps(in + 2 * k + 4);
+        const __m128 re = _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 im = _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
+        return _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(re, re), _mm_mul_ps(im, im)));
+    } else {
+        return _mm_loadu_ps(in + k);
+    }
+}
+#endif
+
 #if defined(__x86_64__) && defined(__GNUC__)
+/// Values k .. k + 7 of the input, as inputAt gives them.
+template <bool kSpectrum> __attribute__((target("avx2"))) inline __m256 inputsAt8(const float* in, uint32_t k) noexcept
+{
+    if constexpr (kSpectrum) {
+        const __m256 a = _mm256_loadu_ps(in + 2 * k), b = _mm256_loadu_ps(in + 2 * k + 8);
+        const __m256 re = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m256 im = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
+        const __m256 magnitudes = _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(re, re), _mm256_mul_ps(im, im)));
+        // The shuffles leave the bins in the order 0, 1, 4, 5, 2, 3, 6, 7.
+        return _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(magnitudes), _MM_SHUFFLE(3, 1, 2, 0)));
+    } else {
+        return _mm256_loadu_ps(in + k);
+    }
+}
+
 /// The fold eight pairs at a time from both ends, from i = 1 while eight pairs remain below m / 2; returns
 /// the first i it left. Each lane rounds as the plain loop does (halving by a multiply is exact as the
 /// division is), and the running sum s still takes its products one by one in order. The eight upper
 /// indices stay above the eight lower ones, so folding in place reads nothing already written.
-template <bool kMirrored>
+template <bool kMirrored, bool kSpectrum>
 __attribute__((target("avx2"))) uint32_t foldAvx2(
     const float* in, float* fold, uint32_t m, const float* sine, const float* cosine, double& sum) noexcept
 {
@@ -32,8 +72,8 @@ __attribute__((target("avx2"))) uint32_t foldAvx2(
     uint32_t i = 1;
     for (; i + 8 <= m / 2; i += 8) {
         const uint32_t j = m - i;
-        const __m256 a = _mm256_loadu_ps(in + i);
-        const __m256 b = _mm256_permutevar8x32_ps(_mm256_loadu_ps(in + j - 7), reversed);
+        const __m256 a = inputsAt8<kSpectrum>(in, i);
+        const __m256 b = _mm256_permutevar8x32_ps(inputsAt8<kSpectrum>(in, j - 7), reversed);
         const __m256 t = _mm256_mul_ps(_mm256_add_ps(a, b), half);
         const __m256 d = _mm256_sub_ps(a, b);
         const __m256 ds = _mm256_mul_ps(d, _mm256_loadu_ps(sine + i));
@@ -149,26 +189,40 @@ void CosineTransform::TransformUpTo(const float* in, float* out, uint32_t lastOu
 void CosineTransform::Run(const float* in, float* fold, float* out, uint32_t m, const float* sine, const float* cosine,
     FFTSetup& fft, float* fftOut, uint32_t lastOut, bool flushTiny) noexcept
 {
+    run<false>(in, fold, out, m, sine, cosine, fft, fftOut, lastOut, flushTiny);
+}
+
+void CosineTransform::RunOnMagnitudes(const float* spectrum, float* fold, float* out, uint32_t m, const float* sine,
+    const float* cosine, FFTSetup& fft, float* fftOut, uint32_t lastOut, bool flushTiny) noexcept
+{
+    run<true>(spectrum, fold, out, m, sine, cosine, fft, fftOut, lastOut, flushTiny);
+}
+
+template <bool kSpectrum>
+void CosineTransform::run(const float* in, float* fold, float* out, uint32_t m, const float* sine, const float* cosine,
+    FFTSetup& fft, float* fftOut, uint32_t lastOut, bool flushTiny) noexcept
+{
     // Fold the ends into a sequence whose plain FFT gives the even outputs in its real parts and the
     // steps between the odd outputs in its imaginary parts; the running sum s collects those steps.
-    const float first = in[0], last = in[m];
+    const float first = inputAt<kSpectrum>(in, 0), last = inputAt<kSpectrum>(in, m);
     // Without a cosine table the cosines are the sines read backwards from a quarter turn.
     const bool mirrored = cosine == nullptr;
     double s = (double(first) - double(last)) / 2.0;
-    const float middle = in[m / 2];
+    const float middle = inputAt<kSpectrum>(in, m / 2);
     fold[0] = (first + last) / 2.0f;
     fold[m / 2] = middle;
     uint32_t i = 1;
 #if defined(__x86_64__) && defined(__GNUC__)
     if (kHasAvx2)
-        i = mirrored ? foldAvx2<true>(in, fold, m, sine, cosine, s) : foldAvx2<false>(in, fold, m, sine, cosine, s);
+        i = mirrored ? foldAvx2<true, kSpectrum>(in, fold, m, sine, cosine, s)
+                     : foldAvx2<false, kSpectrum>(in, fold, m, sine, cosine, s);
 #endif
 #if defined(__SSE2__)
     // Four pairs at a time, as the eight above.
     for (; i + 4 <= m / 2; i += 4) {
         const uint32_t j = m - i;
-        const __m128 a = _mm_loadu_ps(in + i);
-        const __m128 upper = _mm_loadu_ps(in + j - 3);
+        const __m128 a = inputsAt4<kSpectrum>(in, i);
+        const __m128 upper = inputsAt4<kSpectrum>(in, j - 3);
         const __m128 b = _mm_shuffle_ps(upper, upper, _MM_SHUFFLE(0, 1, 2, 3));
         const __m128 t = _mm_mul_ps(_mm_add_ps(a, b), _mm_set1_ps(0.5f));
         const __m128 d = _mm_sub_ps(a, b);
@@ -187,8 +241,9 @@ void CosineTransform::Run(const float* in, float* fold, float* out, uint32_t m, 
 #endif
     for (; i < m / 2; ++i) {
         const uint32_t j = m - i;
-        const float t = (in[i] + in[j]) / 2.0f;
-        const float d = in[i] - in[j];
+        const float low = inputAt<kSpectrum>(in, i), high = inputAt<kSpectrum>(in, j);
+        const float t = (low + high) / 2.0f;
+        const float d = low - high;
         fold[i] = t - d * sine[i];
         fold[j] = t + d * sine[i];
         s += double(d) * double(mirrored ? sine[m / 2 - i] : cosine[i]);

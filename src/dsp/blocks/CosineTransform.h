@@ -30,10 +30,20 @@ public:
     /// normal float become 0.
     static void Run(const float* in, float* fold, float* out, uint32_t m, const float* sine, const float* cosine,
         FFTSetup& fft, float* fftOut, uint32_t lastOut, bool flushTiny) noexcept;
+    /// Run on the magnitudes of the M + 1 bins of `spectrum` (interleaved real and imaginary parts, 2M + 2
+    /// floats), each as IPP::Magnitude gives it, to the same bits as Magnitude and then Run: the fold takes
+    /// each magnitude as it is made rather than from a pass of its own. fold must not overlap the spectrum;
+    /// fftOut may, as it is written only once the spectrum has been read.
+    static void RunOnMagnitudes(const float* spectrum, float* fold, float* out, uint32_t m, const float* sine,
+        const float* cosine, FFTSetup& fft, float* fftOut, uint32_t lastOut, bool flushTiny) noexcept;
 
     uint32_t GetPointCount() const noexcept { return points_; }
 
 private:
+    template <bool kSpectrum>
+    static void run(const float* in, float* fold, float* out, uint32_t m, const float* sine, const float* cosine,
+        FFTSetup& fft, float* fftOut, uint32_t lastOut, bool flushTiny) noexcept;
+
     uint32_t points_ = 0;
     uint32_t m_ = 0;
     FFTSetup fft_;

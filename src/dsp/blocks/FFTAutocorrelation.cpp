@@ -117,18 +117,23 @@ void FFTAutocorrelation::autocorrelateWork(
 {
     const uint32_t m = fftSize_;
     const uint32_t half = m / 2;
-    fft_.Forward(work_.data(), spectrum);
-    // Each bin's value lands at or below where its bin was read, so the spectrum takes them in place.
-    float* p = spectrum;
-    if (power)
-        IPP::PowerSpectrum(binCount_, spectrum, p);
-    else
-        IPP::Magnitude(binCount_, spectrum, p);
-
     // A cosine transform of the half spectrum gives M/2 times the circular autocorrelation at lags
     // 0 .. M/2; the lags above mirror those below, since the circular autocorrelation is even.
-    CosineTransform::Run(p, p, out, half, sine_.data(), cosinesMirrored_ ? nullptr : cosine_.data(), halfFft_,
-        spectrum + half + 4, std::min(last, half), power);
+    const float* cosine = cosinesMirrored_ ? nullptr : cosine_.data();
+    if (power) {
+        fft_.Forward(work_.data(), spectrum);
+        // Each bin's value lands at or below where its bin was read, so the spectrum takes them in place.
+        IPP::PowerSpectrum(binCount_, spectrum, spectrum);
+        CosineTransform::Run(spectrum, spectrum, out, half, sine_.data(), cosine, halfFft_, spectrum + half + 4,
+            std::min(last, half), power);
+    } else {
+        // The bins lie above the fold, which takes their magnitudes as it makes them; the fold's own
+        // transform then writes over the bins.
+        float* bins = spectrum + half;
+        fft_.Forward(work_.data(), bins);
+        CosineTransform::RunOnMagnitudes(
+            bins, spectrum, out, half, sine_.data(), cosine, halfFft_, bins, std::min(last, half), power);
+    }
     for (uint32_t lag = half + 1; lag <= last; ++lag)
         out[lag] = out[m - lag];
 

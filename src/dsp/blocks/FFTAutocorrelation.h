@@ -42,7 +42,7 @@ public:
     uint32_t GetSpectrumFloats() const noexcept { return SpectrumFloatsFor(fftSize_); }
     /// The transform size for a frame of `frameLength` and lags up to maxLag, as Configure chooses it.
     static uint32_t FFTSizeFor(uint32_t frameLength, uint32_t maxLag) noexcept;
-    static constexpr uint32_t SpectrumFloatsFor(uint32_t fftSize) noexcept { return fftSize / 2 + 4 + fftSize / 2 + 2; }
+    static constexpr uint32_t SpectrumFloatsFor(uint32_t fftSize) noexcept { return fftSize / 2 + fftSize + 2; }
 
     uint32_t GetFrameLength() const noexcept { return frameLength_; }
     uint32_t GetFFTSize() const noexcept { return fftSize_; }
@@ -62,11 +62,11 @@ private:
     /// The transform's input; beyond `written_` it holds zeros.
     std::vector<float> work_;
     uint32_t written_ = 0;
-    /// The transform's output, whose first M/2 + 1 floats then take the magnitudes or powers of its bins,
-    /// folded in place by the cosine transform, and whose upper part, just written, the output of the
-    /// cosine transform's own FFT, from M/2 + 4 floats in (past the M/2 + 1 values it reads, on a
-    /// boundary of four floats, as the transform's arrays sit): the analysis touches no other buffer of
-    /// its size.
+    /// Magnitudes: the cosine transform's fold in the first M/2 floats and the transform's M + 2 floats above
+    /// it, which the fold reads as it goes and its own FFT's output then replaces. Powers: the transform's
+    /// output from the start, whose first M/2 + 1 floats take the powers, folded in place, and the fold's FFT
+    /// output from M/2 + 4 floats in (on a boundary of four floats, as the transform's arrays sit). Either
+    /// way the analysis touches no other buffer of its size.
     std::vector<float> spectrum_;
     std::vector<float> window_;
     std::vector<float> correction_;

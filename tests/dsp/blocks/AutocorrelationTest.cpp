@@ -1,6 +1,7 @@
 #include "dsp/blocks/CosineTransform.h"
 #include "dsp/blocks/FFTAutocorrelation.h"
 #include "dsp/blocks/LpcCoeffs.h"
+#include "dsp/blocks/Vector.h"
 
 #include "support/AllocationCounter.h"
 
@@ -305,6 +306,27 @@ TEST(CosineTransform, RunGivesTheBitsOfThePlainFoldAndSum)
                                 << (inPlace ? ", in place" : "") << (mirrored ? ", mirrored" : "") << ", scale "
                                 << scale;
                         }
+
+            // The same from a spectrum whose bins' magnitudes are taken as the fold goes, against the
+            // magnitudes taken first; the fold's transform writes over the spectrum, as the autocorrelation's does.
+            auto spectrum = randomSignal(2 * size_t{m} + 2, 3 * m + (scale < 1.0f));
+            for (size_t i = 0; i < spectrum.size(); ++i)
+                spectrum[i] *= scale > 0.0f ? scale : std::ldexp(1.0f, int(i / 2 * 7 % 61) - 30);
+            std::vector<float> magnitudes(size_t{m} + 1);
+            IPP::Magnitude(m + 1, spectrum.data(), magnitudes.data());
+            for (uint32_t lastOut : {0u, 7u, 8u, 120u, m})
+                for (bool mirrored : {false, true}) {
+                    if (mirrored && !mirrors)
+                        continue;
+                    const auto want = plainRun(magnitudes, m, lastOut, false);
+                    std::vector<float> bins = spectrum, fold(m), out(size_t{m} + 1, -7.0f);
+                    DSP::CosineTransform::RunOnMagnitudes(bins.data(), fold.data(), out.data(), m, sine.data(),
+                        mirrored ? nullptr : cosine.data(), fft, bins.data(), lastOut, false);
+                    const uint32_t written = std::min(lastOut, m) + 1;
+                    EXPECT_EQ(std::memcmp(out.data(), want.data(), written * sizeof(float)), 0)
+                        << m << " points from a spectrum, to " << lastOut << (mirrored ? ", mirrored" : "")
+                        << ", scale " << scale;
+                }
         }
     }
 }
