@@ -139,7 +139,8 @@ void PitchTracker::configure(uint32_t minLag, uint32_t maxLag, uint32_t hop)
     frameLength_ = n;
     silentZeroLag_ = std::max(kSilentZeroLag, kSilentZeroLagPerSample * float(n));
     autocorr_.Configure(n, int(maxLag));
-    scratchFloats_ = scratchFloatsFor(std::max(capacityLag_, maxLag));
+    scratchLag_ = std::max(capacityLag_, maxLag);
+    scratchFloats_ = scratchFloatsFor(scratchLag_);
     lagValues_.assign(size_t{maxLag} + 1, 0.0f);
     recent_.resize(currentLagSpan(maxLag));
     recentEnergy_.resize(recent_.size() + 1);
@@ -299,20 +300,55 @@ uint32_t PitchTracker::scratchFloatsFor(uint32_t maxLag) noexcept
     return alignment - 1 + FFTAutocorrelation::SpectrumFloatsFor(fftSize) + (maxLag + 1) + maxLag;
 }
 
+float* PitchTracker::spectrumIn(float* scratch) noexcept
+{
+    constexpr uintptr_t boundary = FFTAutocorrelation::kSpectrumAlignmentBytes;
+    return reinterpret_cast<float*>((reinterpret_cast<uintptr_t>(scratch) + boundary - 1) & ~(boundary - 1));
+}
+
 void PitchTracker::analyze(const float* ring, uint32_t ringLength, uint32_t end, float* scratch) noexcept
 {
     float* spectrum = nullptr;
     float* r = lagValues_.data();
     float* weighted = weighted_.data();
     if (scratch) {
-        constexpr uintptr_t boundary = FFTAutocorrelation::kSpectrumAlignmentBytes;
-        spectrum = reinterpret_cast<float*>((reinterpret_cast<uintptr_t>(scratch) + boundary - 1) & ~(boundary - 1));
+        spectrum = spectrumIn(scratch);
         r = spectrum + autocorr_.GetSpectrumFloats();
         weighted = r + (maxLag_ + 1);
     }
+    autocorrelate(ring, ringLength, end, spectrum, r);
+    analyzeLags(r, weighted);
+}
+
+uint32_t PitchTracker::preparedScratchFloats(uint32_t slots) const noexcept
+{
+    // The spectrum and the weights as `analyze` lays them out, then the lag values of each frame.
+    return scratchFloats_ + (std::max(slots, 1u) - 1) * (scratchLag_ + 1);
+}
+
+void PitchTracker::prepareFrame(
+    const float* ring, uint32_t ringLength, uint32_t end, float* scratch, uint32_t slot) noexcept
+{
+    float* spectrum = spectrumIn(scratch);
+    autocorrelate(ring, ringLength, end, spectrum, preparedLags(spectrum, slot));
+}
+
+void PitchTracker::analyzePrepared(float* scratch, uint32_t slot) noexcept
+{
+    float* spectrum = spectrumIn(scratch);
+    analyzeLags(preparedLags(spectrum, slot), spectrum + autocorr_.GetSpectrumFloats());
+}
+
+float* PitchTracker::preparedLags(float* spectrum, uint32_t slot) const noexcept
+{
+    return spectrum + autocorr_.GetSpectrumFloats() + scratchLag_ + size_t{slot} * (scratchLag_ + 1);
+}
+
+void PitchTracker::autocorrelate(
+    const float* ring, uint32_t ringLength, uint32_t end, float* spectrum, float* r) noexcept
+{
     const uint32_t n = frameLength_;
     const uint32_t maxLag = maxLag_;
-    const float previousLag = lag_;
 
     // The newest frame, which may wrap at the ring's end, windowed straight into the transform's input.
     // Where the window is symmetric to the bit its second half is read from its first.
@@ -340,6 +376,12 @@ void PitchTracker::analyze(const float* ring, uint32_t ringLength, uint32_t end,
 
     // Nothing below reads a lag beyond the longest.
     autocorr_.AutocorrelateInputMagnitude(r, maxLag, spectrum);
+}
+
+void PitchTracker::analyzeLags(float* r, float* weighted) noexcept
+{
+    const uint32_t maxLag = maxLag_;
+    const float previousLag = lag_;
 
     LagKernels::weigh(r, lagWeight_.data(), maxLag + 1);
 

@@ -43,6 +43,15 @@ public:
     /// The scratch `analyze` takes, for the longest lag this tracker was built or configured for.
     uint32_t scratchFloats() const noexcept { return scratchFloats_; }
 
+    /// `analyze` in two halves, for several frames at once: prepareFrame takes the frame's lag values into
+    /// `slot` of the scratch, and analyzePrepared analyses them, to the bits `analyze` gives with that
+    /// scratch. The first half reads nothing that an analysis changes, so a caller may prepare the frames of
+    /// several hops first and then analyse them in order, each half's code and tables staying in cache from
+    /// one frame to the next. The scratch is preparedScratchFloats(slots) floats.
+    uint32_t preparedScratchFloats(uint32_t slots) const noexcept;
+    void prepareFrame(const float* ring, uint32_t ringLength, uint32_t end, float* scratch, uint32_t slot) noexcept;
+    void analyzePrepared(float* scratch, uint32_t slot) noexcept;
+
     float lag() const noexcept { return lag_; }
     /// The period the voice has now, near `lag()`: the long frame decides the octave and whether the voice
     /// is there at all, but its estimate describes the middle of the frame, half a frame back. This one
@@ -95,6 +104,14 @@ private:
     /// The scratch floats `analyze` takes for the longest lag maxLag: the spectrum, on its boundary, then
     /// the lag values and their weighted copy.
     static uint32_t scratchFloatsFor(uint32_t maxLag) noexcept;
+    /// The spectrum's place in a caller's scratch, on the transform's boundary.
+    static float* spectrumIn(float* scratch) noexcept;
+    /// Where prepareFrame puts a slot's lag values, past the spectrum and the weights.
+    float* preparedLags(float* spectrum, uint32_t slot) const noexcept;
+    /// The frame's lag values r[0 .. maxLag], through `spectrum` (null: the transform's own).
+    void autocorrelate(const float* ring, uint32_t ringLength, uint32_t end, float* spectrum, float* r) noexcept;
+    /// The rest of an analysis from the lag values r, which it uses up; `weighted` holds maxLag floats.
+    void analyzeLags(float* r, float* weighted) noexcept;
     float candidateClarity(float value, float zeroLag) const noexcept;
     void reinforce(int centre, float exact, float d0) noexcept;
     /// Lowers the continuity around an octave relative, within lags [lowest, beyond).
@@ -125,6 +142,8 @@ private:
     FFTAutocorrelation autocorr_;
     /// scratchFloatsFor the longest lag built or configured for.
     uint32_t scratchFloats_ = 0;
+    /// The longest lag the scratch is laid out for.
+    uint32_t scratchLag_ = 0;
     uint32_t frameLength_ = 0;
     /// At or below this lag-0 value a frame is silent; it grows with the frame.
     float silentZeroLag_ = 0;

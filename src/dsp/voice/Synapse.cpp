@@ -506,12 +506,21 @@ void Synapse::processInPlace(unsigned int frames, float* const* channels)
     }
 }
 
-unsigned Synapse::GetOwnScratchBytes() const { return ScratchRuns::RunBytes(tracker_->scratchFloats()); }
+unsigned Synapse::GetOwnScratchBytes() const
+{
+    return ScratchRuns::RunBytes(tracker_->preparedScratchFloats(unsigned(hopReadings_.size())));
+}
 
 Synapse::HopReading Synapse::readHop(unsigned pos, unsigned readPos, float* scratch) noexcept
 {
     const unsigned decimatedLength = ringLength() / decimation_;
     tracker_->analyze(decimated_.data(), decimatedLength, (pos / decimation_ + 1) % decimatedLength, scratch);
+    return readAnalysed(readPos);
+}
+
+Synapse::HopReading Synapse::readAnalysed(unsigned readPos) noexcept
+{
+    const unsigned decimatedLength = ringLength() / decimation_;
     // The period of the voice where the engines read it: the newest input with "Low Latency" on, the
     // latency before it otherwise.
     const uint32_t readEnd = (readPos / decimation_ + 1) % decimatedLength;
@@ -618,10 +627,21 @@ unsigned Synapse::readHopsAhead(unsigned frames, const float* mono) noexcept
     const unsigned head = std::min(frames, length - pos_);
     std::copy(mono, mono + head, ring_.data() + pos_);
     std::copy(mono + head, mono + frames, ring_.data());
-    // One scratch run serves the chunk's analyses, one after another.
-    const ScratchFloats scratch(*GetHost(), tracker_->scratchFloats(), 0, false);
-    for (unsigned j = first; j < frames && count < hopReadings_.size(); j += hop_)
-        hopReadings_[count++] = readHop((pos_ + j) % length, (readPos_ + j) % length, scratch.Data());
+    // One scratch run serves the chunk's analyses. The frames' transforms all go first, then the analyses
+    // and the readings in order: each half's code and tables then serve every hop of the chunk, where one
+    // hop after another they pushed each other out of the caches at every hop.
+    const unsigned hops = std::min(unsigned(hopReadings_.size()), (frames - first + hop_ - 1) / hop_);
+    const ScratchFloats scratch(*GetHost(), tracker_->preparedScratchFloats(hops), 0, false);
+    const unsigned decimatedLength = length / decimation_;
+    for (unsigned h = 0; h < hops; ++h) {
+        const unsigned pos = (pos_ + first + h * hop_) % length;
+        tracker_->prepareFrame(
+            decimated_.data(), decimatedLength, (pos / decimation_ + 1) % decimatedLength, scratch.Data(), h);
+    }
+    for (; count < hops; ++count) {
+        tracker_->analyzePrepared(scratch.Data(), count);
+        hopReadings_[count] = readAnalysed((readPos_ + first + count * hop_) % length);
+    }
     return count;
 }
 

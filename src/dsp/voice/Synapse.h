@@ -143,6 +143,8 @@ private:
     /// engines read at `readPos`.
     /// `scratch` as the tracker's analysis takes it, or null.
     HopReading readHop(unsigned pos, unsigned readPos, float* scratch) noexcept;
+    /// readHop's readings after the tracker's analysis of the hop.
+    HopReading readAnalysed(unsigned readPos) noexcept;
     /// The tracker's current period, `lag` samples at the full rate, read again in the full-rate ring around
     /// that lag, for the stretch whose newest sample is `newest`. Between the decimated ring's samples the
     /// reading wavers by a few hundredths of a sample from one hop to the next, and grains laid out at

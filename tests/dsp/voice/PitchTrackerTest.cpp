@@ -308,3 +308,52 @@ TEST(PitchTracker, AnalysisInLentMemoryMatchesItsOwnAndStaysInside)
         EXPECT_EQ(fenceDamage, 0u) << "lattice " << dp;
     }
 }
+
+// Frames prepared several at a time and then analysed in order give each analysis's bits, whether a group
+// holds one frame or many, with and without the lattice; the lent memory is all the halves touch.
+TEST(PitchTracker, FramesPreparedAheadAnalyseAsTheyDoOneByOne)
+{
+    std::vector<float> signal = tone(150, 6000);
+    const std::vector<float> higher = tone(330, 6000, 3);
+    signal.insert(signal.end(), higher.begin(), higher.end());
+    signal.insert(signal.end(), 3000, 0.0f);
+    constexpr float kFence = 1234.5f;
+    constexpr uint32_t kFenceFloats = 256, kMostSlots = 8;
+    for (const bool dp : {false, true}) {
+        auto own = makeTenorAltoTracker(dp), prepared = makeTenorAltoTracker(dp);
+        const uint32_t floats = prepared->preparedScratchFloats(kMostSlots);
+        std::vector<float> memory(kFenceFloats + floats + kFenceFloats, kFence);
+        float* scratch = memory.data() + kFenceFloats + 3;
+        TrackerRun run(*own);
+        std::vector<uint32_t> ends;
+        std::vector<float> want;
+        uint32_t analyses = 0, mismatches = 0, group = 1;
+        for (const float x : signal) {
+            run.ring[run.pos] = x;
+            run.pos = (run.pos + 1) % uint32_t(run.ring.size());
+            if (run.pos % kStep != 0)
+                continue;
+            own->analyze(run.ring.data(), uint32_t(run.ring.size()), run.pos);
+            want.insert(want.end(), {own->lag(), own->clarity(), own->bestCost(), own->gatedLag()});
+            ends.push_back(run.pos);
+            if (ends.size() < group)
+                continue;
+            for (uint32_t slot = 0; slot < ends.size(); ++slot)
+                prepared->prepareFrame(run.ring.data(), uint32_t(run.ring.size()), ends[slot], scratch, slot);
+            for (uint32_t slot = 0; slot < ends.size(); ++slot) {
+                prepared->analyzePrepared(scratch, slot);
+                const float got[] = {prepared->lag(), prepared->clarity(), prepared->bestCost(), prepared->gatedLag()};
+                mismatches += std::memcmp(got, want.data() + 4 * slot, sizeof(got)) != 0;
+                ++analyses;
+            }
+            ends.clear();
+            want.clear();
+            group = group % kMostSlots + 1;
+        }
+        EXPECT_EQ(mismatches, 0u) << "of " << analyses << " analyses, lattice " << dp;
+        const auto damaged = [](float v) { return v != kFence; };
+        EXPECT_EQ(std::count_if(memory.begin(), memory.begin() + kFenceFloats + 3, damaged), 0) << "lattice " << dp;
+        EXPECT_EQ(std::count_if(memory.begin() + kFenceFloats + 3 + floats, memory.end(), damaged), 0)
+            << "lattice " << dp;
+    }
+}
