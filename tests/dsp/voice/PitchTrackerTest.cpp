@@ -39,12 +39,17 @@ struct TrackerRun {
 
     void feed(const std::vector<float>& signal)
     {
-        for (float x : signal) {
-            ring[pos] = x;
-            pos = (pos + 1) % ring.size();
-            if (pos % kStep == 0)
+        for (float x : signal)
+            if (push(x))
                 tracker.analyze(ring.data(), uint32_t(ring.size()), pos);
-        }
+    }
+
+    /// Puts a sample in the ring; true where an analysis is due.
+    bool push(float x)
+    {
+        ring[pos] = x;
+        pos = (pos + 1) % uint32_t(ring.size());
+        return pos % kStep == 0;
     }
 
     PitchTracker& tracker;
@@ -285,9 +290,7 @@ TEST(PitchTracker, AnalysisInLentMemoryMatchesItsOwnAndStaysInside)
         TrackerRun run(*own);
         uint32_t analyses = 0, mismatches = 0, fenceDamage = 0;
         for (const float x : signal) {
-            run.ring[run.pos] = x;
-            run.pos = (run.pos + 1) % uint32_t(run.ring.size());
-            if (run.pos % kStep != 0)
+            if (!run.push(x))
                 continue;
             const uint32_t offset = analyses % 16;
             std::fill(memory.begin(), memory.end(), kFence);
@@ -329,9 +332,7 @@ TEST(PitchTracker, FramesPreparedAheadAnalyseAsTheyDoOneByOne)
         std::vector<float> want;
         uint32_t analyses = 0, mismatches = 0, group = 1;
         for (const float x : signal) {
-            run.ring[run.pos] = x;
-            run.pos = (run.pos + 1) % uint32_t(run.ring.size());
-            if (run.pos % kStep != 0)
+            if (!run.push(x))
                 continue;
             own->analyze(run.ring.data(), uint32_t(run.ring.size()), run.pos);
             want.insert(want.end(), {own->lag(), own->clarity(), own->bestCost(), own->gatedLag()});
