@@ -62,6 +62,13 @@ constexpr double kMarkLearnShare = 0.01;
 constexpr double kMarkHeldDeparture = 0.05;
 constexpr double kMarkFollowReach = 0.02;
 constexpr double kMarkSettledShare = 1e-3;
+// A shifted grain keeps its voice's last grain's length and rate while they would move by less than these
+// shares: the tracker's readings now and then waver by a few hundredths of a sample for a single hop, and
+// each grain laid out from such a reading, its window or its stretch a little off, sounds as a tick between
+// the harmonics of a held note. A glide moves them by more than this within a grain or two.
+constexpr float kHeldLengthShare = 1e-3f;
+constexpr float kHeldRateShare = 1e-4f;
+constexpr double kHeldSpacingShare = 1e-3;
 // The marker counts offsets in floats, which hold every whole number below this exactly.
 constexpr size_t kLongestRing = size_t{1} << 24;
 
@@ -295,6 +302,9 @@ void GranularSynthLent::setVoiceActive(uint32_t voice, bool active) noexcept
     v.hasLastShift = false;
     v.stepPartLn = 0.0f;
     v.lastAtOnsetPeriod = false;
+    v.lastLength = 0.0f;
+    v.lastRate = 0.0f;
+    v.earlierSpacings[0] = v.earlierSpacings[1] = 0.0;
     if (active) {
         v.scheduled = false;
         v.continuing = false;
@@ -357,6 +367,9 @@ void GranularSynthLent::reset() noexcept
         v.heldPassThrough = false;
         v.hasLastShift = false;
         v.stepPartLn = 0.0f;
+        v.lastLength = 0.0f;
+        v.lastRate = 0.0f;
+        v.earlierSpacings[0] = v.earlierSpacings[1] = 0.0;
     }
     for (auto& ended : lastEnded_)
         ended.valid = false;
@@ -530,7 +543,9 @@ void GranularSynthLent::startGrain(uint32_t k, uint32_t o) noexcept
     }
     // Grains come about a period apart.
     v.shiftHeldFor = !v.hasLastShift || step > kMostShiftStepLn ? 0.0f : v.shiftHeldFor + period_;
-    const float rate = std::exp(v.formantExponent * lnE) * v.formantRatio;
+    float rate = std::exp(v.formantExponent * lnE) * v.formantRatio;
+    if (std::fabs(rate - v.lastRate) < kHeldRateShare * rate)
+        rate = v.lastRate;
     float lookBack = v.delay;
     if (rate > 1.0f) {
         // A grain read faster than real time must start far enough back not to overtake the input.
@@ -631,6 +646,8 @@ void GranularSynthLent::startGrain(uint32_t k, uint32_t o) noexcept
         const float s = 4.0f * p / (3.0f * shift + 1.0f);
         float u = s + (4.0f * p / (shift + 3.0f) - s) * q;
         u = std::clamp(u, float(minLag_), kLookBackSpan * float(maxLag_));
+        if (std::fabs(u - v.lastLength) < kHeldLengthShare * u)
+            u = v.lastLength;
         if (v.lineUp && !v.lastWasPassThrough) {
             // The first shifted grain after pass-through: the marks were found while the period was
             // another, so the newest one may lie any share of a period from where the copy reads. Read a
@@ -705,7 +722,18 @@ void GranularSynthLent::startGrain(uint32_t k, uint32_t o) noexcept
             }
         }
         grain.sourcePosition = grain.sourceStart + (counter - t) * shiftedRate;
-        v.nextGrainTime = t + p / shift;
+        // The period read where the mark lies and the shift worked out from the newest period each waver
+        // now and then by a few hundredths of a sample for a single reading, not at the same tick: the grain
+        // comes after the middle of the last three spacings, unless that is more than kHeldSpacingShare from
+        // this one (a step of the pitch is taken at once).
+        const double spacing = double(p) / double(shift);
+        const double a = v.earlierSpacings[0], b = v.earlierSpacings[1];
+        const double middle = std::max(std::min(spacing, a), std::min(std::max(spacing, a), b));
+        v.nextGrainTime = t + (std::fabs(middle - spacing) < kHeldSpacingShare * spacing ? middle : spacing);
+        v.earlierSpacings[1] = a;
+        v.earlierSpacings[0] = spacing;
+        v.lastLength = u;
+        v.lastRate = rate;
     }
 
     const uint32_t index = uint32_t(activeGrains_);

@@ -372,6 +372,11 @@ private:
         bool hasLastDelay = false;
         uint32_t lastNormalGrain = 0;
         bool hasLastNormalGrain = false;
+        /// The length and rate of the voice's last shifted grain (0 when none): see kHeldLengthShare.
+        float lastLength = 0;
+        float lastRate = 0;
+        /// The spacings worked out for the voice's last two shifted grains, newest first (0 when none).
+        double earlierSpacings[2] = {0, 0};
     };
     /// A voice's last shifted grain once its window has ended: a copy grain may still continue it until
     /// its lifetime ends, at `endsAt` frames rendered, so what a continuation reads is kept. Apart from

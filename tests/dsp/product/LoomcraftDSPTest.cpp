@@ -353,7 +353,9 @@ TEST(VocalElementVoices, CorrectedLeadHoldsASteadyToneCleanAcrossEveryVocalRange
     // Marks kept in floats lie up to a few thousandths of a sample off in the ring, by another amount each
     // period: -79 to -84 dB at 233, 494, 622 and 880 Hz. Marks placed where the weight pulls them on a flat
     // peak follow the tracker's small error and creep along the waveform over a held note: -74 to -84 dB at
-    // 294 to 440 Hz.
+    // 294 to 440 Hz. Single readings of the tracker a few hundredths of a sample off, each laying out one
+    // grain a little too long, too soon or read too fast, left -77 to -85 dB from 277 to 1109 Hz: from
+    // 250 Hz up every note is held to -88 dB.
     struct Range {
         unsigned index;
         const char* name;
@@ -364,8 +366,8 @@ TEST(VocalElementVoices, CorrectedLeadHoldsASteadyToneCleanAcrossEveryVocalRange
         int note;
         double betweenHarmonicsDb;
     };
-    constexpr Tighter kTighter[] = {{0, 58, -87.0}, {0, 64, -79.0}, {0, 69, -92.0}, {1, 53, -82.0}, {1, 62, -88.0},
-        {1, 66, -92.0}, {1, 71, -88.0}, {1, 75, -86.0}, {2, 54, -83.0}, {2, 57, -86.0}, {2, 81, -89.0}, {2, 85, -78.0}};
+    constexpr Tighter kTighter[] = {
+        {0, 58, -87.0}, {0, 69, -92.0}, {1, 53, -82.0}, {1, 66, -92.0}, {2, 54, -83.0}, {2, 57, -86.0}, {2, 81, -89.0}};
     constexpr double kRate = 48000;
     constexpr std::size_t kFrames = 72000, kMeasured = 24000;
     for (const Range range : {Range{0, "low", 31, 75}, Range{1, "mid", 45, 80}, Range{2, "high", 54, 85}}) {
@@ -387,7 +389,7 @@ TEST(VocalElementVoices, CorrectedLeadHoldsASteadyToneCleanAcrossEveryVocalRange
                  << " cents, " << m.betweenHarmonicsDb << " dB between harmonics";
             std::printf("[ figures  ] %s\n", what.str().c_str());
             EXPECT_NEAR(centsOff, 0.0, 2.0) << what.str();
-            double bound = noteHz < 60.0 ? -57.0 : -62.0;
+            double bound = noteHz < 60.0 ? -57.0 : noteHz < 250.0 ? -62.0 : -88.0;
             for (const Tighter t : kTighter)
                 if (t.range == range.index && t.note == note)
                     bound = t.betweenHarmonicsDb;
