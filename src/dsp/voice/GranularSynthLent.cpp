@@ -591,9 +591,24 @@ void GranularSynthLent::startGrain(uint32_t k, uint32_t o) noexcept
         }
         const float K = v.passThroughPeriod;
         double start = v.continuing ? double(v.lastSourceStart) : wrap(double(o) - K - 1.0 - v.delay);
+        // When the copy began. A shifted voice that was to take over from the copy (see `lineUp`) and whose
+        // shift went back before its first grain was due leaves the copy the last grain: this one is the
+        // copy that was due when the shift was asked for, one copy period after the last, and it reads
+        // from where that one would read now, so the copy keeps its delay and its crossfade.
+        double began = t;
+        const bool resumes = v.lineUp && v.continuing && counter < v.copyDue + K;
+        if (resumes) {
+            began = v.copyDue;
+            v.lineUp = false;
+            if (v.fading) {
+                v.fading = false;
+                --fadingVoices_;
+            }
+        }
         const Grain* previous = nullptr;
         bool continues = false;
-        if (!v.lastWasPassThrough && v.hasRun && v.hasLastNormalGrain && v.lastNormalGrain < activeGrains_) {
+        if (!resumes && !v.lastWasPassThrough && v.hasRun && v.hasLastNormalGrain
+            && v.lastNormalGrain < activeGrains_) {
             // A grain stays in the pool, marked active, until the block that ends its window is rendered:
             // one whose window and lifetime have already run out at this tick is as ended as it would be
             // after a shorter block, and is not continued.
@@ -608,12 +623,12 @@ void GranularSynthLent::startGrain(uint32_t k, uint32_t o) noexcept
             grain.rise = previous->fall;
             start = previous->sourcePosition + (counter - previous->startIndex) * previous->rate;
             continues = true;
-        } else if (!v.lastWasPassThrough && v.hasRun && lastEnded_[k].valid
+        } else if (!resumes && !v.lastWasPassThrough && v.hasRun && lastEnded_[k].valid
             && double(lastEnded_[k].endsAt) > double(rendered_) + counter) {
-            // Its window has ended, so it has been rendered at least once and reads from the block's start.
+            // Its window has ended, maybe blocks ago: it reads from where it would have read on to by now.
             const EndedGrain& ended = lastEnded_[k];
             grain.rise = ended.fall;
-            start = ended.sourcePosition + counter * ended.rate;
+            start = ended.sourcePosition + (double(rendered_ - ended.readTo) + counter) * ended.rate;
             continues = true;
         }
         if (!continues) {
@@ -624,10 +639,10 @@ void GranularSynthLent::startGrain(uint32_t k, uint32_t o) noexcept
         grain.length = K;
         grain.fall = K;
         grain.rate = 1.0f;
-        grain.sourcePosition = grain.sourceStart + (counter - t);
+        grain.sourcePosition = grain.sourceStart + (counter - began);
         v.copyDelay = wrap(double(o) - grain.sourcePosition);
         v.heldPassThrough = e != 1.0f;
-        v.nextGrainTime = t + K;
+        v.nextGrainTime = began + K;
     } else {
         float shift = e;
         float shiftedRate = rate;
@@ -697,6 +712,7 @@ void GranularSynthLent::startGrain(uint32_t k, uint32_t o) noexcept
             // shifted voice in over one pass-through period, while the last copy grain fades out.
             const float K = v.passThroughPeriod;
             v.fadeEnd = t + K;
+            v.copyDue = t;
             if (!v.fading)
                 ++fadingVoices_;
             v.fading = true;
@@ -833,8 +849,10 @@ void GranularSynthLent::renderWritten(uint32_t frames, float* const* voiceBuffer
             Voice& owner = voices_[grain.voice];
             if (owner.hasLastNormalGrain && owner.lastNormalGrain == i) {
                 owner.hasLastNormalGrain = false;
+                // It read up to its window's end, or not at all in this block when that came before.
                 if (grain.lifetimeEnd > rendered_ + int64_t(frames))
-                    lastEnded_[grain.voice] = {true, grain.fall, grain.rate, grain.sourcePosition, grain.lifetimeEnd};
+                    lastEnded_[grain.voice] = {true, grain.fall, grain.rate, grain.sourcePosition,
+                        rendered_ + end - std::min(n, 0), grain.lifetimeEnd};
             }
             firstEnded_ = std::min(firstEnded_, i);
             ++endedGrains_;
@@ -879,6 +897,7 @@ void GranularSynthLent::renderWritten(uint32_t frames, float* const* voiceBuffer
             if (v.scheduled)
                 v.nextGrainTime = std::max(0.0, v.nextGrainTime - ticks_);
             v.fadeEnd -= double(ticks_);
+            v.copyDue -= double(ticks_);
         }
     }
     ticks_ = 0;

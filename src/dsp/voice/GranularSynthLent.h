@@ -348,6 +348,9 @@ private:
         float copyDelay = 0;
         /// The next shifted grain lines its source up with where the copy reads.
         bool lineUp = false;
+        /// While `lineUp`: when the next copy grain was due, in ticks from the block's start (it counts
+        /// down with the fade, which lasts as long).
+        double copyDue = 0;
         /// Added to each mark the voice's shifted grains read from, so that after pass-through they stay in
         /// step with the copy they took over from.
         float sourceOffset = 0;
@@ -385,7 +388,9 @@ private:
         bool valid = false;
         float fall = 0;
         float rate = 1;
+        /// Where it read to when its window ended, at `readTo` frames rendered.
         double sourcePosition = 0;
+        int64_t readTo = 0;
         int64_t endsAt = 0;
     };
     struct Mark {

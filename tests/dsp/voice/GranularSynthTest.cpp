@@ -12,6 +12,7 @@
 #include <cmath>
 #include <complex>
 #include <cstring>
+#include <functional>
 #include <numbers>
 #include <tuple>
 #include <vector>
@@ -47,6 +48,8 @@ struct EngineRun {
             const uint32_t frames = uint32_t(std::min<size_t>(block, input.size() - start));
             TestSupport::AllocationCounter counter;
             for (uint32_t i = 0; i < frames; ++i) {
+                if (beforeTick)
+                    beforeTick(start + i);
                 ring[pos] = input[start + i];
                 engine.setPeriod(periodSamples);
                 engine.setClarity(clarity);
@@ -64,6 +67,9 @@ struct EngineRun {
     uint32_t pos = 0;
     size_t engineAllocations = 0;
     uint32_t block = kBlock;
+    /// Called with each sample's index before the engine ticks at it, as the element changes a voice
+    /// between any two samples of a block.
+    std::function<void(size_t)> beforeTick;
 };
 
 /// A vowel-like tone: a pulse train at f0 through two resonances (700 and 1200 Hz).
@@ -495,24 +501,36 @@ TEST(GranularSynthLent, AVoiceBackAtUnityContinuesItsLastShiftedGrainOnlyWhileTh
     // The last shifted grain (a 1.25 shift of a 282-sample period) starts up to 226 samples before the
     // voice goes off; its window is about 450 samples long and it lives about 2 330. Here its life runs
     // out once the voice has been off 2 289 samples, at that tick whatever the block: back one sample sooner,
-    // it is still there to continue, though by then little of it is left to read.
-    for (const auto c : {Case{100, true}, Case{1200, true}, Case{2288, true}, Case{2289, false}, Case{4000, false}}) {
+    // it is still there to continue, though by then little of it is left to read. It reads from where the
+    // grain would read now, however many blocks ago its window ended.
+    const auto sing = [&](uint32_t block, size_t back) {
         EngineRun host;
-        host.block = 32;
+        host.block = block;
         GranularSynthLent engine(host.ring, 1, kMinLag, kMaxLag, 4800.0f);
         prepareVoice(engine, 1.25f, kDelay);
-        const std::vector<float> sung(input.begin(), input.begin() + 12000);
-        std::vector<float> output = host.run(engine, sung, kRate / 170);
-        engine.setVoiceActive(0, false);
-        const std::vector<float> off(input.begin() + 12000, input.begin() + 12000 + c.gap);
-        const auto during = host.run(engine, off, kRate / 170);
-        output.insert(output.end(), during.begin(), during.end());
-        engine.setVoicePitchRatio(0, 1.0f);
-        engine.setVoiceActive(0, true);
-        const size_t back = output.size();
-        const std::vector<float> rest(input.begin() + ptrdiff_t(back), input.end());
-        const auto after = host.run(engine, rest, kRate / 170);
-        output.insert(output.end(), after.begin(), after.end());
+        host.beforeTick = [&](size_t i) {
+            if (i == 12000)
+                engine.setVoiceActive(0, false);
+            if (i == back) {
+                engine.setVoicePitchRatio(0, 1.0f);
+                engine.setVoiceActive(0, true);
+            }
+        };
+        return host.run(engine, input, kRate / 170);
+    };
+    for (const auto c : {Case{100, true}, Case{1200, true}, Case{2288, true}, Case{2289, false}, Case{4000, false}}) {
+        const size_t back = 12000 + c.gap;
+        const auto output = sing(32, back);
+        // The voice comes back in the middle of a block of 32, of 500 and of 7.
+        for (uint32_t block : {500u, 7u}) {
+            const auto other = sing(block, back);
+            double difference = 0, level = 0;
+            for (size_t i = back; i < output.size(); ++i) {
+                difference += std::pow(other[i] - output[i], 2);
+                level += std::pow(output[i], 2);
+            }
+            EXPECT_LT(difference, 1e-8 * level) << "off for " << c.gap << " samples, blocks of 32 and " << block;
+        }
         double error = 0, energy = 0;
         for (size_t i = back + 4000; i < output.size(); ++i) {
             const double wanted = input[i - size_t(kDelay) - 1];
@@ -524,6 +542,39 @@ TEST(GranularSynthLent, AVoiceBackAtUnityContinuesItsLastShiftedGrainOnlyWhileTh
         } else {
             EXPECT_LT(error / energy, 1e-4) << "off for " << c.gap << " samples";
         }
+    }
+}
+
+// A shift asked for at one grain time only, and gone again before the first shifted grain is due, leaves
+// the copy playing: it reads on at its delay, and the voice stays the input delayed, as if no shift had come.
+TEST(GranularSynthLent, ACopyThatNoShiftedGrainTookOverFromKeepsItsDelay)
+{
+    constexpr float kDelay = 100.0f;
+    const auto input = vowel(170, 16000);
+    // Copy grains start every kMaxLag samples: one of these ticks is the one the fourth asks for its shift at.
+    for (size_t at = 4 * kMaxLag - 2; at <= 4 * kMaxLag + 2; ++at) {
+        EngineRun host;
+        host.block = 32;
+        GranularSynthLent engine(host.ring, 1, kMinLag, kMaxLag, 4800.0f);
+        prepareVoice(engine, 1.0f, kDelay);
+        std::vector<float> output;
+        const auto play = [&](size_t from, size_t to) {
+            const auto out
+                = host.run(engine, {input.begin() + ptrdiff_t(from), input.begin() + ptrdiff_t(to)}, kRate / 170);
+            output.insert(output.end(), out.begin(), out.end());
+        };
+        play(0, at);
+        engine.setVoicePitchRatio(0, 1.06f);
+        play(at, at + 1);
+        engine.setVoicePitchRatio(0, 1.0f);
+        play(at + 1, input.size());
+        double error = 0, energy = 0;
+        for (size_t i = 2000; i < output.size(); ++i) {
+            const double wanted = input[i - size_t(kDelay) - 1];
+            error += std::pow(output[i] - wanted, 2);
+            energy += wanted * wanted;
+        }
+        EXPECT_LT(error / energy, 1e-4) << "shift asked for at sample " << at;
     }
 }
 
