@@ -692,17 +692,21 @@ void LoomcraftDSP::processInPlace(unsigned int frames, float* const* channels)
         d.vocoder->Process(
             busView, block, level, F, singer, F, analysis, F, sidechain, pool, SynthFlags(d.vocoderSettings));
     }
-    if (heard(kTalkboxMode)) {
-        ModeVoiceBlock& block = ModeVoiceBlockFor(d, notes, kTalkboxMode, F, found.silentVoices);
-        d.talkbox->Process(busView, block, level, F, singer, F, analysis, F, sidechain, pool,
-            SynthFlags(d.talkboxSettings), d.talkboxSettings.soloCarrier);
-    }
     if (heard(kCompuSpeakMode)) {
         ModeVoiceBlock& block = ModeVoiceBlockFor(d, notes, kCompuSpeakMode, F, found.silentVoices);
         d.compuSpeak->Process(
             busView, block, level, F, singer, F, analysis, F, sidechain, pool, SynthFlags(d.compuSpeakSettings));
     }
     d.modeBusDynamics->ProcessBlock(F, modeBus.Channels());
+    // The talkbox joins the bus after its compressor. At 2.2 to 1 from -40 dB the compressor took every part
+    // of a word under its vowels up by half its depth: a stop's closure, a word's quiet end and the pause
+    // before the next word came out near the vowels' level, and words were lost. The talkbox's level
+    // follows the voice's as it is.
+    if (heard(kTalkboxMode)) {
+        ModeVoiceBlock& block = ModeVoiceBlockFor(d, notes, kTalkboxMode, F, found.silentVoices);
+        d.talkbox->Process(busView, block, level, F, singer, F, analysis, F, sidechain, pool,
+            SynthFlags(d.talkboxSettings), d.talkboxSettings.soloCarrier);
+    }
     for (unsigned c = 0; c < C && !addsInOnePass; ++c)
         IPP::AddInPlace(F, modeBus.Channel(c), channels[c]);
 

@@ -1411,6 +1411,44 @@ TEST(VocalElementModes, VoiceResonanceOnANoiseCarrierMovesUpAnOctaveWithTheShift
     }
 }
 
+// A word's quiet end, a stop's closure or the pause before the next word is only heard as such when it
+// stays as far under the vowels as the voice put it. In both latency modes a vowel, then the same vowel
+// 24 dB under it, through the talkbox from a held note: the second comes out as far under the first.
+TEST(VocalElementModes, TheTalkboxKeepsHowFarAQuietPartOfTheVoiceFallsUnderALoudOne)
+{
+    constexpr double kRate = 44100.0;
+    constexpr std::size_t kPart = 22050;
+    constexpr double kFallDb = 24.0;
+    const std::vector<float> loud = vowel(150.0, kRate, kPart);
+    std::vector<float> voice = loud;
+    for (const float v : loud)
+        voice.push_back(v * float(std::pow(10.0, -kFallDb / 20.0)));
+    voice.resize(voice.size() + 4096, 0.0f);
+    // The level of the middle of a part: 100 ms in from either end.
+    const auto level = [](const std::vector<float>& x, std::size_t from) {
+        double s = 0;
+        const std::size_t margin = std::size_t(0.1 * kRate);
+        for (std::size_t i = from + margin; i < from + kPart - margin; ++i)
+            s += double(x[i]) * x[i];
+        return 10 * std::log10(s / double(kPart - 2 * margin) + 1e-30);
+    };
+    const double voiceDb = level(voice, 0);
+    for (const float latencyMode : {0.0f, 1.0f}) {
+        VocalRig rig(44100.0f, kMono);
+        rig.run(std::vector<float>(64, 0.0f), 64);
+        playOnly(rig, kModes[1]);
+        rig.set("Talkbox Mode Latency Mode", latencyMode);
+        rig.run(std::vector<float>(8192, 0.0f), 512);
+        rig.element->GetVoiceController().noteOn({57, 100}, 0);
+        const auto out = rig.run(voice, 512);
+        const std::size_t latency = rig.element->GetImpl().talkbox->LatencyForMode(unsigned(latencyMode));
+        const double loudDb = level(out, latency), quietDb = level(out, latency + kPart);
+        std::printf("[ figures  ] latency mode %.0f: vowel %.1f dB (voice %.1f), the quiet one %.1f dB under it\n",
+            double(latencyMode), loudDb, voiceDb, loudDb - quietDb);
+        EXPECT_NEAR(loudDb - quietDb, kFallDb, 3.0) << "latency mode " << latencyMode;
+    }
+}
+
 TEST(VocalElementModes, ASideChainCarrierSilencesTheHarmonyButAnEmptyBusIsNoSideChain)
 {
     const std::vector<float> silence(512, 0.0f);

@@ -448,6 +448,13 @@ void TalkboxModeProcessor::Process(const MultichannelBufferView<float>& modeBus,
         speaker_->Process(*source, w, scratch);
         if (!soloCarrier) {
             dct_.process(w, carrier_.OneChannelView(analysis, std::min(analysisFrames, frames)), wRead, &scratch);
+            // The carriers' spectra grow with the transform, and the gain the level match asks for falls with
+            // them: under the normal mode's transform it lies below the floor in nearly every frame of speech,
+            // and the floor holds the talkbox that many times above the voice. The ratio of the transforms'
+            // sizes takes it back to about where the match itself would put it.
+            const float trim = float(dct_.latencySamples(shiftFor(1))) / float(dct_.getFFTSize());
+            for (uint32_t c = 0; c < channels && trim != 1.0f; ++c)
+                IPP::ScaleInPlace(frames, work.Channel(c), trim);
         }
         latencyFader_->Process(frames, work.Channels());
     }
