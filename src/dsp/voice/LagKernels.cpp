@@ -261,32 +261,17 @@ TESSALY_AVX2_CLONES void runningEnergy(const float* x, uint32_t count, double* e
     }
 }
 
-TESSALY_AVX2_CLONES void normalisedMatches(
-    const float* x, const double* energy, int end, const int* lengths, int first, int last, float* match) noexcept
+namespace {
+
+/// normalisedMatches' value at lag tau from the stretches' dot product `sum`.
+inline float normalisedMatch(float sum, const double* energy, int end, int n, int tau) noexcept
 {
-    // One call for the whole range: the stretches are short, and a call and a dispatch for each lag cost
-    // as much as its products.
-    for (int tau = first; tau <= last; ++tau) {
-        const int n = lengths[tau];
-        match[tau] = 0.0f;
-        if (n + tau > end)
-            continue;
-        const double a = energy[end] - energy[end - n];
-        const double b = energy[end - tau] - energy[end - n - tau];
-        if (!(a > 0.0 && b > 0.0))
-            continue;
-        const float* newest = x + (end - n);
-        const float* earlier = newest - tau;
-        Lanes lanes = {};
-        int i = 0;
-        for (; i + int(kWidth) <= n; i += int(kWidth))
-            lanes += LOAD(newest + i) * LOAD(earlier + i);
-        float sum = sumOfLanes(lanes);
-        for (; i < n; ++i)
-            sum += newest[i] * earlier[i];
-        match[tau] = float(double(sum) / std::sqrt(a * b));
-    }
+    const double a = energy[end] - energy[end - n];
+    const double b = energy[end - tau] - energy[end - n - tau];
+    return a > 0.0 && b > 0.0 ? float(double(sum) / std::sqrt(a * b)) : 0.0f;
 }
+
+} // namespace
 
 #undef LOAD
 #undef STORE
@@ -361,9 +346,100 @@ __attribute__((target("avx2"))) int shapeContinuityAvx2(float* continuity, int f
     _mm256_zeroupper();
     return last;
 }
+
+/// normalisedMatches at the eight lags tau .. tau + 7, which compare stretches of one length n, one lane each:
+/// the newest stretch is the same for all of them, and the eight earlier samples at a step lie side by side,
+/// backwards. Each lane adds its products in the order and the partial sums that its lag's own dot product
+/// gives them, and is normalised as normalisedMatch does it.
+__attribute__((target("avx2"))) void eightMatchesAvx2(
+    const float* x, const double* energy, int end, int n, int tau, float* match) noexcept
+{
+    const __m256i reversed = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+    const float* newest = x + (end - n);
+    // Sample i of lag tau + t lies at back[i + 7 - t].
+    const float* back = newest - tau - 7;
+#define PRODUCT(i)                                                                                                     \
+    _mm256_mul_ps(_mm256_set1_ps(newest[i]), _mm256_permutevar8x32_ps(_mm256_loadu_ps(back + (i)), reversed))
+    __m256 p0 = _mm256_setzero_ps(), p1 = p0, p2 = p0, p3 = p0, p4 = p0, p5 = p0, p6 = p0, p7 = p0;
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        p0 = _mm256_add_ps(p0, PRODUCT(i));
+        p1 = _mm256_add_ps(p1, PRODUCT(i + 1));
+        p2 = _mm256_add_ps(p2, PRODUCT(i + 2));
+        p3 = _mm256_add_ps(p3, PRODUCT(i + 3));
+        p4 = _mm256_add_ps(p4, PRODUCT(i + 4));
+        p5 = _mm256_add_ps(p5, PRODUCT(i + 5));
+        p6 = _mm256_add_ps(p6, PRODUCT(i + 6));
+        p7 = _mm256_add_ps(p7, PRODUCT(i + 7));
+    }
+    __m256 sums = _mm256_add_ps(_mm256_setzero_ps(), p0);
+    for (const __m256 p : {p1, p2, p3, p4, p5, p6, p7})
+        sums = _mm256_add_ps(sums, p);
+    for (; i < n; ++i)
+        sums = _mm256_add_ps(sums, PRODUCT(i));
+#undef PRODUCT
+    // Lane t's earlier stretch ends at top[-t] and starts at top[-t - n].
+    const double* top = energy + (end - tau);
+    const __m256d a = _mm256_set1_pd(energy[end] - energy[end - n]), zero = _mm256_setzero_pd();
+    for (int half = 0; half < 2; ++half) {
+        const __m256d later = _mm256_permute4x64_pd(_mm256_loadu_pd(top - 4 * half - 3), _MM_SHUFFLE(0, 1, 2, 3));
+        const __m256d earlier = _mm256_permute4x64_pd(_mm256_loadu_pd(top - n - 4 * half - 3), _MM_SHUFFLE(0, 1, 2, 3));
+        const __m256d b = _mm256_sub_pd(later, earlier);
+        const __m256d s = _mm256_cvtps_pd(half == 0 ? _mm256_castps256_ps128(sums) : _mm256_extractf128_ps(sums, 1));
+        const __m256d m = _mm256_div_pd(s, _mm256_sqrt_pd(_mm256_mul_pd(a, b)));
+        const __m256d taken = _mm256_and_pd(_mm256_cmp_pd(a, zero, _CMP_GT_OQ), _mm256_cmp_pd(b, zero, _CMP_GT_OQ));
+        _mm_storeu_ps(match + tau + 4 * half, _mm256_cvtpd_ps(_mm256_and_pd(m, taken)));
+    }
+    _mm256_zeroupper();
+}
 #endif
 
 } // namespace
+
+TESSALY_AVX2_CLONES void normalisedMatches(
+    const float* x, const double* energy, int end, const int* lengths, int first, int last, float* match) noexcept
+{
+    // One call for the whole range: the stretches are short, and a call and a dispatch for each lag cost
+    // as much as its products.
+    using LooseLanes = float __attribute__((vector_size(32), aligned(4)));
+    int tau = first;
+    while (tau <= last) {
+        const int n = lengths[tau];
+#if defined(__x86_64__) && defined(__GNUC__)
+        if (kHasAvx2 && tau + 7 <= last && lengths[tau + 7] == n) {
+            int run = 1;
+            while (tau + run <= last && lengths[tau + run] == n)
+                ++run;
+            if (run >= 8 && n + tau + run - 1 <= end) {
+                // Eight lags at a time, the last eight ending with the run: lags worked out twice get the
+                // same bits.
+                for (int at = tau;; at = std::min(at + 8, tau + run - 8)) {
+                    eightMatchesAvx2(x, energy, end, n, at, match);
+                    if (at + 8 == tau + run)
+                        break;
+                }
+                tau += run;
+                continue;
+            }
+        }
+#endif
+        match[tau] = 0.0f;
+        if (n + tau <= end) {
+            const float* newest = x + (end - n);
+            const float* earlier = newest - tau;
+            Lanes lanes = {};
+            int i = 0;
+            for (; i + int(kWidth) <= n; i += int(kWidth))
+                lanes += Lanes(*reinterpret_cast<const LooseLanes*>(newest + i))
+                    * Lanes(*reinterpret_cast<const LooseLanes*>(earlier + i));
+            float sum = sumOfLanes(lanes);
+            for (; i < n; ++i)
+                sum += newest[i] * earlier[i];
+            match[tau] = normalisedMatch(sum, energy, end, n, tau);
+        }
+        ++tau;
+    }
+}
 
 int fallEnd(const float* x, int from, int last) noexcept
 {

@@ -215,10 +215,15 @@ TEST(LagKernels, OnsetMatchesGiveThePlainLoopsBits)
         EXPECT_TRUE(sameBits(plain, fast)) << groups << " groups";
     }
 
-    for (int end : {20, 75, 194}) {
-        auto x = lagValues(size_t(end), unsigned(end));
-        // A stretch of silence, whose matches have no energy to be normalised by.
+    // Lengths that grow with the lag, and lengths that rest on a shortest stretch over the short lags (as the
+    // onset search's do), which lags of one length compare side by side.
+    for (auto [end, plateau] : {std::pair{20, 0}, {75, 0}, {194, 0}, {20, 9}, {75, 9}, {194, 36}}) {
+        auto x = lagValues(size_t(end), unsigned(end + plateau));
+        // Stretches of silence, whose matches have no energy to be normalised by: the newest stretch's
+        // match at some lags is made with one of them.
         std::fill(x.begin() + end / 4, x.begin() + end / 2, 0.0f);
+        if (plateau > 0 && end > 2 * plateau + 14)
+            std::fill(x.end() - plateau - 14, x.end() - plateau, 0.0f);
         std::vector<double> energy(size_t(end) + 1, 0.0);
         for (int i = 0; i < end; ++i)
             energy[size_t(i) + 1] = energy[size_t(i)] + double(x[size_t(i)]) * double(x[size_t(i)]);
@@ -228,7 +233,7 @@ TEST(LagKernels, OnsetMatchesGiveThePlainLoopsBits)
         const int last = end - 2;
         std::vector<int> lengths(size_t(last) + 1);
         for (int tau = 0; tau <= last; ++tau)
-            lengths[size_t(tau)] = std::max(2, std::min(end / 2, 3 + tau * 3 / 5));
+            lengths[size_t(tau)] = std::max({2, plateau, std::min(end / 2, 3 + tau * 3 / 5)});
         std::vector<float> plain(size_t(last) + 1, -1.0f), fast = plain;
         for (int tau = 1; tau <= last; ++tau) {
             const int n = lengths[size_t(tau)];
@@ -243,7 +248,7 @@ TEST(LagKernels, OnsetMatchesGiveThePlainLoopsBits)
                     / std::sqrt(a * b));
         }
         LagKernels::normalisedMatches(x.data(), energy.data(), end, lengths.data(), 1, last, fast.data());
-        EXPECT_TRUE(sameBits(plain, fast)) << end << " samples";
+        EXPECT_TRUE(sameBits(plain, fast)) << end << " samples, stretches of at least " << plateau;
     }
 }
 
