@@ -41,38 +41,83 @@ __attribute__((always_inline)) inline void settleSmoothersOn(
     std::memcpy(a, &x, sizeof x);
 }
 
-/// Rotors s += k * c, then c -= k * s, n times; one that a step leaves as it is stays so.
-__attribute__((always_inline)) inline void settleRotorsOn(float* s, float* c, const float* k, uint64_t n) noexcept
+/// Runs `runs[0]` to `runs[kRuns - 1]` of eight rotors, n steps each, the runs' steps side by side.
+template <unsigned kRuns>
+__attribute__((always_inline)) inline void stepRotorRuns(
+    float* s, float* c, const float* k, const unsigned* runs, uint64_t n) noexcept
 {
-    PoolLanes sine, cosine, step;
-    std::memcpy(&sine, s, sizeof sine);
-    std::memcpy(&cosine, c, sizeof cosine);
-    std::memcpy(&step, k, sizeof step);
-    const PoolLanes before = sine, beforeC = cosine;
-    if (n > 0) {
+    PoolLanes sine[kRuns], cosine[kRuns], step[kRuns];
+    for (unsigned q = 0; q < kRuns; ++q) {
+        std::memcpy(&sine[q], s + runs[q] * kPoolWidth, sizeof sine[q]);
+        std::memcpy(&cosine[q], c + runs[q] * kPoolWidth, sizeof cosine[q]);
+        std::memcpy(&step[q], k + runs[q] * kPoolWidth, sizeof step[q]);
+    }
+    for (uint64_t i = 0; i < n; ++i) {
+        for (unsigned q = 0; q < kRuns; ++q) {
+            sine[q] = sine[q] + step[q] * cosine[q];
+            cosine[q] = cosine[q] - step[q] * sine[q];
+        }
+    }
+    for (unsigned q = 0; q < kRuns; ++q) {
+        std::memcpy(s + runs[q] * kPoolWidth, &sine[q], sizeof sine[q]);
+        std::memcpy(c + runs[q] * kPoolWidth, &cosine[q], sizeof cosine[q]);
+    }
+}
+
+/// Rotors s += k * c, then c -= k * s, n times, in `count` runs of eight side by side from `s`, `c` and `k`
+/// on; a run that a step leaves as it is stays so. Each run's first step is taken alone, to see whether it
+/// moves, and the rest of those that do up to four runs in each pass: a step waits on the one before it,
+/// but the runs' steps do not wait on each other, so four take about as long as one alone.
+__attribute__((always_inline)) inline void settleRotorRunsOn(
+    float* s, float* c, const float* k, unsigned count, uint64_t n) noexcept
+{
+    constexpr unsigned kTogether = 4;
+    if (n == 0)
+        return;
+    unsigned moving[2 * kRowFloats / kPoolWidth];
+    unsigned movingCount = 0;
+    for (unsigned r = 0; r < count; ++r) {
+        PoolLanes sine, cosine, step;
+        std::memcpy(&sine, s + r * kPoolWidth, sizeof sine);
+        std::memcpy(&cosine, c + r * kPoolWidth, sizeof cosine);
+        std::memcpy(&step, k + r * kPoolWidth, sizeof step);
+        const PoolLanes before = sine, beforeC = cosine;
         sine = sine + step * cosine;
         cosine = cosine - step * sine;
-        --n;
-        if (std::memcmp(&before, &sine, sizeof sine) == 0 && std::memcmp(&beforeC, &cosine, sizeof cosine) == 0)
-            n = 0;
+        std::memcpy(s + r * kPoolWidth, &sine, sizeof sine);
+        std::memcpy(c + r * kPoolWidth, &cosine, sizeof cosine);
+        if (std::memcmp(&before, &sine, sizeof sine) != 0 || std::memcmp(&beforeC, &cosine, sizeof cosine) != 0)
+            moving[movingCount++] = r;
     }
-    for (; n > 0; --n) {
-        sine = sine + step * cosine;
-        cosine = cosine - step * sine;
+    for (unsigned first = 0; first < movingCount; first += kTogether) {
+        const unsigned* runs = moving + first;
+        switch (std::min(kTogether, movingCount - first)) {
+        case 1:
+            stepRotorRuns<1>(s, c, k, runs, n - 1);
+            break;
+        case 2:
+            stepRotorRuns<2>(s, c, k, runs, n - 1);
+            break;
+        case 3:
+            stepRotorRuns<3>(s, c, k, runs, n - 1);
+            break;
+        default:
+            stepRotorRuns<4>(s, c, k, runs, n - 1);
+            break;
+        }
     }
-    std::memcpy(s, &sine, sizeof sine);
-    std::memcpy(c, &cosine, sizeof cosine);
 }
 
 #ifdef TESSALY_HARMONY_AVX
+__attribute__((target("avx"))) void settleRotorRunsAvx(
+    float* s, float* c, const float* k, unsigned count, uint64_t n) noexcept
+{
+    settleRotorRunsOn(s, c, k, count, n);
+}
+
 __attribute__((target("avx"))) void settleSmoothersAvx(float* a, const float* t, const float* k, uint64_t n) noexcept
 {
     settleSmoothersOn(a, t, k, n);
-}
-
-__attribute__((target("avx"))) void settleRotorsAvx(float* s, float* c, const float* k, uint64_t n) noexcept
-{
-    settleRotorsOn(s, c, k, n);
 }
 #endif
 
@@ -85,13 +130,13 @@ void settleSmoothers(float* a, const float* t, const float* k, uint64_t n) noexc
     settleSmoothersOn(a, t, k, n);
 }
 
-void settleRotors(float* s, float* c, const float* k, uint64_t n) noexcept
+void settleRotorRuns(float* s, float* c, const float* k, unsigned count, uint64_t n) noexcept
 {
 #ifdef TESSALY_HARMONY_AVX
     if (kHasAvx)
-        return settleRotorsAvx(s, c, k, n);
+        return settleRotorRunsAvx(s, c, k, count, n);
 #endif
-    settleRotorsOn(s, c, k, n);
+    settleRotorRunsOn(s, c, k, count, n);
 }
 
 } // namespace
@@ -263,8 +308,7 @@ void HarmonyRest::settleAll() noexcept
         return;
     if (rotorPoolDirty)
         poolRotors();
-    for (unsigned j = 0; j < rotorCount; j += kPoolWidth)
-        settleRotors(rotorS + j, rotorC + j, rotorK + j, n);
+    settleRotorRuns(rotorS, rotorC, rotorK, (rotorCount + kPoolWidth - 1) / kPoolWidth, n);
     VoiceLanes& l = d.lanes;
     alignas(32) float smoothA[kRowFloats], smoothT[kRowFloats], smoothK[kRowFloats];
     unsigned order[kLaneGroups];
