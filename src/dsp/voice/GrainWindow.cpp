@@ -36,6 +36,21 @@ __attribute__((target("avx2"), always_inline)) inline WideWindow wideWindow(
         _mm_set1_ps(1.0f), _mm_set1_ps(GrainWindow::kTableTop), _mm_set1_ps(gain)};
 }
 
+/// The falling slope read at table positions x, clamped to [0, top], and 0 for lanes whose x is not a
+/// number (they take no window value).
+__attribute__((target("avx2"), always_inline)) inline __m128 slopeAt(
+    const float* window, __m128 zero, __m128 top, __m128 x) noexcept
+{
+    __m128 at = _mm_blendv_ps(x, zero, _mm_cmplt_ps(x, zero));
+    at = _mm_blendv_ps(at, top, _mm_cmplt_ps(top, at));
+    at = _mm_and_ps(at, _mm_cmpord_ps(at, at));
+    const __m128i i = _mm_cvttps_epi32(at);
+    const __m128 frac = _mm_sub_ps(at, _mm_cvtepi32_ps(i));
+    const __m128 w0 = _mm_i32gather_ps(window, i, 4);
+    const __m128 w1 = _mm_i32gather_ps(window + 1, i, 4);
+    return _mm_add_ps(w0, _mm_mul_ps(_mm_sub_ps(w1, w0), frac));
+}
+
 /// addWindowed four samples at a time, every lane rounding as GrainWindow::at and the plain loop do (no
 /// fused multiply-add); returns how many samples it did.
 __attribute__((target("avx2"), always_inline)) inline uint32_t addWideSteps(
@@ -51,22 +66,30 @@ __attribute__((target("avx2"), always_inline)) inline uint32_t addWideSteps(
         const __m256d past = _mm256_cmp_pd(h, endLanes, _CMP_GE_OQ);
         const __m256d falling = _mm256_cmp_pd(h, lengthLanes, _CMP_GE_OQ);
         const __m256d rising = _mm256_cmp_pd(h, riseLanes, _CMP_LT_OQ);
-        const __m256d fallAt = _mm256_div_pd(_mm256_mul_pd(_mm256_sub_pd(h, lengthLanes), steps), fallLanes);
-        const __m256d riseAt = _mm256_div_pd(_mm256_mul_pd(h, steps), riseLanes);
-        const __m128 x = _mm256_cvtpd_ps(_mm256_blendv_pd(riseAt, fallAt, falling));
-        // std::clamp(x, 0, top), and 0 for lanes whose x is not a number (they take no window value).
-        __m128 at = _mm_blendv_ps(x, zero, _mm_cmplt_ps(x, zero));
-        at = _mm_blendv_ps(at, top, _mm_cmplt_ps(top, at));
-        at = _mm_and_ps(at, _mm_cmpord_ps(at, at));
-        const __m128i i = _mm_cvttps_epi32(at);
-        const __m128 frac = _mm_sub_ps(at, _mm_cvtepi32_ps(i));
-        const __m128 w0 = _mm_i32gather_ps(window, i, 4);
-        const __m128 w1 = _mm_i32gather_ps(window + 1, i, 4);
-        const __m128 lerp = _mm_add_ps(w0, _mm_mul_ps(_mm_sub_ps(w1, w0), frac));
-        // Past the fall 0, in the fall the window, in the rise 1 less the window, else 1.
-        __m128 w = _mm_blendv_ps(one, _mm_sub_ps(one, lerp), narrow(rising));
-        w = _mm_blendv_ps(w, lerp, narrow(falling));
-        w = _mm_blendv_ps(w, zero, narrow(past));
+        // Past the fall 0, in the fall the window, in the rise 1 less the window, else 1. Four samples in
+        // one part of the window (nearly all of them) work out only that part's weight.
+        const int pastLanes = _mm256_movemask_pd(past);
+        const int fallingLanes = _mm256_movemask_pd(falling);
+        const int risingLanes = _mm256_movemask_pd(rising);
+        __m128 w;
+        if (pastLanes == 0xF) {
+            w = zero;
+        } else if (pastLanes == 0 && fallingLanes == 0xF) {
+            w = slopeAt(window, zero, top,
+                _mm256_cvtpd_ps(_mm256_div_pd(_mm256_mul_pd(_mm256_sub_pd(h, lengthLanes), steps), fallLanes)));
+        } else if (pastLanes == 0 && fallingLanes == 0 && risingLanes == 0xF) {
+            w = _mm_sub_ps(
+                one, slopeAt(window, zero, top, _mm256_cvtpd_ps(_mm256_div_pd(_mm256_mul_pd(h, steps), riseLanes))));
+        } else if (pastLanes == 0 && fallingLanes == 0 && risingLanes == 0) {
+            w = one;
+        } else {
+            const __m256d fallAt = _mm256_div_pd(_mm256_mul_pd(_mm256_sub_pd(h, lengthLanes), steps), fallLanes);
+            const __m256d riseAt = _mm256_div_pd(_mm256_mul_pd(h, steps), riseLanes);
+            const __m128 lerp = slopeAt(window, zero, top, _mm256_cvtpd_ps(_mm256_blendv_pd(riseAt, fallAt, falling)));
+            w = _mm_blendv_ps(one, _mm_sub_ps(one, lerp), narrow(rising));
+            w = _mm_blendv_ps(w, lerp, narrow(falling));
+            w = _mm_blendv_ps(w, zero, narrow(past));
+        }
         const __m128 y = _mm_add_ps(_mm_loadu_ps(out + j), _mm_mul_ps(_mm_mul_ps(w, _mm_loadu_ps(in + j)), gainLanes));
         _mm_storeu_ps(out + j, y);
     }
