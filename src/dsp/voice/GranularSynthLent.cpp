@@ -387,13 +387,24 @@ GranularSynthLent::Moment GranularSynthLent::momentAt(uint32_t age) const noexce
 {
     if (age >= momentTicks_)
         return unwritten_;
-    // The last change at or before that tick; the ring's ticks rise from its oldest entry.
+    // The last change at or before that tick (the oldest, where none is); the ring's ticks rise from its
+    // oldest entry. Most grains read the marks of the last few hops, so the search first steps back from
+    // the newest change by doubling strides: those entries are the ones still in the caches, where a
+    // search from the oldest met a cache miss at nearly every step.
     const uint64_t tick = momentTicks_ - 1 - age;
+    const auto tickOf = [this](uint32_t n) { return changes_[below(changeFirst_ + n, historyLength_)].tick; };
     uint32_t low = 0;
     uint32_t high = changeCount_;
+    for (uint32_t stride = 1; stride < high; stride *= 2) {
+        if (tickOf(high - stride) <= tick) {
+            low = high - stride;
+            break;
+        }
+        high -= stride;
+    }
     while (high - low > 1) {
         const uint32_t middle = low + (high - low) / 2;
-        if (changes_[below(changeFirst_ + middle, historyLength_)].tick <= tick)
+        if (tickOf(middle) <= tick)
             low = middle;
         else
             high = middle;
