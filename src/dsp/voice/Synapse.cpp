@@ -150,7 +150,10 @@ Synapse::Synapse(ElementHost* host, float sampleRate, ChannelConfig config, unsi
     for (auto& buffer : voiceBuffers_)
         voicePointers_.push_back(buffer.data());
     mono_.assign(maxBlock, 0.0f);
-    noise_.assign(maxBlock, 0.0f);
+    // The square wave from its phase 0, long enough that a chunk starting at any phase reads it in one piece.
+    noise_.resize(kNoisePeriod + maxBlock);
+    for (size_t i = 0; i < noise_.size(); ++i)
+        noise_[i] = i % kNoisePeriod < kNoisePeriod / 2 ? kNoiseLevel : -kNoiseLevel;
     hopReadings_.assign(maxBlock / hop_ + 1, HopReading{});
     aliasInput_.assign(maxBlock + decimation_, 0.0f);
     const size_t verdictStride = (size_t{voices_} + kVerdictAlignment - 1) / kVerdictAlignment * kVerdictAlignment;
@@ -407,15 +410,7 @@ bool Synapse::filterAndDecimateChunk(unsigned frames, const float* source, float
     if (frames < 2 || highPass == nullptr || alias == nullptr || highPass->order != 2 || highPass->sections != 2
         || alias->order != 2 || alias->sections > 1)
         return false;
-    // The square wave's half periods, a run at a time.
-    float* noise = noise_.data();
-    for (unsigned i = 0; i < frames;) {
-        const unsigned phase = (noisePhase_ + i) % kNoisePeriod;
-        const float level = phase < kNoisePeriod / 2 ? kNoiseLevel : -kNoiseLevel;
-        const unsigned end = std::min(frames, i + kNoisePeriod / 2 - phase % (kNoisePeriod / 2));
-        std::fill(noise + i, noise + end, level);
-        i = end;
-    }
+    const float* noise = noise_.data() + noisePhase_;
     noisePhase_ = (noisePhase_ + frames) % kNoisePeriod;
     // As decimateChunk: the groups this chunk completes, the carried samples first.
     const unsigned length = ringLength();

@@ -168,7 +168,8 @@ private:
     unsigned readPos_ = 0;
     IIRFilter inputHighPass_;
     std::vector<float> mono_;
-    /// The noise of a chunk, a sample at a time, for the one-pass input filters.
+    /// The noise, a sample at a time from the square wave's phase 0, for the one-pass input filters: a chunk
+    /// reads it from its own phase on.
     std::vector<float> noise_;
     struct ChannelMean {
         const float* mean = nullptr;
