@@ -190,17 +190,19 @@ void SynthNoteVoice::Pass(unsigned count)
     const unsigned offset = scratch_->writeOffset;
     count = std::min(count, scratch_->frames - offset);
     scratch_->writeOffset += count;
-    // At rest the slices of `Render` move nothing but the glides' jump flags, whichever way they go.
-    if (atRest()) {
-        for (Glide& glide : glides_)
-            glide.jump = false;
-        return;
+    // Every slice of `Render` clears the glides' jump flags, at rest or not. At rest (atRest, in one pass
+    // with the flags: an idle voice is passed in every block) a slice moves nothing else.
+    bool arrived = true;
+    for (Glide& glide : glides_) {
+        glide.jump = false;
+        arrived = arrived && glide.currentHz == glide.targetHz;
     }
+    if (state_ == State::Idle && !noteOnPending_ && fadeState_ == Fade::None && (restHeld_ || arrived))
+        return;
     // The held values are worked out again once the voice rests; the voice's own memory is not touched,
     // so what it says of that memory stands.
     restHeld_ = false;
     for (Glide& glide : glides_) {
-        glide.jump = false;
         for (unsigned j = 0; j < count && glide.currentHz != glide.targetHz; ++j)
             glide.currentHz = GlideStep(glide.currentHz, glide.targetHz, glide.coefficient);
     }
