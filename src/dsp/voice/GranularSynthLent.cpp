@@ -69,6 +69,10 @@ constexpr double kMarkSettledShare = 1e-3;
 constexpr float kHeldLengthShare = 1e-3f;
 constexpr float kHeldRateShare = 1e-4f;
 constexpr double kHeldSpacingShare = 1e-3;
+// A late track that no voice has read for longer than this many of the longest periods starts afresh that
+// far back: enough for a mark to lock on and for a grain to find one behind it, and no longer a stretch
+// than one tick can step through without a heavy block.
+constexpr uint32_t kLateCatchUpLags = 4;
 // The marker counts offsets in floats, which hold every whole number below this exactly.
 constexpr size_t kLongestRing = size_t{1} << 24;
 
@@ -254,8 +258,9 @@ GranularSynthLent::GranularSynthLent(
     // Marks are at least a shortest lag apart; the ring is sized for ranges down to a quarter of the
     // construction's, and drops its oldest mark rather than grow when it is full.
     const uint32_t spacing = std::max(1u, minLag / 4);
-    marks_.resize(historySpan_ / spacing + 4);
-    markCapacity_ = uint32_t(marks_.size());
+    markCapacity_ = historySpan_ / spacing + 4;
+    readTrack_.marks.resize(markCapacity_);
+    lateTrack_.marks.resize(markCapacity_);
     historyLength_ = historySpan_ + 1;
     changes_.resize(historyLength_);
     const uint32_t perVoice = (minLag > 0 ? 8 * maxLag / minLag : 8 * maxLag) + 16;
@@ -273,21 +278,83 @@ GranularSynthLent::GranularSynthLent(
 
 void GranularSynthLent::clearMarks() noexcept
 {
-    markFirst_ = 0;
-    markCount_ = 0;
-    staysFor_ = 0;
+    for (MarkTrack* track : {&readTrack_, &lateTrack_}) {
+        track->first = 0;
+        track->count = 0;
+        track->staysFor = 0;
+    }
     changeFirst_ = 0;
     changeCount_ = 0;
     momentTicks_ = 0;
     unwritten_ = Moment{float(minLag_), 0.0f, false};
+    // Both of the marks' callers start the markers afresh too: the late track starts from here.
+    lateNextTick_ = 0;
 }
 
 void GranularSynthLent::setLagRange(uint32_t minLag, uint32_t maxLag)
 {
     minLag_ = minLag;
     maxLag_ = maxLag;
-    marker_.reset(minLag, maxLag);
+    readTrack_.marker.reset(minLag, maxLag);
+    lateTrack_.marker.reset(minLag, maxLag);
     clearMarks();
+}
+
+void GranularSynthLent::setLateReading(uint32_t samples) noexcept
+{
+    lateBy_ = std::min(samples, ringLength() - 1);
+    lateTrack_.marker.reset(minLag_, maxLag_);
+    lateTrack_.hasFixedMark = false;
+    lateTrack_.first = 0;
+    lateTrack_.count = 0;
+    lateTrack_.staysFor = 0;
+    lateNextTick_ = momentTicks_;
+    countLateVoices();
+}
+
+void GranularSynthLent::setVoiceReadsLate(uint32_t voice, bool late) noexcept
+{
+    voices_[voice].readsLate = late;
+    countLateVoices();
+}
+
+void GranularSynthLent::countLateVoices() noexcept
+{
+    lateVoicesActive_ = 0;
+    if (lateBy_ == 0)
+        return;
+    for (const Voice& v : voices_)
+        lateVoicesActive_ += v.active && v.readsLate;
+}
+
+void GranularSynthLent::advanceLateTrack(uint32_t o, uint32_t length) noexcept
+{
+    const uint32_t late = o >= lateBy_ ? o - lateBy_ : o + length - lateBy_;
+    if (momentTicks_ != lateNextTick_)
+        catchUpLate(momentTicks_ - lateNextTick_, late, length);
+    advanceTrack(lateTrack_, late, length);
+    lateNextTick_ = momentTicks_ + 1;
+}
+
+void GranularSynthLent::catchUpLate(uint64_t skipped, uint32_t late, uint32_t length) noexcept
+{
+    const uint32_t most = kLateCatchUpLags * maxLag_;
+    const uint32_t back = uint32_t(std::min<uint64_t>(skipped, most));
+    if (skipped > most) {
+        lateTrack_.marker.reset(minLag_, maxLag_);
+        lateTrack_.hasFixedMark = false;
+        lateTrack_.first = 0;
+        lateTrack_.count = 0;
+        lateTrack_.staysFor = 0;
+    }
+    // The marker reads the period from the engine's own: each skipped tick's, as the history keeps it (the
+    // newest kept is the last tick's).
+    const float period = period_;
+    for (uint32_t j = back; j >= 1; --j) {
+        period_ = momentAt(j - 1).period;
+        advanceTrack(lateTrack_, late >= j ? late - j : late + length - j, length);
+    }
+    period_ = period;
 }
 
 void GranularSynthLent::setVoiceActive(uint32_t voice, bool active) noexcept
@@ -314,21 +381,26 @@ void GranularSynthLent::setVoiceActive(uint32_t voice, bool active) noexcept
         if (voices_[k].active)
             activeVoices_[activeCount_++] = k;
     firstGrainTick_ = 0;
+    countLateVoices();
 }
 
 void GranularSynthLent::setDetectPeaks(bool enabled) noexcept
 {
     detectPeaks_ = enabled;
-    if (!enabled)
-        hasFixedMark_ = false;
-    staysFor_ = 0;
+    for (MarkTrack* track : {&readTrack_, &lateTrack_}) {
+        if (!enabled)
+            track->hasFixedMark = false;
+        track->staysFor = 0;
+    }
 }
 
 void GranularSynthLent::setShortcutsAllowed(bool allowed) noexcept
 {
     shortcuts_ = allowed;
-    marker_.setWeighsEverySample(!allowed);
-    staysFor_ = 0;
+    for (MarkTrack* track : {&readTrack_, &lateTrack_}) {
+        track->marker.setWeighsEverySample(!allowed);
+        track->staysFor = 0;
+    }
     firstGrainTick_ = 0;
 }
 
@@ -349,8 +421,10 @@ void GranularSynthLent::reset() noexcept
     rendered_ = 0;
     firstGrainTick_ = 0;
     fadingVoices_ = 0;
-    hasFixedMark_ = false;
-    marker_.reset(minLag_, maxLag_);
+    for (MarkTrack* track : {&readTrack_, &lateTrack_}) {
+        track->hasFixedMark = false;
+        track->marker.reset(minLag_, maxLag_);
+    }
     for (auto& v : voices_) {
         v.scheduled = false;
         v.continuing = false;
@@ -430,43 +504,44 @@ double GranularSynthLent::wrap(double position) const noexcept
     return position;
 }
 
-inline bool GranularSynthLent::marksStay(uint32_t o) const noexcept
+inline bool GranularSynthLent::marksStay(const MarkTrack& track, uint32_t o) const noexcept
 {
     // The marker's grain start is still the newest mark, and the oldest mark is younger than the span.
-    return detectPeaks_ && markCount_ != 0
-        && marks_[below(markFirst_ + markCount_ - 1, markCapacity_)].position == marker_.grainStart()
-        && uint32_t(ageOf(marks_[markFirst_].index, o)) < historySpan_;
+    return detectPeaks_ && track.count != 0
+        && track.marks[below(track.first + track.count - 1, markCapacity_)].position == track.marker.grainStart()
+        && uint32_t(ageOf(track.marks[track.first].index, o)) < historySpan_;
 }
 
-void GranularSynthLent::placeMark(uint32_t o) noexcept
+void GranularSynthLent::placeMark(MarkTrack& track, uint32_t o) noexcept
 {
     double current;
     if (detectPeaks_) {
-        current = marker_.grainStart();
+        current = track.marker.grainStart();
     } else {
-        if (!hasFixedMark_ || float(ageOf(int(lastFixedMark_), o)) >= period_) {
-            lastFixedMark_ = o;
-            hasFixedMark_ = true;
+        if (!track.hasFixedMark || float(ageOf(int(track.lastFixedMark), o)) >= period_) {
+            track.lastFixedMark = o;
+            track.hasFixedMark = true;
         }
-        current = double(lastFixedMark_);
+        current = double(track.lastFixedMark);
     }
     const uint32_t capacity = markCapacity_;
-    if (markCount_ == 0 || marks_[below(markFirst_ + markCount_ - 1, capacity)].position != current) {
-        if (markCount_ == capacity) {
-            markFirst_ = below(markFirst_ + 1, capacity);
-            --markCount_;
+    std::vector<Mark>& marks = track.marks;
+    if (track.count == 0 || marks[below(track.first + track.count - 1, capacity)].position != current) {
+        if (track.count == capacity) {
+            track.first = below(track.first + 1, capacity);
+            --track.count;
         }
-        marks_[below(markFirst_ + markCount_, capacity)] = {int(o), current};
-        ++markCount_;
+        marks[below(track.first + track.count, capacity)] = {int(o), current};
+        ++track.count;
     }
     // Keep the marks from the first one younger than the history span; at least the newest one.
     uint32_t drop = 0;
-    while (drop < markCount_ && uint32_t(ageOf(marks_[below(markFirst_ + drop, capacity)].index, o)) >= historySpan_)
+    while (drop < track.count && uint32_t(ageOf(marks[below(track.first + drop, capacity)].index, o)) >= historySpan_)
         ++drop;
-    if (drop == markCount_)
-        drop = markCount_ - 1;
-    markFirst_ = below(markFirst_ + drop, capacity);
-    markCount_ -= drop;
+    if (drop == track.count)
+        drop = track.count - 1;
+    track.first = below(track.first + drop, capacity);
+    track.count -= drop;
 }
 
 GranularSynthLent::Grain& GranularSynthLent::takeGrain() noexcept
@@ -493,16 +568,16 @@ void GranularSynthLent::keepMoment() noexcept
     ++changeCount_;
 }
 
-void GranularSynthLent::settleMarks(uint32_t o) noexcept
+void GranularSynthLent::settleMarks(MarkTrack& track, uint32_t o) noexcept
 {
-    if (!marksStay(o))
-        placeMark(o);
+    if (!marksStay(track, o))
+        placeMark(track, o);
     // The oldest mark ages by one a tick, and the marks stay while it is younger than the span.
-    staysFor_ = 0;
-    if (shortcuts_ && marksStay(o)) {
-        staysFor_ = historySpan_ - 1 - uint32_t(ageOf(marks_[markFirst_].index, o));
-        stayNext_ = below(o + 1, ringLength());
-        stayGrainStart_ = marker_.grainStart();
+    track.staysFor = 0;
+    if (shortcuts_ && marksStay(track, o)) {
+        track.staysFor = historySpan_ - 1 - uint32_t(ageOf(track.marks[track.first].index, o));
+        track.stayNext = below(o + 1, ringLength());
+        track.stayGrainStart = track.marker.grainStart();
     }
 }
 
@@ -510,11 +585,12 @@ void GranularSynthLent::startDueGrains(uint32_t o) noexcept
 {
     const double counter = ticks_;
     double first = std::numeric_limits<double>::infinity();
+    const uint32_t late = o >= lateBy_ ? o - lateBy_ : o + ringLength() - lateBy_;
     for (uint32_t n = 0; n < activeCount_; ++n) {
         const uint32_t k = activeVoices_[n];
         const Voice& v = voices_[k];
         if (!(v.scheduled && counter < v.nextGrainTime))
-            startGrain(k, o);
+            startGrain(k, v.readsLate ? late : o);
         // A voice left unscheduled, or whose time is not a number, is asked again at the next tick.
         const bool waits = v.scheduled && !std::isnan(v.nextGrainTime);
         first = std::min(first, waits ? v.nextGrainTime : -std::numeric_limits<double>::infinity());
@@ -564,10 +640,12 @@ void GranularSynthLent::startGrain(uint32_t k, uint32_t o) noexcept
         lookBack = std::max(lookBack, kLookBackFactor * span - kLookBackFactor * span / rate);
     }
 
+    // A voice that reads late is stepped at its own place in the ring, `o` here, and reads its own marks.
+    const MarkTrack& track = v.readsLate && lateBy_ != 0 ? lateTrack_ : readTrack_;
     const uint32_t capacity = markCapacity_;
-    Mark mark = marks_[below(markFirst_, capacity)];
-    for (uint32_t n = markCount_; n-- > 0;) {
-        const Mark& candidate = marks_[below(markFirst_ + n, capacity)];
+    Mark mark = track.marks[below(track.first, capacity)];
+    for (uint32_t n = track.count; n-- > 0;) {
+        const Mark& candidate = track.marks[below(track.first + n, capacity)];
         if (float(ageOf(candidate.index, o)) >= lookBack) {
             mark = candidate;
             break;

@@ -192,13 +192,10 @@ public:
     void tick(uint32_t o) noexcept override
     {
         const uint32_t length = ringLength();
-        marker_.advance(ring_.data(), length, o, period_, markReader_);
-        if (staysFor_ != 0 && o == stayNext_ && marker_.grainStart() == stayGrainStart_) {
-            --staysFor_;
-            stayNext_ = o + 1 >= length ? o + 1 - length : o + 1;
-        } else {
-            settleMarks(o);
-        }
+        advanceTrack(readTrack_, o, length);
+        // The late marks are looked for only while a voice reads them, and caught up with when one comes on.
+        if (lateVoicesActive_ != 0)
+            advanceLateTrack(o, length);
         if (momentChanged_ || changeCount_ == 0)
             keepMoment();
         ++momentTicks_;
@@ -214,19 +211,19 @@ public:
     {
         const uint32_t length = ringLength();
         while (count != 0) {
-            // The ticks that only the marker's search can make anything of: it passes their samples over,
-            // or weighs them against its best, without a tick's other work.
+            // The ticks that only the markers' searches can make anything of: each passes their samples
+            // over, or weighs them against its best, without a tick's other work.
             uint32_t idle = quietTicks(o, count);
-            if (idle != 0) {
-                if (const uint32_t passed = marker_.passesOver(length, o, markReach_); passed != 0) {
-                    idle = std::min(idle, passed);
-                    marker_.passOver(period_);
-                } else if (const uint32_t weighed = marker_.weighsFor(length, o); weighed != 0) {
-                    idle = std::min(idle, weighed);
-                    marker_.weigh(ring_.data(), length, o, idle);
-                } else {
-                    idle = 0;
-                }
+            bool weighs = false;
+            if (idle != 0)
+                idle = std::min(idle, idleRun(readTrack_, o, length, weighs));
+            const bool late = lateVoicesActive_ != 0;
+            const uint32_t lateO = o >= lateBy_ ? o - lateBy_ : o + length - lateBy_;
+            bool lateWeighs = false;
+            if (idle != 0 && late) {
+                idle = momentTicks_ == lateNextTick_ ? std::min(idle, quietTicks(lateTrack_, lateO)) : 0;
+                if (idle != 0)
+                    idle = std::min(idle, idleRun(lateTrack_, lateO, length, lateWeighs));
             }
             if (idle == 0) {
                 tick(o);
@@ -234,9 +231,12 @@ public:
                 --count;
                 continue;
             }
-            staysFor_ -= idle;
+            passIdle(readTrack_, o, length, idle, weighs);
+            if (late) {
+                passIdle(lateTrack_, lateO, length, idle, lateWeighs);
+                lateNextTick_ += idle;
+            }
             o = o + idle >= length ? o + idle - length : o + idle;
-            stayNext_ = o;
             momentTicks_ += idle;
             ticks_ += idle;
             blockIndex_ += idle;
@@ -299,6 +299,14 @@ public:
     /// under a semitone, as a corrected lead does. Off for a voice that sings a note of its own, a harmony:
     /// a copy sings the singer's note instead, a semitone off for a harmony a semitone away.
     void setVoiceCopiesWhileHeld(uint32_t voice, bool copies) noexcept { voices_[voice].copiesWhileHeld = copies; }
+    /// The voices set to read late (see setVoiceReadsLate) read `samples` behind the read position, with
+    /// marks of their own found there: a grain takes the tracker's readings of the moment its mark was
+    /// found, and those are then `samples` newer than the mark. At a vowel's start the tracker reads the new
+    /// period only a period or two after the voice has turned periodic, and grains laid out before that,
+    /// from the period it held, break the vowel's first frames. 0 (the default) reads every voice at the
+    /// read position. Below the ring's length, less the largest voice delay; before processing.
+    void setLateReading(uint32_t samples) noexcept;
+    void setVoiceReadsLate(uint32_t voice, bool late) noexcept;
     /// Off: marks fall every period whatever the waveform.
     void setDetectPeaks(bool enabled) noexcept;
     /// Off: every tick looks at the marks and at every active voice, and the marker weighs every sample
@@ -380,6 +388,8 @@ private:
         float lastRate = 0;
         /// The spacings worked out for the voice's last two shifted grains, newest first (0 when none).
         double earlierSpacings[2] = {0, 0};
+        /// See setVoiceReadsLate.
+        bool readsLate = false;
     };
     /// A voice's last shifted grain once its window has ended: a copy grain may still continue it until
     /// its lifetime ends, at `endsAt` frames rendered, so what a continuation reads is kept. Apart from
@@ -397,6 +407,21 @@ private:
         int index = 0;
         double position = 0;
     };
+    /// The marks found at one place in the ring, and their marker: a ring of fixed capacity, oldest first.
+    struct MarkTrack {
+        GranuleMarker marker;
+        std::vector<Mark> marks;
+        uint32_t first = 0;
+        uint32_t count = 0;
+        uint32_t lastFixedMark = 0;
+        bool hasFixedMark = false;
+        /// The marks are known to stay for this many more ticks, as long as each tick reads one sample on,
+        /// the next at `stayNext`, and the marker's grain start stays `stayGrainStart`: most ticks then
+        /// neither look at the marks nor place one. 0 while the shortcuts are off.
+        uint32_t staysFor = 0;
+        uint32_t stayNext = 0;
+        double stayGrainStart = 0;
+    };
     struct Moment {
         float period = 0;
         float clarity = 0;
@@ -413,17 +438,60 @@ private:
     /// stay (while the marker's grain start does), no reading is to be kept and no grain is due.
     uint32_t quietTicks(uint32_t o, uint32_t count) const noexcept
     {
-        if (momentChanged_ || changeCount_ == 0 || staysFor_ == 0 || o != stayNext_
-            || marker_.grainStart() != stayGrainStart_ || ticks_ + 1 >= firstGrainTick_)
+        if (momentChanged_ || changeCount_ == 0 || ticks_ + 1 >= firstGrainTick_)
             return 0;
-        return std::min({count, staysFor_, firstGrainTick_ - 1 - ticks_});
+        return std::min({count, quietTicks(readTrack_, o), firstGrainTick_ - 1 - ticks_});
     }
-    /// True when placing a mark at tick o would change nothing: no new mark and none to drop. Inlined into
-    /// the tick, which asks on every sample.
-    [[gnu::always_inline]] inline bool marksStay(uint32_t o) const noexcept;
-    void placeMark(uint32_t o) noexcept;
-    /// Places a mark at tick o if one is due, and works out for how many ticks the marks then stay.
-    [[gnu::noinline]] void settleMarks(uint32_t o) noexcept;
+    /// How many ticks from the one at sample o on the track's marks stay.
+    static uint32_t quietTicks(const MarkTrack& track, uint32_t o) noexcept
+    {
+        return o == track.stayNext && track.marker.grainStart() == track.stayGrainStart ? track.staysFor : 0;
+    }
+    /// How many samples from sample i on the track's marker only passes over or only weighs (`weighs`);
+    /// 0 where it does more at sample i.
+    uint32_t idleRun(const MarkTrack& track, uint32_t i, uint32_t length, bool& weighs) const noexcept
+    {
+        if (const uint32_t passed = track.marker.passesOver(length, i, markReach_); passed != 0)
+            return passed;
+        weighs = true;
+        return track.marker.weighsFor(length, i);
+    }
+    /// The track over `count` of the samples that idleRun counted from sample i on.
+    void passIdle(MarkTrack& track, uint32_t i, uint32_t length, uint32_t count, bool weighs) noexcept
+    {
+        if (weighs)
+            track.marker.weigh(ring_.data(), length, i, count);
+        else
+            track.marker.passOver(period_);
+        track.staysFor -= count;
+        track.stayNext = i + count >= length ? i + count - length : i + count;
+    }
+    /// Steps the late track over the samples it passed by while no voice read it, each with the readings
+    /// of its own tick, as though it had never stopped; after more than a few of the longest periods, over
+    /// those alone, from a fresh start. `late` is the sample due at this tick.
+    void catchUpLate(uint64_t skipped, uint32_t late, uint32_t length) noexcept;
+    /// The late track's step at tick o, out of line: the tick is inlined where the element steps its
+    /// samples, and a lead alone never takes this step.
+    [[gnu::noinline]] void advanceLateTrack(uint32_t o, uint32_t length) noexcept;
+    /// Counts the active voices that read the late track (none while lateBy_ is 0).
+    void countLateVoices() noexcept;
+    /// The track's marker looks at sample o, and a mark is placed if one is due.
+    [[gnu::always_inline]] void advanceTrack(MarkTrack& track, uint32_t o, uint32_t length) noexcept
+    {
+        track.marker.advance(ring_.data(), length, o, period_, markReader_);
+        if (track.staysFor != 0 && o == track.stayNext && track.marker.grainStart() == track.stayGrainStart) {
+            --track.staysFor;
+            track.stayNext = o + 1 >= length ? o + 1 - length : o + 1;
+        } else {
+            settleMarks(track, o);
+        }
+    }
+    /// True when placing a mark at sample o would change nothing: no new mark and none to drop. Inlined
+    /// into the tick, which asks on every sample.
+    [[gnu::always_inline]] inline bool marksStay(const MarkTrack& track, uint32_t o) const noexcept;
+    void placeMark(MarkTrack& track, uint32_t o) noexcept;
+    /// Places a mark at sample o if one is due, and works out for how many ticks the marks then stay.
+    [[gnu::noinline]] void settleMarks(MarkTrack& track, uint32_t o) noexcept;
     /// Keeps the tracker's readings as a change at this tick.
     [[gnu::noinline]] void keepMoment() noexcept;
     /// Starts the grains due at this tick, and finds the time of the next one due.
@@ -446,19 +514,24 @@ private:
     float stepHeldSamples_ = 0;
     bool periodHeld_ = false;
     float onsetPeriod_ = 0;
-    GranuleMarker marker_;
     /// Reads the ring between samples where the marker refines a peak: see kMarkReaderBandShare.
     Resampler markReader_;
     uint32_t markReach_ = 0;
 
-    // Marks: a ring of fixed capacity, oldest first.
-    std::vector<Mark> marks_;
-    /// The size of marks_ and the ticks the readings are kept for, fixed at construction: the tick reads
-    /// them on every sample.
+    /// The marks at the read position, and those `lateBy_` samples behind it (looked for only while that
+    /// is more than 0).
+    MarkTrack readTrack_;
+    MarkTrack lateTrack_;
+    uint32_t lateBy_ = 0;
+    /// The active voices that read late while lateBy_ is more than 0, else 0.
+    uint32_t lateVoicesActive_ = 0;
+    /// The tick, counted as momentTicks_, at which the late track looks at its next sample unless it
+    /// has passed some by.
+    uint64_t lateNextTick_ = 0;
+    /// The size of each track's marks and the ticks the readings are kept for, fixed at construction: the
+    /// tick reads them on every sample.
     uint32_t markCapacity_ = 0;
     uint32_t historyLength_ = 0;
-    uint32_t markFirst_ = 0;
-    uint32_t markCount_ = 0;
     uint32_t historySpan_ = 0;
     // The tracker's readings change once a hop, so only their changes are kept, in a ring oldest first
     // with room for a change at every tick of the history: writing every tick's readings would stream
@@ -472,16 +545,7 @@ private:
     /// A reading has been set since the last change was kept (set again to the same value, or not).
     bool momentChanged_ = true;
     bool detectPeaks_ = true;
-    uint32_t lastFixedMark_ = 0;
-    bool hasFixedMark_ = false;
-    /// The marks are known to stay for this many more ticks, as long as each tick reads one sample on,
-    /// the next at `stayNext_`, and the marker's grain start stays `stayGrainStart_`: most ticks then
-    /// neither look at the marks nor place one.
     bool shortcuts_ = true;
-    /// 0 while the shortcuts are off.
-    uint32_t staysFor_ = 0;
-    uint32_t stayNext_ = 0;
-    double stayGrainStart_ = 0;
     /// The first tick at or after the earliest grain time of the active voices, each of them scheduled:
     /// the ticks before it start no grain, and pass the voices by. 0 asks every active voice at the next.
     uint32_t firstGrainTick_ = 0;

@@ -61,6 +61,10 @@ public:
     {
         lent_->setVoiceCopiesWhileHeld(voice, copies);
     }
+    /// See GranularSynthLent::setLateReading and setVoiceReadsLate: the formant engine's voices set to read
+    /// late read `samples` behind the others. Before processing.
+    void setLateReading(unsigned samples) noexcept { lent_->setLateReading(samples); }
+    void setVoiceReadsLate(unsigned voice, bool late) noexcept { lent_->setVoiceReadsLate(voice, late); }
     /// The mean of the next block's two channels, `(left + right) / 2` as the owner already has it, for the
     /// summed stereo input to read in place of adding the channels again. It is read only by a block of
     /// exactly `frames` frames over exactly these channels; null, or any other block, sums them as usual.

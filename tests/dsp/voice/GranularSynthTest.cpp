@@ -116,6 +116,44 @@ template <typename Engine> void prepareVoice(Engine& engine, float ratio, float 
     engine.setVoiceDelay(0, delay);
 }
 
+/// Every voice's output of an engine of `ratios.size()` voices over `input`, rendered in blocks of `block`.
+/// Each voice goes on and off at the samples of its `switches`, in turn and starting off, unless `alone` is
+/// another voice (0 or more): then it stays off. `readings(engine, at)` gives the tracker's readings before
+/// the tick of sample `at`; `setUp(engine)` goes first.
+template <class SetUp, class Readings>
+std::vector<std::vector<float>> renderSwitched(const std::vector<float>& input, const std::vector<float>& ratios,
+    const std::vector<size_t>* switches, int alone, uint32_t block, SetUp setUp, Readings readings)
+{
+    const uint32_t voices = uint32_t(ratios.size());
+    std::vector<float> ring(kRingLength, 0.0f);
+    GranularSynthLent engine(ring, voices, kMinLag, kMaxLag, 4800.0f);
+    setUp(engine);
+    for (uint32_t v = 0; v < voices; ++v) {
+        engine.setVoiceGain(v, 1.0f);
+        engine.setVoicePitchRatio(v, ratios[v]);
+    }
+    std::vector<std::vector<float>> out(voices, std::vector<float>(input.size()));
+    std::vector<float*> pointers(voices);
+    std::vector<size_t> next(voices);
+    for (size_t start = 0; start < input.size(); start += block) {
+        const uint32_t frames = uint32_t(std::min<size_t>(block, input.size() - start));
+        for (uint32_t v = 0; v < voices; ++v)
+            pointers[v] = out[v].data() + start;
+        for (uint32_t i = 0; i < frames; ++i) {
+            const size_t at = start + i;
+            for (uint32_t v = 0; v < voices; ++v)
+                if (alone < 0 || int(v) == alone)
+                    while (next[v] < switches[v].size() && switches[v][next[v]] == at)
+                        engine.setVoiceActive(v, ++next[v] % 2 == 1);
+            ring[at % kRingLength] = input[at];
+            readings(engine, at);
+            engine.tick(uint32_t(at % kRingLength));
+        }
+        engine.render(frames, pointers.data());
+    }
+    return out;
+}
+
 } // namespace
 
 TEST(GranuleMarker, MarksTheSamePointOfEveryPeriodOfASteadyTone)
@@ -442,36 +480,15 @@ TEST(GranularSynthLent, EachVoiceSoundsAsItDoesAloneWhileOthersComeAndGo)
     for (const uint32_t block : {7u, 32u, kBlock}) {
         // All voices in one engine when alone < 0, else only voice `alone`; returns every voice's output.
         const auto render = [&](int alone) {
-            std::vector<float> ring(kRingLength, 0.0f);
-            GranularSynthLent engine(ring, kVoices, kMinLag, kMaxLag, 4800.0f);
-            for (uint32_t v = 0; v < kVoices; ++v) {
-                engine.setVoiceGain(v, 1.0f);
-                engine.setVoicePitchRatio(v, ratios[v]);
-            }
-            std::vector<std::vector<float>> out(kVoices, std::vector<float>(kFrames));
-            std::vector<float*> pointers(kVoices);
-            size_t next[kVoices] = {};
             size_t nextRatio = 0;
-            for (size_t start = 0; start < kFrames; start += block) {
-                const uint32_t frames = uint32_t(std::min<size_t>(block, kFrames - start));
-                for (uint32_t v = 0; v < kVoices; ++v)
-                    pointers[v] = out[v].data() + start;
-                for (uint32_t i = 0; i < frames; ++i) {
-                    const size_t at = start + i;
+            return renderSwitched(
+                input, {ratios, ratios + kVoices}, switches, alone, block, [](GranularSynthLent&) {},
+                [&](GranularSynthLent& engine, size_t at) {
                     while (nextRatio < unityRatios.size() && unityRatios[nextRatio].first == at)
                         engine.setVoicePitchRatio(1, unityRatios[nextRatio++].second);
-                    for (uint32_t v = 0; v < kVoices; ++v)
-                        if (alone < 0 || int(v) == alone)
-                            while (next[v] < switches[v].size() && switches[v][next[v]] == at)
-                                engine.setVoiceActive(v, ++next[v] % 2 == 1);
-                    ring[at % kRingLength] = input[at];
                     engine.setPeriod(kRate / 170);
                     engine.setClarity(1.0f);
-                    engine.tick(uint32_t(at % kRingLength));
-                }
-                engine.render(frames, pointers.data());
-            }
-            return out;
+                });
         };
         const auto together = render(-1);
         for (uint32_t v = 0; v < kVoices; ++v) {
@@ -485,6 +502,63 @@ TEST(GranularSynthLent, EachVoiceSoundsAsItDoesAloneWhileOthersComeAndGo)
             }
         }
     }
+}
+
+// Voices that read late find marks of their own, looked for only while one of them sounds: a voice that
+// comes back on within a few of the longest periods sounds as though they had been looked for throughout,
+// whichever other voices sound meanwhile, and the voices at the read position sound as with no voice late.
+TEST(GranularSynthLent, VoicesReadingLateSoundAsAloneWhileOthersComeAndGo)
+{
+    constexpr uint32_t kVoices = 3;
+    constexpr size_t kFrames = 24000;
+    constexpr uint32_t kLate = 480;
+    const float ratios[kVoices] = {0.75f, 1.26f, 1.5f};
+    // Each voice's switches, starting off; every stretch off is shorter than four of the longest lags.
+    const std::vector<size_t> switches[kVoices] = {{0}, {0, 4100, 4355, 9000, 12500}, {3000, 5000, 7900}};
+    // A voice whose pitch glides, so that the readings the late marks were found with change at every hop,
+    // after a stretch of silence.
+    constexpr size_t kSilence = 2000;
+    std::vector<float> input(kFrames);
+    std::vector<float> periods(kFrames);
+    double phase = 0;
+    for (size_t i = 0; i < kFrames; ++i) {
+        const double hz = 150.0 * std::pow(2.0, double(i) / double(kFrames));
+        periods[i] = float(kRate / hz);
+        phase += hz / kRate;
+        input[i] = i < kSilence
+            ? 0.0f
+            : float(0.3 * std::sin(2 * std::numbers::pi * phase) + 0.1 * std::sin(6 * std::numbers::pi * phase));
+    }
+    // All voices when alone < 0, else only voice `alone`; late or with no voice late.
+    const auto render = [&](int alone, bool late) {
+        const auto setUp = [&](GranularSynthLent& engine) {
+            if (late) {
+                engine.setLateReading(kLate);
+                engine.setVoiceReadsLate(1, true);
+                engine.setVoiceReadsLate(2, true);
+            }
+        };
+        return renderSwitched(input, {ratios, ratios + kVoices}, switches, alone, kBlock, setUp,
+            [&](GranularSynthLent& engine, size_t at) {
+                // The tracker's readings change once a hop.
+                if (at % 32 == 0)
+                    engine.setPeriod(periods[at]);
+                engine.setClarity(1.0f);
+            });
+    };
+    const auto together = render(-1, true);
+    EXPECT_EQ(together[0], render(-1, false)[0]) << "the voice at the read position";
+    for (uint32_t v = 0; v < kVoices; ++v) {
+        const auto alone = render(int(v), true);
+        EXPECT_EQ(together[v], alone[v]) << "voice " << v;
+        EXPECT_TRUE(std::any_of(alone[v].begin(), alone[v].end(), [](float x) { return x != 0.0f; })) << v;
+    }
+    // And late: after the silence a late voice sounds that much later, within a period of the voice.
+    const auto firstSound = [](const std::vector<float>& x) {
+        return size_t(std::find_if(x.begin(), x.end(), [](float y) { return y != 0.0f; }) - x.begin());
+    };
+    const auto early = render(1, false);
+    EXPECT_NEAR(double(firstSound(together[1])), double(firstSound(early[1]) + kLate), double(kRate / 150.0f));
 }
 
 // A voice switched off while shifted and back on at unity continues its last shifted grain for as long
