@@ -45,11 +45,19 @@ constexpr unsigned kScratchBlocksPerBlock = 48;
 /// The singer, the level followed from him, the analysis signal and the singer as the harmony's level
 /// matcher hears him.
 constexpr unsigned kSingerSignals = 4;
+/// A harmony voice reads the singer this much later than the lead, with marks of its own, so that each
+/// grain takes the tracker's readings of this much after the periods it is cut from. At a vowel's start
+/// the tracker takes the new period a period or two after the voice has turned periodic, and a harmony
+/// can neither wait for it nor fall back to a copy of the singer: laid out from the period still held,
+/// its grains broke 11 % of the first two frames of speech's voiced stretches, at this delay 3.5 % (at
+/// 8 ms 5 %). The lead and the reported latency stay as they are; the harmony is heard this much later.
+constexpr float kHarmonyReadsLateSeconds = 0.012f;
 /// A harmony voice trails the singer by about a period, and at the start of a sound by up to two, while
 /// its grains come in. Matched against the singer of the same moment, the harmony's level lags his at
 /// every onset, and the matcher lifts it until the two meet: the start of every word came out several dB
-/// above the singer's peak. The matcher hears the singer this much later.
-constexpr float kHarmonyLevelDelaySeconds = 0.01f;
+/// above the singer's peak. The matcher hears the singer this much later, and as late again as the harmony
+/// reads him.
+constexpr float kHarmonyLevelDelaySeconds = 0.01f + kHarmonyReadsLateSeconds;
 
 unsigned RoundSamples(double samples) { return static_cast<unsigned>(std::lround(samples)); }
 
@@ -83,8 +91,11 @@ LoomcraftDSP::Impl::Impl(LoomcraftDSP& owner, ElementHost* elementHost, ChannelC
     synapse = std::make_unique<Synapse::Synapse>(
         host, sampleRate, config, voices + 1, &correctionDelegate, kSynapseAnalysisDepth, maxVoiceDelay);
     // Voice 0 is the lead; the others sing harmonies, whose notes a copy of the singer would not sing.
-    for (unsigned voice = 1; voice <= voices; ++voice)
+    for (unsigned voice = 1; voice <= voices; ++voice) {
         synapse->setVoiceCopiesWhileHeld(voice, false);
+        synapse->setVoiceReadsLate(voice, true);
+    }
+    synapse->setLateReading(RoundSamples(kHarmonyReadsLateSeconds * sampleRate));
     perVoiceSettings.resize(voices);
 
     voiceEnvelopeFollower.Configure(sampleRate, 1.0f, 1000.0f, 8000.0f);

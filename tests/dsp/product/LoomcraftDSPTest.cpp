@@ -861,9 +861,32 @@ TEST(VocalElementVoices, AHarmonyIsAVoiceFromTheFirstPeriodsOfEveryVowel)
     // A harmony voice cannot play the vowel's start through as the lead does: it is a third away from its
     // first period. Laid out from the period the tracker still holds, an earlier vowel's or a hiss's, its
     // grains garble that start until the tracker has taken the new one (8 to 12 % of the frames). A low
-    // voice's period is read from the newest one and a half of its periods, up to 16 ms, and the grains
-    // before it still break a frame.
-    expectEveryVowelAVoiceFromItsFirstPeriods("harmony", harmonyAlone, {0.06, 0.02});
+    // voice's period is read from the newest one and a half of its periods, up to 16 ms, and grains that
+    // read the singer as he is at the tracker's newest readings still broke up to 3.5 % of the frames.
+    expectEveryVowelAVoiceFromItsFirstPeriods("harmony", harmonyAlone, {0.02, 0.02});
+}
+
+TEST(VocalElementVoices, AHarmonyOfRecordedSpeechIsAVoiceFromTheFirstFramesOfEveryVoicedStretch)
+{
+    // Speech begins a voiced sound every few syllables, most often while the tracker still holds the period
+    // of the last one: it reads the new period a period or two in, and a harmony voice laid out before then
+    // from the held one broke the first frames of some of these 28 voiced stretches (2 of their 56 first
+    // frames, and 3 of all 382 voiced frames).
+    std::string announcements = "sox";
+    for (const char* channel : {"Front_Center", "Front_Left", "Front_Right", "Rear_Center", "Rear_Left", "Rear_Right",
+             "Side_Left", "Side_Right"})
+        announcements += std::string(" /usr/share/sounds/alsa/") + channel + ".wav";
+    const auto input = speech(announcements + " -t wav -", "stretches");
+    ASSERT_GT(input.size(), 96000u) << "sox and alsa-utils are needed";
+    VocalRig rig(48000.0f, kMono, false);
+    harmonyAlone(rig, 1);
+    const auto out = rig.run(input, 512);
+    const auto breakup = VoiceTests::voicedBreakup(input, out, 48000.0, 100.0);
+    std::printf("[ figures  ] %.1f %% of %zu first frames of voiced stretches broken, %.1f %% of all %zu\n",
+        100 * breakup.leadingShare, breakup.leadingFrames, 100 * breakup.share, breakup.voicedFrames);
+    EXPECT_GT(breakup.leadingFrames, 40u);
+    EXPECT_LE(breakup.leadingShare, 0.01);
+    EXPECT_LE(breakup.share, 0.005);
 }
 
 TEST(VocalElementVoices, AHarmonyASemitoneAwayIsNoCopyOfTheSingerWhileTheTrackerHolds)
@@ -873,9 +896,11 @@ TEST(VocalElementVoices, AHarmonyASemitoneAwayIsNoCopyOfTheSingerWhileTheTracker
     // is shifted by less than that whenever the correction leans the other way; played through, it sang the
     // singer's note, a copy of the voice, in the vowel's first frames (and in 7 % of the voiced frames of a
     // recorded speaker). Each 20 ms frame of the second vowel's first 120 ms is held against the input at
-    // every delay up to 15 ms.
+    // every delay up to 27 ms (a harmony reads the singer 12 ms behind the lead), where both frames carry
+    // at least a quarter of a vowel frame's energy: a frame that holds only the start of the first grain
+    // is a copy of the vowel's first samples, as every grain is of its source.
     constexpr double kRate = 48000;
-    constexpr std::size_t kFrame = 960, kHop = 240, kMostDelay = 720;
+    constexpr std::size_t kFrame = 960, kHop = 240, kMostDelay = 1296;
     for (const float interval : {11.0f, 13.0f})
         for (const TwoVowels& c : kTwoVowelsCases) {
             const std::vector<float> input = twoVowels(c, kRate);
@@ -884,6 +909,9 @@ TEST(VocalElementVoices, AHarmonyASemitoneAwayIsNoCopyOfTheSingerWhileTheTracker
             rig.set("Auto-Harmony Voice Chromatic 1 Interval", interval);
             const auto out = rig.run(input, 512);
             const auto from = std::size_t((0.5 + (c.fricative ? 0.12 : 0.15)) * kRate);
+            double vowelFrame = 0;
+            for (std::size_t i = 0; i < kFrame; ++i)
+                vowelFrame += double(input[from + kFrame + i]) * input[from + kFrame + i];
             int copies = 0;
             for (std::size_t at = from; at < from + std::size_t(0.12 * kRate); at += kHop) {
                 double best = 0;
@@ -895,7 +923,8 @@ TEST(VocalElementVoices, AHarmonyASemitoneAwayIsNoCopyOfTheSingerWhileTheTracker
                         xx += x * x;
                         yy += y * y;
                     }
-                    best = std::max(best, xy / std::sqrt(xx * yy + 1e-30));
+                    if (xx >= 0.25 * vowelFrame && yy >= 0.25 * vowelFrame)
+                        best = std::max(best, xy / std::sqrt(xx * yy + 1e-30));
                 }
                 copies += best > 0.98;
             }

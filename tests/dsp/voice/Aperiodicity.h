@@ -119,11 +119,14 @@ inline std::size_t outputLag(
 
 /// The share of the input's clearly voiced frames (aperiodicity below 0.1, and louder than a hundredth of its
 /// loudest frame) whose output frame is no longer periodic (aperiodicity above 0.25), and how many there were.
-/// Each input frame is read against the output at its lag, searched within two periods of `lowestHz`.
+/// Each input frame is read against the output at its lag, searched within two periods of `lowestHz`. Also
+/// the same share among the first two frames of each run of voiced frames, where a voice begins.
 struct VoicedBreakup {
     double share = 0;
     std::size_t voicedFrames = 0;
     std::size_t lag = 0;
+    double leadingShare = 0;
+    std::size_t leadingFrames = 0;
 };
 
 inline VoicedBreakup voicedBreakup(
@@ -134,16 +137,23 @@ inline VoicedBreakup voicedBreakup(
     const std::vector<float> aligned(output.begin() + long(std::min(result.lag, output.size())), output.end());
     const PeriodicityTrack in = periodicityTrack(input, rate), out = periodicityTrack(aligned, rate);
     const double loudest = in.rms.empty() ? 0.0 : *std::max_element(in.rms.begin(), in.rms.end());
-    std::size_t broken = 0;
+    std::size_t broken = 0, leadingBroken = 0, runLength = 0;
     for (std::size_t i = 0; i < in.aperiodicity.size(); ++i) {
-        if (in.aperiodicity[i] >= 0.1 || in.rms[i] <= 0.01 * loudest)
+        if (in.aperiodicity[i] >= 0.1 || in.rms[i] <= 0.01 * loudest) {
+            runLength = 0;
             continue;
+        }
         ++result.voicedFrames;
+        const bool leading = ++runLength <= 2;
+        result.leadingFrames += leading;
         // An input frame with no output left to read against counts as broken.
-        if (i >= out.aperiodicity.size() || out.aperiodicity[i] > 0.25)
+        if (i >= out.aperiodicity.size() || out.aperiodicity[i] > 0.25) {
             ++broken;
+            leadingBroken += leading;
+        }
     }
     result.share = result.voicedFrames ? double(broken) / double(result.voicedFrames) : 0.0;
+    result.leadingShare = result.leadingFrames ? double(leadingBroken) / double(result.leadingFrames) : 0.0;
     return result;
 }
 
