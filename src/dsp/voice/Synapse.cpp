@@ -454,8 +454,28 @@ void Synapse::sumGroups(unsigned groups, unsigned first) noexcept
             sum += x[g * r + k];
         x[g] = sum;
     }
-    prefilterHighPass_.ProcessInPlace(groups, x);
     unsigned end = first + r - 1 >= length ? first + r - 1 - length : first + r - 1;
+    IPP::IIRState_Double* prefilter = prefilterHighPass_.DoubleState();
+    if (prefilter != nullptr && prefilter->order == 2 && prefilter->sections <= 1) {
+        // The prefilter's biquad and the clipping in one loop, each sum as the filter's own pass in double
+        // gives it: the filter's wait on its last output and the clipping follower's on its last level
+        // then overlap, where pass after pass each group waited on both.
+        const double* t = prefilter->taps.data();
+        const double b0 = t[0], b1 = t[1], b2 = t[2], a1 = t[4], a2 = t[5];
+        double d0 = prefilter->delay[0], d1 = prefilter->delay[1];
+        for (unsigned g = 0; g < groups; ++g) {
+            const double in = static_cast<double>(x[g]);
+            const double y = b0 * in + d0;
+            d0 = b1 * in + d1 - a1 * y;
+            d1 = b2 * in - a2 * y;
+            decimated_[end / r] = clipped(static_cast<float>(y));
+            end = end + r >= length ? end + r - length : end + r;
+        }
+        prefilter->delay[0] = d0;
+        prefilter->delay[1] = d1;
+        return;
+    }
+    prefilterHighPass_.ProcessInPlace(groups, x);
     for (unsigned g = 0; g < groups; ++g) {
         decimated_[end / r] = clipped(x[g]);
         end = end + r >= length ? end + r - length : end + r;
