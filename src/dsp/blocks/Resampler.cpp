@@ -306,15 +306,18 @@ __attribute__((target("avx"))) void Resampler::readGroupsAvx(const float* const*
         __m256d runIndex = _mm256_setr_pd(0.0, 1.0, 2.0, 3.0);
         uint32_t k = 0;
         // From here a run at step 1 goes eight reads at a time where it can; eight that cannot go as groups.
+        // The reads of InterpolateEach never look.
         uint32_t unitFrom = Run && step == 1.0 ? 0 : count;
         for (; anyInside && k + kGroup <= count; k += kGroup) {
-            if (k == unitFrom) {
-                k = readUnitEights(buffers[0], length, position, k, count, groups_.firstWhole,
-                    static_cast<int32_t>(std::min<int64_t>(lastWhole, INT32_MAX)), out);
-                unitFrom = k + 2 * kGroup;
-                runIndex = _mm256_add_pd(_mm256_setr_pd(0.0, 1.0, 2.0, 3.0), _mm256_set1_pd(double(k)));
-                if (k + kGroup > count)
-                    break;
+            if constexpr (Run) {
+                if (k == unitFrom) {
+                    k = readUnitEights(buffers[0], length, position, k, count, groups_.firstWhole,
+                        static_cast<int32_t>(std::min<int64_t>(lastWhole, INT32_MAX)), out);
+                    unitFrom = k + 2 * kGroup;
+                    runIndex = _mm256_add_pd(_mm256_setr_pd(0.0, 1.0, 2.0, 3.0), _mm256_set1_pd(double(k)));
+                    if (k + kGroup > count)
+                        break;
+                }
             }
             __m256d p;
             if constexpr (Run) {
