@@ -4,12 +4,17 @@
 #include "platform/Desktop.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace Adapter {
 
@@ -21,6 +26,8 @@ namespace {
 // below one of the two roots. A file whose contents still have the recorded hash is the factory's own copy,
 // which a newer build may replace; any other is the user's.
 constexpr const char* kRecordName = ".factory-content";
+// Held while one installer works on the user's folders, beside the record.
+constexpr const char* kLockName = ".factory-content.lock";
 constexpr const char* kContentRoot = "content/";
 constexpr const char* kDocumentsRoot = "documents/";
 // Recorded for a file that is the user's, or that the user removed: no contents hash to it.
@@ -74,6 +81,34 @@ void writeRecord(const fs::path& path, const Record& record)
     if (error)
         fs::remove(partial, error);
 }
+
+/// Keeps other installers out of the user's folders while it is held. Two instances started at once in a
+/// fresh home would otherwise copy into the same hidden folders, each removing what the other had begun, and
+/// one would start without its content. The second waits, then finds the content in place. The file stays
+/// (removing it would let a third installer lock a file of another name); the system frees the lock should
+/// the process end while holding it. Where the file cannot be made, the install goes on unlocked and says
+/// what it could not copy as before.
+class InstallLock {
+public:
+    explicit InstallLock(const fs::path& folder)
+    {
+        std::error_code error;
+        fs::create_directories(folder, error);
+        descriptor_ = ::open((folder / kLockName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (descriptor_ >= 0)
+            while (::flock(descriptor_, LOCK_EX) != 0 && errno == EINTR) { }
+    }
+    ~InstallLock()
+    {
+        if (descriptor_ >= 0)
+            ::close(descriptor_);
+    }
+    InstallLock(const InstallLock&) = delete;
+    InstallLock& operator=(const InstallLock&) = delete;
+
+private:
+    int descriptor_ = -1;
+};
 
 /// "a", "a and b", "a, b and c".
 std::string spokenList(const std::vector<std::string>& items)
@@ -249,6 +284,7 @@ std::vector<std::string> ContentInstaller::InstallMissing(const std::string& fac
         return copied;
     }
 
+    const InstallLock lock(userFolder);
     // "<documents>/Halvorn/Tessaly/" is the parent of the preset folder.
     const fs::path documents = fs::path(presetFolder).parent_path().parent_path();
     const fs::path recordPath = fs::path(userFolder) / kRecordName;

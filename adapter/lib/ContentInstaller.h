@@ -15,7 +15,8 @@ namespace Adapter {
 /// folder that the preset browser lists, "<documents>/Halvorn/Tessaly/Global Presets/". The factory "Help"
 /// folder holds documents too: each of its files that the user lacks is copied on its own into
 /// "<documents>/Halvorn/Tessaly/", where the user finds the guide, and into the content folder, where the
-/// editor's Help button opens it. Main thread only.
+/// editor's Help button opens it. Main thread only; installers in other processes (or threads) may work on the
+/// same folders at once, one after the other by a lock beside the record (".factory-content.lock").
 class ContentInstaller {
 public:
     /// The name of the factory folder that holds the presets.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 using Adapter::ContentInstaller;
 namespace fs = std::filesystem;
@@ -153,4 +154,55 @@ TEST(ContentInstaller, ReplacesOnlyTheFactorysOwnOlderCopiesWithANewerBuildsAndL
     EXPECT_TRUE(ContentInstaller::InstallForUser(factory).empty()) << "up to date, a run copies nothing";
     for (const auto& entry : fs::recursive_directory_iterator(user))
         EXPECT_EQ(entry.path().string().find(".partial"), std::string::npos) << entry.path();
+}
+
+TEST(ContentInstaller, TwoInstallersStartingTogetherBothGiveTheWholeFactoryContent)
+{
+    // Two instances starting at once in a fresh home (a host scanning its plug-ins) install together; each must
+    // say it succeeded and leave every file whole. Files large enough that the copies overlap, and several
+    // rounds, each into a fresh home, because the overlap is a matter of timing.
+    TestSupport::TestHome home;
+    const std::string factory = home.root() + "build/Tessaly/Content/";
+    const std::vector<std::string> files = {"Help/Tessaly Help.pdf", "Impulses/Convolve/Hall.wav",
+        "Impulses/Talkbox/Tube.wav", "Patches/Vocoder/Lead.patch", "Patches/Talkbox/Growl.patch", "Presets/Harmony.xml",
+        "Wavetables/Saw.wavetable", "Wavetables/Sine.wavetable"};
+    for (std::size_t i = 0; i < files.size(); ++i)
+        TestSupport::writeFile(factory + files[i], std::string(256 * 1024, char('a' + i)) + files[i]);
+    constexpr int kRounds = 12;
+    for (int round = 0; round < kRounds; ++round) {
+        const std::string user = home.root() + "round" + std::to_string(round) + "/content/";
+        const std::string documents = home.root() + "round" + std::to_string(round) + "/documents/";
+        const std::string presets = documents + "Halvorn/Tessaly/Global Presets/";
+        std::string said[2];
+        std::thread installers[2];
+        for (int i = 0; i < 2; ++i)
+            installers[i] = std::thread([&, i] {
+                try {
+                    ContentInstaller::InstallMissing(factory, user, presets, &said[i]);
+                } catch (const std::exception& error) {
+                    said[i] = error.what();
+                }
+            });
+        for (std::thread& installer : installers)
+            installer.join();
+        EXPECT_EQ(said[0], "") << "round " << round;
+        EXPECT_EQ(said[1], "") << "round " << round;
+        for (const std::string& file : files) {
+            const std::string name = fs::path(file).filename().string();
+            const std::string first = file.substr(0, file.find('/'));
+            const std::string rest = file.substr(first.size() + 1);
+            std::vector<std::string> targets = {user + file};
+            if (first == "Presets")
+                targets = {presets + rest};
+            if (first == "Help")
+                targets = {user + name, documents + "Halvorn/Tessaly/" + name};
+            for (const std::string& target : targets)
+                EXPECT_EQ(TestSupport::readFile(target), TestSupport::readFile(factory + file))
+                    << target << " in round " << round;
+        }
+        for (const auto& entry : fs::recursive_directory_iterator(home.root() + "round" + std::to_string(round)))
+            EXPECT_EQ(entry.path().string().find(".partial"), std::string::npos) << entry.path();
+        if (HasFailure())
+            break;
+    }
 }
