@@ -1443,6 +1443,8 @@ TEST(VocalElementModes, VoiceResonanceOnANoiseCarrierMovesUpAnOctaveWithTheShift
 // A word's quiet end, a stop's closure or the pause before the next word is only heard as such when it
 // stays as far under the vowels as the voice put it. In both latency modes a vowel, then the same vowel
 // 24 dB under it, through the talkbox from a held note: the second comes out as far under the first.
+// Its loudness holds too: the vowel stays at least 3 dB under the voice, with its peaks under the voice's,
+// and switching the latency mode moves it by at most 3 dB.
 TEST(VocalElementModes, TheTalkboxKeepsHowFarAQuietPartOfTheVoiceFallsUnderALoudOne)
 {
     constexpr double kRate = 44100.0;
@@ -1462,6 +1464,14 @@ TEST(VocalElementModes, TheTalkboxKeepsHowFarAQuietPartOfTheVoiceFallsUnderALoud
         return 10 * std::log10(s / double(kPart - 2 * margin) + 1e-30);
     };
     const double voiceDb = level(voice, 0);
+    const auto peak = [](const std::vector<float>& x, std::size_t from) {
+        float p = 0;
+        for (std::size_t i = from; i < from + kPart; ++i)
+            p = std::max(p, std::abs(x[i]));
+        return 20 * std::log10(double(p) + 1e-30);
+    };
+    const double voicePeakDb = peak(voice, 0);
+    double vowelDb[2] = {};
     for (const float latencyMode : {0.0f, 1.0f}) {
         VocalRig rig(44100.0f, kMono);
         rig.run(std::vector<float>(64, 0.0f), 64);
@@ -1472,10 +1482,16 @@ TEST(VocalElementModes, TheTalkboxKeepsHowFarAQuietPartOfTheVoiceFallsUnderALoud
         const auto out = rig.run(voice, 512);
         const std::size_t latency = rig.element->GetImpl().talkbox->LatencyForMode(unsigned(latencyMode));
         const double loudDb = level(out, latency), quietDb = level(out, latency + kPart);
-        std::printf("[ figures  ] latency mode %.0f: vowel %.1f dB (voice %.1f), the quiet one %.1f dB under it\n",
-            double(latencyMode), loudDb, voiceDb, loudDb - quietDb);
+        const double peakDb = peak(out, latency);
+        std::printf("[ figures  ] latency mode %.0f: vowel %.1f dB (voice %.1f), peak %.1f dB (voice %.1f), the quiet "
+                    "one %.1f dB under it\n",
+            double(latencyMode), loudDb, voiceDb, peakDb, voicePeakDb, loudDb - quietDb);
         EXPECT_NEAR(loudDb - quietDb, kFallDb, 3.0) << "latency mode " << latencyMode;
+        EXPECT_LT(loudDb, voiceDb - 3.0) << "latency mode " << latencyMode;
+        EXPECT_LT(peakDb, voicePeakDb) << "latency mode " << latencyMode;
+        vowelDb[latencyMode == 1.0f ? 1 : 0] = loudDb;
     }
+    EXPECT_NEAR(vowelDb[0], vowelDb[1], 3.0);
 }
 
 TEST(VocalElementModes, ASideChainCarrierSilencesTheHarmonyButAnEmptyBusIsNoSideChain)

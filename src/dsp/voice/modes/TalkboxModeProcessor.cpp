@@ -29,6 +29,12 @@ constexpr uint32_t kMostRestRingFrames = 1u << 14;
 // Far below the largest float: the convolved clipped signal cannot overflow.
 constexpr double kMostImpulseSum = 1e30;
 constexpr uint32_t kBitsPerWord = 64;
+// The talkbox's level in each latency mode (normal, minimal), a fixed gain: -8 dB and -5 dB. Its output
+// once went through the mode bus's compressor (2.2 to 1 above -40 dB, +11 dB make-up), whose curve, on a
+// voice at -20 dBFS RMS, took the normal mode's speech down by 7.5 to 8.5 dB and the minimal mode's by about
+// 5 dB. The talkbox now passes the compressor by, so that a word's quiet parts stay as far under its vowels
+// as the voice put them, and these gains keep it as loud as it was there.
+constexpr float kOutputTrim[2] = {0.39810717f, 0.56234133f};
 
 /// The quadratic soft clipper: slope 2 at zero, flat from +-1 on.
 inline float softClip(float d) noexcept
@@ -448,12 +454,8 @@ void TalkboxModeProcessor::Process(const MultichannelBufferView<float>& modeBus,
         speaker_->Process(*source, w, scratch);
         if (!soloCarrier) {
             dct_.process(w, carrier_.OneChannelView(analysis, std::min(analysisFrames, frames)), wRead, &scratch);
-            // The carriers' spectra grow with the transform, and the gain the level match asks for falls with
-            // them: under the normal mode's transform it lies below the floor in nearly every frame of speech,
-            // and the floor holds the talkbox that many times above the voice. The ratio of the transforms'
-            // sizes takes it back to about where the match itself would put it.
-            const float trim = float(dct_.latencySamples(shiftFor(1))) / float(dct_.getFFTSize());
-            for (uint32_t c = 0; c < channels && trim != 1.0f; ++c)
+            const float trim = kOutputTrim[appliedLatencyMode_ == 1 ? 1 : 0];
+            for (uint32_t c = 0; c < channels; ++c)
                 IPP::ScaleInPlace(frames, work.Channel(c), trim);
         }
         latencyFader_->Process(frames, work.Channels());
