@@ -55,9 +55,13 @@ constexpr float kHarmonyReadsLateSeconds = 0.012f;
 /// A harmony voice trails the singer by about a period, and at the start of a sound by up to two, while
 /// its grains come in. Matched against the singer of the same moment, the harmony's level lags his at
 /// every onset, and the matcher lifts it until the two meet: the start of every word came out several dB
-/// above the singer's peak. The matcher hears the singer this much later, and as late again as the harmony
-/// reads him.
-constexpr float kHarmonyLevelDelaySeconds = 0.01f + kHarmonyReadsLateSeconds;
+/// above the singer's peak. The matcher hears the singer as late as a low voice's onsets come, two of its
+/// periods (20 ms), and as late again as the harmony reads him. Heard only 10 ms late, a word after a
+/// pause reached the matcher before the harmony's own onset, and the gain it had risen to by then lifted
+/// that onset: up to 6.5 dB on a recorded low voice, 3 dB above his peak. Heard later than the harmony
+/// comes, the matcher holds the harmony's onsets a little low instead and lifts its tails as they fall:
+/// recorded speech comes out about half a dB lower overall.
+constexpr float kHarmonyLevelDelaySeconds = 0.02f + kHarmonyReadsLateSeconds;
 
 unsigned RoundSamples(double samples) { return static_cast<unsigned>(std::lround(samples)); }
 

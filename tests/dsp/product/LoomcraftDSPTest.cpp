@@ -964,6 +964,51 @@ TEST(VocalElementVoices, AHarmonyOfRecordedSpeechPeaksNoHigherThanTheSpeaker)
     }
 }
 
+TEST(VocalElementVoices, AHarmonyOfAPlosiveAfterAPausePeaksNoHigherThanTheSinger)
+{
+    // "pa" after a pause: a burst a few milliseconds long lifts the singer's level in a moment, and a level
+    // matcher that hears it before the harmony's own burst has come lifts the harmony just as that burst
+    // arrives. A harmony voice comes in up to two periods after the singer at the start of a sound, a low
+    // voice's grains the latest: heard only 10 ms later than the harmony reads him, each burst came out up
+    // to 3.3 dB above the singer's peak.
+    constexpr double kRate = 48000;
+    for (const auto& [range, hz] : {std::pair{0u, 110.0}, std::pair{0u, 85.0}, std::pair{1u, 140.0}}) {
+        std::vector<float> input(std::size_t(0.2 * kRate), 0.0f);
+        for (unsigned syllable = 0; syllable < 4; ++syllable) {
+            std::vector<float> burst = noise(std::size_t(0.008 * kRate), 5 + syllable);
+            for (std::size_t i = burst.size() - 1; i > 0; --i)
+                burst[i] = (burst[i] - burst[i - 1]) * float(std::exp(-3.0 * double(i) / double(burst.size())));
+            burst[0] = 0;
+            const float burstPeak = std::abs(*std::max_element(
+                burst.begin(), burst.end(), [](float a, float b) { return std::abs(a) < std::abs(b); }));
+            for (auto& v : burst)
+                v *= 0.4f / burstPeak;
+            input.insert(input.end(), std::size_t(0.3 * kRate), 0.0f);
+            input.insert(input.end(), burst.begin(), burst.end());
+            input.insert(input.end(), std::size_t(0.03 * kRate), 0.0f);
+            std::vector<float> a = vowel(hz, kRate, std::size_t(0.3 * kRate));
+            for (auto& v : a)
+                v *= 0.75f;
+            input.insert(input.end(), a.begin(), a.end());
+        }
+        input.insert(input.end(), std::size_t(0.2 * kRate), 0.0f);
+        VocalRig rig(float(kRate), kMono, false);
+        harmonyAlone(rig, range);
+        const auto out = rig.run(input, 512);
+        float inPeak = 0, outPeak = 0;
+        std::size_t at = 0;
+        for (const float v : input)
+            inPeak = std::max(inPeak, std::abs(v));
+        for (std::size_t i = 0; i < out.size(); ++i)
+            if (std::abs(out[i]) > outPeak)
+                outPeak = std::abs(out[at = i]);
+        const double overDb = 20 * std::log10(double(outPeak) / inPeak);
+        std::printf("[ figures  ] plosives at %.0f Hz, range %u: harmony peaks %+.1f dB against the singer's\n", hz,
+            range, overDb);
+        EXPECT_LE(overDb, 1.0) << "range " << range << ", at " << double(at) / kRate << " s";
+    }
+}
+
 TEST(VocalElementVoices, HarmonyVoiceSingsAThirdAboveInTheScale)
 {
     for (auto [sungHz, wantedHz] : {std::pair{261.63, 329.63}, {329.63, 392.0}}) {
