@@ -62,6 +62,7 @@ void SynthNoteVoice::NoteOn(unsigned note, unsigned sampleOffset) noexcept
             glide.currentHz = hz;
     }
     jumpNext_ = false;
+    glidesSettled_ = false;
     note_ = note;
     gate_ = true;
     // A new note outlives any fade or release still pending from the one before: otherwise a note
@@ -173,6 +174,7 @@ void SynthNoteVoice::Render(unsigned count)
     scratch_->restFrom = ~0u;
     restIntact_ = 0;
     restHeld_ = false;
+    glidesSettled_ = false;
     const bool arrived = renderFrequency(offset, count);
     if (count > 0)
         scratch_->frequencyHeld = scratch_->frequencyHeld && offset == 0 && arrived;
@@ -192,15 +194,20 @@ void SynthNoteVoice::Pass(unsigned count)
     scratch_->writeOffset += count;
     // Every slice of `Render` clears the glides' jump flags, at rest or not. At rest (atRest, in one pass
     // with the flags: an idle voice is passed in every block) a slice moves nothing else.
+    const bool idle = state_ == State::Idle && !noteOnPending_ && fadeState_ == Fade::None;
+    if (idle && glidesSettled_)
+        return;
     bool arrived = true;
     for (Glide& glide : glides_) {
         glide.jump = false;
         arrived = arrived && glide.currentHz == glide.targetHz;
     }
-    if (state_ == State::Idle && !noteOnPending_ && fadeState_ == Fade::None && (restHeld_ || arrived))
+    glidesSettled_ = arrived;
+    if (idle && (restHeld_ || arrived))
         return;
     // The held values are worked out again once the voice rests; the voice's own memory is not touched,
     // so what it says of that memory stands.
+    glidesSettled_ = false;
     restHeld_ = false;
     for (Glide& glide : glides_) {
         for (unsigned j = 0; j < count && glide.currentHz != glide.targetHz; ++j)
@@ -443,6 +450,7 @@ void SynthNoteVoice::Reset() noexcept
 {
     jumpNext_ = true;
     restHeld_ = false;
+    glidesSettled_ = false;
     for (Glide& glide : glides_) {
         glide.currentHz = glide.targetHz;
         glide.jump = true;

@@ -270,6 +270,9 @@ private:
     /// `restHz_` is every slot's arrived glide times the bend, and no glide is flagged to jump: until a
     /// note, a bend, a slice not at rest or a reset, a slice at rest has nothing to work out.
     bool restHeld_ = false;
+    /// Every glide has arrived and none is flagged to jump, as a pass at rest last found them: until a note,
+    /// a slice not at rest or a reset, the next pass at rest need not look at them again.
+    bool glidesSettled_ = false;
     /// How many frames of the voice's own memory, from its first, hold `restHz_` and a silent envelope in
     /// every slot. Only the voice writes that memory (its readers take the views as they are), and any
     /// slice not at rest or a new held value sets this back to 0.
