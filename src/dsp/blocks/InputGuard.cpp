@@ -1,25 +1,22 @@
 #include "dsp/blocks/InputGuard.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "base/TargetClones.h"
 
 namespace DSP::InputGuard {
 
-void Silence(std::uint32_t frames, const float* input, float* output) noexcept
+TESSALY_AVX2_CLONES void Silence(std::uint32_t frames, const float* input, float* output) noexcept
 {
-    std::uint32_t i = 0;
-#if defined(__SSE2__)
-    // Four at a time: the two comparisons give a mask of all ones where a sample is playable and none
+    using Lanes = float __attribute__((vector_size(32)));
+    using LooseLanes = float __attribute__((vector_size(32), aligned(4)));
+    // Eight at a time: the two comparisons give a mask of all ones where a sample is playable and none
     // where it is not (a NaN fails both), and the mask keeps the sample or leaves +0, as the loop below.
-    const __m128 lowest = _mm_set1_ps(-kLoudestSample);
-    const __m128 loudest = _mm_set1_ps(kLoudestSample);
-    for (; i + 4 <= frames; i += 4) {
-        const __m128 x = _mm_loadu_ps(input + i);
-        const __m128 playable = _mm_and_ps(_mm_cmpge_ps(x, lowest), _mm_cmple_ps(x, loudest));
-        _mm_storeu_ps(output + i, _mm_and_ps(playable, x));
+    // Every block of every input channel passes here, so the AVX2 copy's wider step pays.
+    const Lanes lowest = Lanes{} - kLoudestSample, loudest = Lanes{} + kLoudestSample;
+    std::uint32_t i = 0;
+    for (; i + 8 <= frames; i += 8) {
+        const Lanes x = *reinterpret_cast<const LooseLanes*>(input + i);
+        *reinterpret_cast<LooseLanes*>(output + i) = (x >= lowest) & (x <= loudest) ? x : Lanes{};
     }
-#endif
     for (; i < frames; ++i)
         output[i] = IsPlayable(input[i]) ? input[i] : 0.0f;
 }
