@@ -1,5 +1,6 @@
 #include "dsp/blocks/HoldReleaseFollower.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -26,6 +27,28 @@ namespace {
 #endif
     for (; i < count && !(buffer[i] > highest) && !(buffer[i] < lowest); ++i)
         buffer[i] = rest;
+    return i;
+}
+
+/// Writes `held` over buffer[i ..] up to the first new extreme, a sample above both `rise` and `riseHeld` or
+/// below both `fall` and `fallHeld`, or up to `end`; returns its index, or end.
+[[gnu::always_inline]] inline uint32_t holdUntilExtreme(float* buffer, uint32_t i, uint32_t end, float held, float rise,
+    float riseHeld, float fall, float fallHeld) noexcept
+{
+#if defined(__SSE2__)
+    const __m128 heldLanes = _mm_set1_ps(held), r = _mm_set1_ps(rise), rh = _mm_set1_ps(riseHeld);
+    const __m128 f = _mm_set1_ps(fall), fh = _mm_set1_ps(fallHeld);
+    for (; i + 4 <= end; i += 4) {
+        const __m128 x = _mm_loadu_ps(buffer + i);
+        const __m128 rises = _mm_and_ps(_mm_cmpgt_ps(x, r), _mm_cmpgt_ps(x, rh));
+        const __m128 falls = _mm_and_ps(_mm_cmplt_ps(x, f), _mm_cmplt_ps(x, fh));
+        if (_mm_movemask_ps(_mm_or_ps(rises, falls)) != 0)
+            break;
+        _mm_storeu_ps(buffer + i, heldLanes);
+    }
+#endif
+    for (; i < end && !(buffer[i] > rise && buffer[i] > riseHeld) && !(buffer[i] < fall && buffer[i] < fallHeld); ++i)
+        buffer[i] = held;
     return i;
 }
 
@@ -77,6 +100,16 @@ void HoldReleaseFollower::Process(uint32_t count, float* buffer) noexcept
     for (uint32_t i = start; i < count; ++i) {
         if (restSnaps && current == rest) {
             i = restUntilExtreme(buffer, i, count, rest, highest, lowest);
+            if (i == count)
+                break;
+        }
+        if (hold != 0 && hold < holdSamples) {
+            // A held peak, most of a meter's time with a hold of a few hundred milliseconds: the samples
+            // that only count the hold on are searched for the next new extreme and take the peak.
+            const uint32_t end = i + std::min(holdSamples - hold, count - i);
+            const uint32_t at = holdUntilExtreme(buffer, i, end, current, highest, current, lowest, current);
+            hold += at - i;
+            i = at;
             if (i == count)
                 break;
         }

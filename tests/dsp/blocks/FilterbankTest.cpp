@@ -294,8 +294,10 @@ TEST(HoldReleaseFollower, RestsAndResumesAsItsDefinitionSaysInCallsOfAnySize)
         bool ignoreFalls, ignoreRises;
         float rest;
     };
+    // The long holds outlast several of the signal's extremes, which end them early.
     for (auto c : {Case{5, false, false, 0.0f}, Case{5, true, false, 0.0f}, Case{0, false, true, 0.0f},
-             Case{3, false, false, 1.0f}, Case{3, true, false, 1.0f}}) {
+             Case{3, false, false, 1.0f}, Case{3, true, false, 1.0f}, Case{70, false, false, 0.0f},
+             Case{70, true, false, 0.0f}, Case{45, false, false, 1.0f}, Case{130, false, true, 1.0f}}) {
         constexpr float kRate = 1000.0f, kThreshold = 0.001f;
         const float coefficient = float(1.0 - std::exp(-1.0 / (0.02 * kRate))); // a release of 20 ms
         auto signal = x;
