@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 #include <random>
 #include <vector>
@@ -204,6 +206,50 @@ TEST(EnvelopeFollower, AttacksHoldsAndReleases)
     std::vector<float> y = {1.0f, 0.0f};
     follower.Process(2, y.data());
     EXPECT_FLOAT_EQ(y[1], 1.0f - r) << "without hold the release starts at once";
+}
+
+// Holds long and short, peaks that rise within a hold and signed zeros, in calls of every size, against
+// the follower worked sample by sample from its definition.
+TEST(EnvelopeFollower, HoldsAndRisesAsItsDefinitionSaysInCallsOfAnySize)
+{
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> spread(-1.0f, 1.0f);
+    std::vector<float> x(300);
+    for (size_t i = 0; i < x.size(); ++i)
+        x[i] = spread(random) * (i < 150 ? float(i) / 150.0f : 0.2f);
+    x[20] = -0.0f;
+    x[21] = 0.0f;
+    constexpr float kRate = 1000.0f;
+    for (float holdMs : {0.0f, 3.0f, 17.0f, 120.0f}) {
+        const float attack = DSP::TimeConstantCoefficientMs(2.0f, kRate);
+        const float release = DSP::TimeConstantCoefficientMs(30.0f, kRate);
+        const auto hold = uint32_t(std::lround(holdMs));
+        std::vector<float> expected(x.size());
+        float value = 0.0f;
+        uint32_t counter = hold;
+        for (size_t i = 0; i < x.size(); ++i) {
+            const float d = std::fabs(x[i]) - value;
+            if (d > 0.0f) {
+                value += d * attack;
+                counter = hold;
+            } else if (counter != 0) {
+                --counter;
+            } else {
+                value += d * release;
+            }
+            expected[i] = value;
+        }
+        for (uint32_t chunk : {1u, 3u, 4u, 9u, 64u, 300u}) {
+            auto out = x;
+            DSP::EnvelopeFollower follower;
+            follower.Configure(kRate, 2.0f, 30.0f, holdMs);
+            for (uint32_t done = 0; done < out.size(); done += chunk)
+                follower.Process(std::min(chunk, uint32_t(out.size()) - done), out.data() + done);
+            EXPECT_EQ(0, std::memcmp(out.data(), expected.data(), out.size() * sizeof(float)))
+                << "hold " << holdMs << " ms, calls of " << chunk;
+            EXPECT_EQ(follower.GetValue(), expected.back());
+        }
+    }
 }
 
 TEST(KaiserWindow, NormalisesByMeanOrRmsAndMatchesTheBesselRatio)
