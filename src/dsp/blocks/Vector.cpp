@@ -210,7 +210,8 @@ void AddScalarInPlace(uint32_t n, float* x, float c) noexcept
         x[i] += c;
 }
 
-void AddInPlace(uint32_t n, const float* src, float* srcDst) noexcept
+// The transform adds every element's output to its bus through this, a few times a block.
+TESSALY_AVX2_CLONES void AddInPlace(uint32_t n, const float* src, float* srcDst) noexcept
 {
     for (uint32_t i = 0; i < n; ++i)
         srcDst[i] = src[i] + srcDst[i];
@@ -335,11 +336,17 @@ void SumChannelsScaled(
     }
 }
 
-void AddBothTo(uint32_t n, const float* a, const float* b, const float* src, float* dst) noexcept
+TESSALY_AVX2_CLONES void AddBothTo(uint32_t n, const float* a, const float* b, const float* src, float* dst) noexcept
 {
+    // Eight at a time, each sum in the order of the loop below.
+    using Lanes = float __attribute__((vector_size(32)));
+    using LooseLanes = float __attribute__((vector_size(32), aligned(4)));
     uint32_t i = 0;
-    for (; i + 4 <= n; i += 4)
-        _mm_storeu_ps(dst + i, _mm_add_ps(_mm_loadu_ps(b + i), _mm_add_ps(_mm_loadu_ps(a + i), _mm_loadu_ps(src + i))));
+    for (; i + 8 <= n; i += 8) {
+        const Lanes x = *reinterpret_cast<const LooseLanes*>(a + i), y = *reinterpret_cast<const LooseLanes*>(b + i);
+        const Lanes z = *reinterpret_cast<const LooseLanes*>(src + i);
+        *reinterpret_cast<LooseLanes*>(dst + i) = y + (x + z);
+    }
     for (; i < n; ++i)
         dst[i] = b[i] + (a[i] + src[i]);
 }
@@ -713,17 +720,18 @@ void Set8(uint32_t n, void* dst, int value) noexcept
 
 void FillInt(uint32_t n, int32_t* dst, int32_t value) noexcept { fillOrClear(n, dst, value); }
 
-void FillFloat(uint32_t n, float* dst, float value) noexcept
+TESSALY_AVX2_CLONES void FillFloat(uint32_t n, float* dst, float value) noexcept
 {
     if (value == 0.0f) {
         fillOrClear(n, dst, value);
         return;
     }
-    // Four at a time: a block's worth of one value is a common fill.
-    const __m128 lanes = _mm_set1_ps(value);
+    // Eight at a time: a block's worth of one value is a common fill.
+    using LooseLanes = float __attribute__((vector_size(32), aligned(4)));
+    const LooseLanes lanes = LooseLanes{} + value;
     uint32_t i = 0;
-    for (; i + 4 <= n; i += 4)
-        _mm_storeu_ps(dst + i, lanes);
+    for (; i + 8 <= n; i += 8)
+        *reinterpret_cast<LooseLanes*>(dst + i) = lanes;
     for (; i < n; ++i)
         dst[i] = value;
 }
