@@ -18,6 +18,16 @@ namespace {
 {
 #if defined(__SSE2__)
     const __m128 restLanes = _mm_set1_ps(rest), high = _mm_set1_ps(highest), low = _mm_set1_ps(lowest);
+    // Eight at a time while nothing stops the rest (a meter's trace rests for most of its blocks), then four.
+    for (; i + 8 <= count; i += 8) {
+        const __m128 x0 = _mm_loadu_ps(buffer + i), x1 = _mm_loadu_ps(buffer + i + 4);
+        const __m128 out0 = _mm_or_ps(_mm_cmpgt_ps(x0, high), _mm_cmplt_ps(x0, low));
+        const __m128 out1 = _mm_or_ps(_mm_cmpgt_ps(x1, high), _mm_cmplt_ps(x1, low));
+        if (_mm_movemask_ps(_mm_or_ps(out0, out1)) != 0)
+            break;
+        _mm_storeu_ps(buffer + i, restLanes);
+        _mm_storeu_ps(buffer + i + 4, restLanes);
+    }
     for (; i + 4 <= count; i += 4) {
         const __m128 x = _mm_loadu_ps(buffer + i);
         if (_mm_movemask_ps(_mm_or_ps(_mm_cmpgt_ps(x, high), _mm_cmplt_ps(x, low))) != 0)
