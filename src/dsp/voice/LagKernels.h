@@ -4,6 +4,16 @@
 
 namespace DSP::Synapse::LagKernels {
 
+/// std::lround of a finite x within int's range, as an int, worked inline: a reading's lags and lengths are
+/// rounded a few times a hop, and the library's call cost more than the rest of the rounding.
+inline int nearestWhole(float x) noexcept
+{
+    // Toward zero first; the part left over is exact, and a half of it or more goes away from zero.
+    const int whole = int(x);
+    const float rest = x - float(whole);
+    return rest >= 0.5f ? whole + 1 : rest <= -0.5f ? whole - 1 : whole;
+}
+
 // The pitch tracker's passes over its lags, eight lags at a time. Each gives, to the bit, what the plain
 // loop in its comment gives: every lane rounds the same operations in the same order, so the tracker's
 // choices do not depend on the vector width. Any thread; nothing allocates.

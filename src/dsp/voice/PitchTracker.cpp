@@ -521,7 +521,7 @@ float PitchTracker::currentLag(const float* ring, uint32_t ringLength, uint32_t 
     const float* newest = y + highest + 1;
     // The newest n samples against the n that many samples earlier, normalised, climbing from the last
     // reading (or the long frame's lag) to the best lag nearby: each step reads the lags either side.
-    int tau = std::clamp(int(std::lround(near ? current_ : lag)), lowest + 1, highest - 1);
+    int tau = std::clamp(LagKernels::nearestWhole(near ? current_ : lag), lowest + 1, highest - 1);
     // A step carries three of the five sums over to the next lag (the newest stretch's energy, and the
     // products with the two stretches that both lags meet); only the two beyond are summed again.
     float sums[5];

@@ -568,8 +568,8 @@ float Synapse::fullRateLag(float lag, unsigned newest) noexcept
         return refinedLag_;
     const unsigned length = ringLength();
     // Whole periods, so that where the stretch starts in the waveform's cycle moves the match's peak little.
-    const int n = int(std::lround(std::ceil(kFullRateComparedSeconds * rate_ / lag) * lag));
-    int tau = int(std::lround(lag));
+    const int n = LagKernels::nearestWhole(std::ceil(kFullRateComparedSeconds * rate_ / lag) * lag);
+    int tau = LagKernels::nearestWhole(lag);
     const int reach = tau + kFullRateMostSteps + 1;
     const unsigned span = unsigned(n + reach);
     if (span > fullRateStretch_.size() || span > length)

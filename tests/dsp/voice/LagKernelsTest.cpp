@@ -108,6 +108,15 @@ TEST(LagKernels, EachPassGivesThePlainLoopsBitsAtEveryLengthAndStart)
     }
 }
 
+// Halves either side of zero, the float just below a half, and values where the floats' spacing is a half and
+// a whole, against the library's rounding.
+TEST(LagKernels, NearestWholeRoundsAsTheLibraryDoes)
+{
+    for (float x : {0.0f, -0.0f, 0.5f, -0.5f, 1.5f, 2.5f, -2.5f, 0.49999997f, -0.49999997f, 127.49f, 127.5f, 3.7f,
+             -3.2f, 4194303.5f, 8388607.5f, 8388608.0f, 16777217.0f, 2.0e9f, -2.0e9f})
+        EXPECT_EQ(LagKernels::nearestWhole(x), int(std::lround(x))) << x;
+}
+
 // Raising and lowering the continuity around a candidate, against the plain loop: centres between lags and
 // on them (where the offsets meet zero from both sides), ranges of whole lanes and with a remainder.
 TEST(LagKernels, ShapingTheContinuityGivesThePlainLoopsBits)
