@@ -11,7 +11,15 @@ namespace DSP::Synapse {
 namespace {
 
 // The peak between samples is looked for at this many steps a sample, a sample either side of the best one.
+// Where a settled voice's mark is read on the waveform's own peak and that lies at the edge, the read climbs
+// on by up to kMarkClimbSteps steps. The best sample is picked on the weighted magnitude, and on a bright
+// voice's broad peak (an open vowel, whose formants ring over it) the waveform's own peak lay a sample or more
+// from it in one period of three or four: the read stopped at the edge, on a whole sample, the mark moved by
+// a few tenths of a sample from its neighbours, and the grains cut there left sidebands at a fifth and an
+// eighth of the pitch, 18 to 30 dB above a peer corrector's level between the harmonics. The climb reads no
+// further than the two samples that the wait for the reader's reach keeps to spare.
 constexpr int kMarkStepsPerSample = 4;
+constexpr int kMarkClimbSteps = 3;
 constexpr float kNoLogWeight = -1e30f;
 constexpr float kGrainLeadPeriods = 0.4f;
 constexpr float kOverlapShare = 0.7f;
@@ -55,7 +63,7 @@ constexpr float kMarkReaderBandShare = 2.0f;
 // falls between samples; a mark placed by the Gaussian's pull alone, on a peak too flat to hold it, follows
 // the tracker's error instead and creeps along the waveform over a held note. Either way the grains cut at
 // the marks differ from period to period, and noise grows between the harmonics. Where the peak is not found
-// within a sample of the best one (the mark still climbs to it), or lies more than kMarkFollowReach of a
+// within the reach of the best one (the mark still climbs to it), or lies more than kMarkFollowReach of a
 // period from where it is expected (a new voice, or a step of the pitch), the mark is the peak itself.
 constexpr double kMarkFollowShare = 0.05;
 constexpr double kMarkLearnShare = 0.01;
@@ -102,8 +110,8 @@ float GranuleMarker::logWeightedBetween(
     return m >= kMarkWeightCutoff ? kNoLogWeight : std::log(magnitude) - m;
 }
 
-double GranuleMarker::peakNear(
-    const float* ring, uint32_t length, uint32_t k, const Resampler& reader, bool weighed, bool& inside) const noexcept
+double GranuleMarker::peakNear(const float* ring, uint32_t length, uint32_t k, const Resampler& reader, bool weighed,
+    bool climbs, bool& inside) const noexcept
 {
     // The weight is a Gaussian about a sample wide at high pitches, and a peak of a bright voice is hardly
     // wider; a parabola through three samples of such a peak misplaces it by up to a tenth of a sample, by an
@@ -112,17 +120,28 @@ double GranuleMarker::peakNear(
     // repeat, and lines grow between the harmonics. So the band-limited signal is read between the samples,
     // and the parabola goes through the logarithms of the weighted magnitude (exact for the Gaussian) at the
     // best of those steps and its neighbours.
-    constexpr int kSteps = 2 * kMarkStepsPerSample + 1;
-    float values[kSteps];
-    int best = 0;
-    for (int s = 0; s < kSteps; ++s) {
-        const float offset = float(s - kMarkStepsPerSample) / float(kMarkStepsPerSample);
-        values[s] = logWeightedBetween(ring, length, k, offset, reader, weighed);
+    constexpr int kNear = kMarkStepsPerSample, kFar = kMarkStepsPerSample + kMarkClimbSteps;
+    float values[2 * kFar + 1];
+    int best = kFar - kNear;
+    for (int s = kFar - kNear; s <= kFar + kNear; ++s) {
+        values[s] = logWeightedBetween(ring, length, k, float(s - kFar) / float(kMarkStepsPerSample), reader, weighed);
         if (values[s] > values[best])
             best = s;
     }
-    double centre = double(k) + double(best - kMarkStepsPerSample) / double(kMarkStepsPerSample);
-    inside = best > 0 && best + 1 < kSteps;
+    int first = kFar - kNear, last = kFar + kNear;
+    // A peak at the edge of a sample's reach is climbed to, a step at a time, up to kMarkClimbSteps further.
+    if (climbs) {
+        while ((best == first && first > 0) || (best == last && last < 2 * kFar)) {
+            const int s = best == first ? --first : ++last;
+            values[s]
+                = logWeightedBetween(ring, length, k, float(s - kFar) / float(kMarkStepsPerSample), reader, weighed);
+            if (!(values[s] > values[best]))
+                break;
+            best = s;
+        }
+    }
+    double centre = double(k) + double(best - kFar) / double(kMarkStepsPerSample);
+    inside = best > first && best < last;
     if (inside && values[best - 1] > kNoLogWeight && values[best + 1] > kNoLogWeight) {
         const float t = 2.0f * values[best] - values[best + 1] - values[best - 1];
         if (t > 0.0f)
@@ -216,11 +235,22 @@ void GranuleMarker::advanceOutsideSearch(
     // period expects the mark, does not pull the mark along a flat peak. A voice that moves keeps the weight:
     // its peaks change shape from period to period, and one read alone may be a neighbour of the last one's
     // (with it espeak's low and mid voices broke up 1.5 and 2.1 % of their voiced frames, against 0.5 and 1.0).
-    // The peak may lie up to a sample before the ring's first index or at its end.
+    // The peak may lie up to its reach before the ring's first index or at its end.
     bool inside = false;
-    double e = wrapped(peakNear(ring, length, bestIndex_, reader, !settled, inside));
+    double e = wrapped(peakNear(ring, length, bestIndex_, reader, !settled, false, inside));
     const double expected = steady + expectedBias_;
-    const double spacing = e - lastMark_ + (e > lastMark_ ? 0.0 : double(length));
+    const auto spacingTo = [&](double x) { return x - lastMark_ + (x > lastMark_ ? 0.0 : double(length)); };
+    // A held note's peak at the edge of the read is climbed to, where the peak there is still near where the
+    // mark is expected; elsewhere (speech, whose periods change shape) the read stays as it was.
+    if (settled && hasMark_ && !inside && std::fabs(spacingTo(e) - expected) < kMarkFollowReach * steady) {
+        bool climbed = false;
+        const double peak = wrapped(peakNear(ring, length, bestIndex_, reader, false, true, climbed));
+        if (climbed && std::fabs(spacingTo(peak) - expected) < kMarkFollowReach * steady) {
+            e = peak;
+            inside = true;
+        }
+    }
+    const double spacing = spacingTo(e);
     if (settled && hasMark_ && inside && std::fabs(spacing - expected) < kMarkFollowReach * steady) {
         const double departure = spacing - expected;
         const double held = std::clamp(departure, -kMarkHeldDeparture, kMarkHeldDeparture);

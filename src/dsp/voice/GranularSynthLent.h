@@ -140,9 +140,10 @@ private:
     /// `weighed` says; very low where the weight is cut off or the signal is zero.
     float logWeightedBetween(const float* ring, uint32_t length, uint32_t j, float offset, const Resampler& reader,
         bool weighed) const noexcept;
-    /// The peak of the magnitude (weighed or not) around sample k, within a sample of it; `inside` tells
-    /// whether the peak lies inside that reach rather than at its edge.
-    double peakNear(const float* ring, uint32_t length, uint32_t k, const Resampler& reader, bool weighed,
+    /// The peak of the magnitude (weighed or not) around sample k: the highest within a sample of it, and
+    /// where that lies at the edge and `climbs` says, the one climbed to beyond it (a few steps at most);
+    /// `inside` tells whether the peak lies inside the reach read rather than at its edge.
+    double peakNear(const float* ring, uint32_t length, uint32_t k, const Resampler& reader, bool weighed, bool climbs,
         bool& inside) const noexcept;
     /// The period the next mark is expected at: the middle of the last three periods the searches took,
     /// so that one reading off by a few hundredths of a sample moves no mark; the newest when the middle

@@ -608,6 +608,69 @@ std::vector<float> vowel(double hz, double rate, std::size_t frames)
     return x;
 }
 
+/// An open vowel held steady: every harmonic below 0.45 of the rate, falling as 1/sqrt(k) and lifted by
+/// formants at 730, 1090 and 2440 Hz, peaking at `amplitude`, without fades.
+std::vector<float> heldVowel(double hz, double rate, std::size_t frames, float amplitude = 0.3f)
+{
+    const auto lift = [](double f) {
+        double g = 1;
+        for (const auto& [centre, width, height] :
+            {std::array{730.0, 90.0, 1.0}, std::array{1090.0, 110.0, 0.6}, std::array{2440.0, 170.0, 0.25}})
+            g += height / std::sqrt(1 + std::pow((f - centre) / (width / 2), 2));
+        return g / (1 + f / 3000);
+    };
+    std::vector<double> sum(frames, 0.0);
+    for (int k = 1; k * hz < 0.45 * rate; ++k) {
+        const double a = lift(k * hz) / std::sqrt(double(k));
+        for (std::size_t i = 0; i < frames; ++i)
+            sum[i] += a * std::sin(2 * std::numbers::pi * k * hz * double(i) / rate);
+    }
+    double peak = 0;
+    for (const double v : sum)
+        peak = std::max(peak, std::abs(v));
+    std::vector<float> x(frames);
+    for (std::size_t i = 0; i < frames; ++i)
+        x[i] = float(amplitude * sum[i] / peak);
+    return x;
+}
+
+TEST(VocalElementVoices, CorrectedLeadHoldsASteadyVowelCleanAcrossEveryVocalRange)
+{
+    // The steady tone's notes again, each an open vowel: its formants ring over a broad peak, and the
+    // waveform's own peak lay a sample or more from the best weighted sample in one period of three or four.
+    // Read only within a sample of it, those marks stopped on a whole sample, and sidebands at a fifth and an
+    // eighth of the pitch came up 18 to 30 dB above a peer corrector's level. Each note is held to that
+    // corrector's level (x42 fat1 at its defaults, measured alike) plus 3 dB.
+    struct Range {
+        unsigned index;
+        const char* name;
+        int lowestNote, highestNote;
+        std::array<double, 9> peerDb;
+    };
+    constexpr double kRate = 48000, kPeerMarginDb = 3;
+    constexpr std::size_t kFrames = 72000, kMeasured = 24000;
+    for (const Range& range : {Range{0, "low", 31, 75, {-57.9, -63.3, -62.8, -75.4, -74.1, -75.4, -84.5, -83.5, -82.2}},
+             Range{1, "mid", 45, 80, {-74.2, -73.5, -74.1, -75.4, -79.2, -80.0, -81.2, -81.6, -85.2}},
+             Range{2, "high", 54, 85, {-75.2, -76.7, -84.5, -82.3, -90.6, -93.1, -85.0, -92.0, -84.5}}}) {
+        for (int step = 0; step < 9; ++step) {
+            const int note = range.lowestNote + (range.highestNote - range.lowestNote) * step / 8;
+            const double noteHz = TestSupport::noteHz(note);
+            const double offsetCents = step % 2 == 0 ? 30.0 : -30.0;
+            VocalRig rig(float(kRate), kMono, false);
+            leadAlone(rig, range.index);
+            const auto out = rig.run(heldVowel(noteHz * std::pow(2.0, offsetCents / 1200), kRate, kFrames), 512);
+            const auto m = VoiceTests::measureHarmonics(out, kFrames - kMeasured, kMeasured, kRate, noteHz);
+            const double centsOff = TestSupport::cents(m.peakHz, noteHz);
+            std::ostringstream what;
+            what << range.name << ", vowel at note " << note << " sung " << offsetCents << " cents off: " << centsOff
+                 << " cents, " << m.betweenHarmonicsDb << " dB between harmonics";
+            std::printf("[ figures  ] %s\n", what.str().c_str());
+            EXPECT_NEAR(centsOff, 0.0, 2.0) << what.str();
+            EXPECT_LE(m.betweenHarmonicsDb, range.peerDb[std::size_t(step)] + kPeerMarginDb) << what.str();
+        }
+    }
+}
+
 /// One vowel, then another at another pitch after a pause or after a fricative, at 48 kHz.
 struct TwoVowels {
     unsigned range;
