@@ -65,6 +65,22 @@ int onsetCompared(float rate, int tau) noexcept
     return std::max(shortest, int(std::ceil(kOnsetLagShare * float(tau))));
 }
 
+/// How well the newest n of the `count` values of x match the n that lie tau earlier, normalised by the two
+/// stretches' energies, which `energy` holds as running sums from x[0]; 0 where they do not fit.
+float groupedMatch(const float* x, const double* energy, int count, int tau, int n) noexcept
+{
+    if (n + tau > count)
+        return 0.0f;
+    const double a = energy[count] - energy[count - n];
+    const double b = energy[count - tau] - energy[count - n - tau];
+    if (!(a > 0.0) || !(b > 0.0))
+        return 0.0f;
+    double dot = 0.0;
+    for (int i = count - n; i < count; ++i)
+        dot += double(x[i]) * double(x[i - tau]);
+    return float(dot / std::sqrt(a * b));
+}
+
 float positionOf(float rate, float lag) noexcept
 {
     const float ratio = rate / lag;
@@ -565,6 +581,11 @@ float PitchTracker::currentLag(const float* ring, uint32_t ringLength, uint32_t 
 
 float PitchTracker::onsetLag(const float* ring, uint32_t ringLength, uint32_t end) noexcept
 {
+    // Where the period near the held lag was read well (over a whole period and at least a few milliseconds),
+    // the held lag lies close to the new voice's, and that reading is longer and surer than one from the
+    // newest stretch alone.
+    if (currentValid_)
+        return current_;
     const int lowest = std::max(2, int(minLag_));
     const int highest = int(maxLag_);
     const int shortest = onsetLengths_[0];
@@ -598,13 +619,25 @@ float PitchTracker::onsetLag(const float* ring, uint32_t ringLength, uint32_t en
     LagKernels::normalisedMatches(
         c, energy, groups, onsetGroupedLengths_.data(), coarseLowest - 1, coarseHighest + 1, match);
     float best = 0.0f;
+    int bestTau = 0;
     for (int tau = coarseLowest; tau <= coarseHighest; ++tau)
-        best = std::max(best, match[tau]);
+        if (match[tau] > best) {
+            best = match[tau];
+            bestTau = tau;
+        }
     if (best < kOnsetGroupedTrusted)
         return 0.0f;
+    // A shorter lag must match nearly as well over the stretch from it to the best one, too. A low voice's
+    // stretch at half its period is shorter than that half, and where its second harmonic is strong (a first
+    // formant near it) the wave repeats there about as well as at the period. Over the newest half period
+    // against the half before, one of the two holds the period's pulse and the other does not; a true period
+    // whose double matched best is compared over one whole period of its own, and still matches.
     int coarse = 0;
     for (int tau = coarseLowest; tau <= coarseHighest && coarse == 0; ++tau)
-        if (match[tau] >= kOnsetLagNearBest * best && match[tau] >= match[tau - 1] && match[tau] >= match[tau + 1])
+        if (match[tau] >= kOnsetLagNearBest * best && match[tau] >= match[tau - 1] && match[tau] >= match[tau + 1]
+            && (tau >= bestTau
+                || groupedMatch(c, energy, groups, tau, std::max(onsetGroupedLengths_[size_t(tau)], bestTau - tau))
+                    >= kOnsetLagNearBest * best))
             coarse = tau;
     if (coarse == 0)
         return 0.0f;

@@ -64,9 +64,11 @@ public:
     /// While the lag is held, the period of a voice that has just begun, from the newest stretch alone: the
     /// newest samples against those one lag earlier, each over at least a few milliseconds and most of its
     /// period. Every lag of the range is compared on the stretch summed in groups of four, the shortest that
-    /// matches nearly as well as the best one is taken, and the period is then read at the full resolution
-    /// within a group of it. 0 where nothing matches well (silence, a consonant, a breath). It changes
-    /// nothing the other readings give. Call after `analyze`.
+    /// matches nearly as well as the best one (there and over the stretch from it to the best lag) is taken,
+    /// and the period is then read at the full resolution
+    /// within a group of it. 0 where nothing matches well (silence, a consonant, a breath). Where `currentLag`
+    /// last gave a reading of its own, near the held lag, it is that reading. It changes nothing the other
+    /// readings give. Call after `analyze`, and after `currentLag` where the two are read together.
     float onsetLag(const float* ring, uint32_t ringLength, uint32_t end) noexcept;
     float clarity() const noexcept { return clarity_; }
     /// True when the last analysis did not take its frame's lag outright: the frame was too weak, and `lag()`

@@ -241,6 +241,77 @@ TEST(PitchTracker, TheCurrentPeriodFollowsAFastGlideThatTheLongFrameTrails)
     }
 }
 
+TEST(PitchTracker, TheOnsetPeriodOfALowVowelIsItsWholePeriod)
+{
+    // A low voice whose first formant lies near its second harmonic: over the few milliseconds that the onset
+    // search compares at a short lag, the wave repeats at half its period nearly as well as at the period, and
+    // a shortest lag taken there lays a vowel's first grains an octave up. After silence, after a noise burst
+    // (a consonant) and after a pause that followed a vowel a little lower, from the first reading that has a
+    // whole period and a half of the vowel behind it, every onset period is the vowel's own or none, and most
+    // are found. With the second harmonic stronger still, the newest stretch alone reads half the period of
+    // some of these vowels; after the lower vowel, the period near the held lag is read over a longer stretch
+    // and is the onset's. The element reads the current period before the onset's, as here.
+    enum class Before { silence, noise, lowerVowel };
+    const auto vowel = [](double hz, uint32_t frames, double secondHarmonic) {
+        std::vector<float> x(frames);
+        for (uint32_t i = 0; i < frames; ++i) {
+            const double phase = 2 * std::numbers::pi * hz * i / kRate;
+            x[i] = float(0.2 * std::sin(phase) + secondHarmonic * std::sin(2 * phase + 0.5)
+                + 0.08 * std::sin(3 * phase + 1.0) + 0.03 * std::sin(4 * phase + 1.5));
+        }
+        return x;
+    };
+    constexpr uint32_t kLowRangeMinLag = 19, kLowRangeMaxLag = 266;
+    const struct {
+        Before before;
+        double secondHarmonic;
+    } cases[] = {{Before::silence, 0.3}, {Before::noise, 0.3}, {Before::lowerVowel, 0.3}, {Before::lowerVowel, 0.45}};
+    for (const double hz : {108.0, 117.0, 128.0})
+        for (const auto [before, secondHarmonic] : cases) {
+            PitchTracker tracker(kLowRangeMinLag, kLowRangeMaxLag + 1, true, 64, 4, kRate);
+            tracker.setDynamicProgramming(false, 0);
+            tracker.configure(kLowRangeMinLag, kLowRangeMaxLag, kHop);
+            tracker.reset();
+            TrackerRun run(tracker);
+            std::vector<float> lead(uint32_t(0.1 * kRate), 0.0f);
+            uint32_t noise = 12345;
+            if (before == Before::noise)
+                for (float& x : lead) {
+                    noise = noise * 1664525u + 1013904223u;
+                    x = 0.05f * (float(noise >> 8) / float(1 << 24) - 0.5f);
+                }
+            if (before == Before::lowerVowel)
+                run.feed(vowel(0.94 * hz, uint32_t(0.3 * kRate), secondHarmonic));
+            run.feed(lead);
+            const std::vector<float> sung = vowel(hz, uint32_t(0.04 * kRate), secondHarmonic);
+            const double period = kRate / hz;
+            int found = 0, readings = 0;
+            double worst = 0;
+            for (uint32_t i = 0; i < sung.size(); ++i) {
+                if (!run.push(sung[i]))
+                    continue;
+                const uint32_t length = uint32_t(run.ring.size());
+                tracker.analyze(run.ring.data(), length, run.pos);
+                tracker.currentLag(run.ring.data(), length, run.pos);
+                const float onset = tracker.onsetLag(run.ring.data(), length, run.pos);
+                if (i + 1 < uint32_t(1.6 * period) + kStep || !tracker.lagHeld())
+                    continue;
+                ++readings;
+                if (onset > 0.0f) {
+                    ++found;
+                    worst = std::max(worst, std::fabs(double(onset) / period - 1.0));
+                }
+            }
+            const char* names[] = {"silence", "noise", "a lower vowel"};
+            const auto what = [&] {
+                return std::to_string(hz) + " Hz after " + names[int(before)] + ", second harmonic "
+                    + std::to_string(secondHarmonic);
+            };
+            EXPECT_LT(worst, 0.03) << what();
+            EXPECT_GT(found, readings / 2) << what();
+        }
+}
+
 // The current period reads its stretch where it lies in the ring, or from a copy where the stretch wraps
 // around the ring's end. A small ring, wrapping at every place in turn, reads the same periods as a ring so
 // long that nothing wraps.
