@@ -15,7 +15,7 @@ TESSALY_AVX2_CLONES void Silence(std::uint32_t frames, const float* input, float
     std::uint32_t i = 0;
     for (; i + 8 <= frames; i += 8) {
         const Lanes x = *reinterpret_cast<const LooseLanes*>(input + i);
-        *reinterpret_cast<LooseLanes*>(output + i) = (x >= lowest) & (x <= loudest) ? x : Lanes{};
+        *reinterpret_cast<LooseLanes*>(output + i) = ((x >= lowest) & (x <= loudest)) ? x : Lanes{};
     }
     for (; i < frames; ++i)
         output[i] = IsPlayable(input[i]) ? input[i] : 0.0f;
