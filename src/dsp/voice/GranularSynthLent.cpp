@@ -70,6 +70,19 @@ constexpr double kMarkLearnShare = 0.01;
 constexpr double kMarkHeldDeparture = 0.05;
 constexpr double kMarkFollowReach = 0.02;
 constexpr double kMarkSettledShare = 1e-3;
+// Once kMarkLongHeldPeriods marks in a row have been held, each read within kMarkLongHeldRead samples of
+// where it was expected, departures up to kMarkLongHeldDeparture are followed by a smaller share. A voice
+// recorded at 16 bits rounds the broad, nearly flat top of a low or bright vowel's peak, and the read moved
+// by up to seven tenths of a sample from period to period on the same tone (a few hundredths as floats):
+// followed whole, the grains cut there left noise between the harmonics 15 to 30 dB above a peer
+// corrector's. Damped that hard from the first settled period, speech broke up more at its onsets: the
+// tracker holds its period over pauses and noise, so the marks there look settled, and a voice that starts
+// from them was pulled onto their grid. The run of close reads tells a held voice from those.
+constexpr int kMarkLongHeldPeriods = 8;
+constexpr double kMarkLongHeldRead = 1.0;
+constexpr double kMarkLongHeldDeparture = 0.6;
+constexpr double kMarkLongFollowShare = 0.01;
+constexpr double kMarkLongLearnShare = 0.006;
 // A shifted grain keeps its voice's last grain's length and rate while they would move by less than these
 // shares: the tracker's readings now and then waver by a few hundredths of a sample for a single hop, and
 // each grain laid out from such a reading, its window or its stretch a little off, sounds as a tick between
@@ -253,11 +266,16 @@ void GranuleMarker::advanceOutsideSearch(
     const double spacing = spacingTo(e);
     if (settled && hasMark_ && inside && std::fabs(spacing - expected) < kMarkFollowReach * steady) {
         const double departure = spacing - expected;
-        const double held = std::clamp(departure, -kMarkHeldDeparture, kMarkHeldDeparture);
-        e = wrapped(lastMark_ + expected + departure - (1.0 - kMarkFollowShare) * held);
-        expectedBias_ += kMarkLearnShare * held;
+        const bool longHeld = heldPeriods_ >= kMarkLongHeldPeriods;
+        const double most = longHeld ? kMarkLongHeldDeparture : kMarkHeldDeparture;
+        const double held = std::clamp(departure, -most, most);
+        e = wrapped(
+            lastMark_ + expected + departure - (1.0 - (longHeld ? kMarkLongFollowShare : kMarkFollowShare)) * held);
+        expectedBias_ += (longHeld ? kMarkLongLearnShare : kMarkLearnShare) * held;
+        heldPeriods_ = std::fabs(departure) <= kMarkLongHeldRead ? std::min(heldPeriods_ + 1, kMarkLongHeldPeriods) : 0;
     } else {
         expectedBias_ = 0.0;
+        heldPeriods_ = 0;
     }
     earlierPeriods_[1] = earlierPeriods_[0];
     earlierPeriods_[0] = period_;

@@ -165,6 +165,9 @@ private:
     /// How far the marks have come on average from where the steady period expected them, per period:
     /// the tracker's period is off by a few hundredths of a sample on some tones.
     double expectedBias_ = 0;
+    /// How many marks in a row were held near where they were expected, counted up to the number after
+    /// which they are damped harder.
+    int heldPeriods_ = 0;
     int roundedPeriod_ = 0;
     uint32_t lastMarkIndex_ = 0;
     double grainStart_ = 0;

@@ -640,7 +640,9 @@ TEST(VocalElementVoices, CorrectedLeadHoldsASteadyVowelCleanAcrossEveryVocalRang
     // waveform's own peak lay a sample or more from the best weighted sample in one period of three or four.
     // Read only within a sample of it, those marks stopped on a whole sample, and sidebands at a fifth and an
     // eighth of the pitch came up 18 to 30 dB above a peer corrector's level. Each note is held to that
-    // corrector's level (x42 fat1 at its defaults, measured alike) plus 3 dB.
+    // corrector's level (x42 fat1 at its defaults, measured alike) plus 3 dB. Each is heard twice: as floats,
+    // and rounded to 16 bits as a recording reaches the voice, where the rounding moves the flat top of the
+    // peak by tenths of a sample from period to period (the corrector's level moves by under 0.6 dB).
     struct Range {
         unsigned index;
         const char* name;
@@ -649,24 +651,32 @@ TEST(VocalElementVoices, CorrectedLeadHoldsASteadyVowelCleanAcrossEveryVocalRang
     };
     constexpr double kRate = 48000, kPeerMarginDb = 3;
     constexpr std::size_t kFrames = 72000, kMeasured = 24000;
-    for (const Range& range : {Range{0, "low", 31, 75, {-57.9, -63.3, -62.8, -75.4, -74.1, -75.4, -84.5, -83.5, -82.2}},
-             Range{1, "mid", 45, 80, {-74.2, -73.5, -74.1, -75.4, -79.2, -80.0, -81.2, -81.6, -85.2}},
-             Range{2, "high", 54, 85, {-75.2, -76.7, -84.5, -82.3, -90.6, -93.1, -85.0, -92.0, -84.5}}}) {
-        for (int step = 0; step < 9; ++step) {
-            const int note = range.lowestNote + (range.highestNote - range.lowestNote) * step / 8;
-            const double noteHz = TestSupport::noteHz(note);
-            const double offsetCents = step % 2 == 0 ? 30.0 : -30.0;
-            VocalRig rig(float(kRate), kMono, false);
-            leadAlone(rig, range.index);
-            const auto out = rig.run(heldVowel(noteHz * std::pow(2.0, offsetCents / 1200), kRate, kFrames), 512);
-            const auto m = VoiceTests::measureHarmonics(out, kFrames - kMeasured, kMeasured, kRate, noteHz);
-            const double centsOff = TestSupport::cents(m.peakHz, noteHz);
-            std::ostringstream what;
-            what << range.name << ", vowel at note " << note << " sung " << offsetCents << " cents off: " << centsOff
-                 << " cents, " << m.betweenHarmonicsDb << " dB between harmonics";
-            std::printf("[ figures  ] %s\n", what.str().c_str());
-            EXPECT_NEAR(centsOff, 0.0, 2.0) << what.str();
-            EXPECT_LE(m.betweenHarmonicsDb, range.peerDb[std::size_t(step)] + kPeerMarginDb) << what.str();
+    for (const bool rounded : {false, true}) {
+        for (const Range& range :
+            {Range{0, "low", 31, 75, {-57.9, -63.3, -62.8, -75.4, -74.1, -75.4, -84.5, -83.5, -82.2}},
+                Range{1, "mid", 45, 80, {-74.2, -73.5, -74.1, -75.4, -79.2, -80.0, -81.2, -81.6, -85.2}},
+                Range{2, "high", 54, 85, {-75.2, -76.7, -84.5, -82.3, -90.6, -93.1, -85.0, -92.0, -84.5}}}) {
+            for (int step = 0; step < 9; ++step) {
+                const int note = range.lowestNote + (range.highestNote - range.lowestNote) * step / 8;
+                const double noteHz = TestSupport::noteHz(note);
+                const double offsetCents = step % 2 == 0 ? 30.0 : -30.0;
+                auto input = heldVowel(noteHz * std::pow(2.0, offsetCents / 1200), kRate, kFrames);
+                if (rounded)
+                    for (float& v : input)
+                        v = std::round(v * 32767.0f) / 32767.0f;
+                VocalRig rig(float(kRate), kMono, false);
+                leadAlone(rig, range.index);
+                const auto out = rig.run(input, 512);
+                const auto m = VoiceTests::measureHarmonics(out, kFrames - kMeasured, kMeasured, kRate, noteHz);
+                const double centsOff = TestSupport::cents(m.peakHz, noteHz);
+                std::ostringstream what;
+                what << range.name << ", vowel at note " << note << " sung " << offsetCents << " cents off"
+                     << (rounded ? ", 16-bit: " : ": ") << centsOff << " cents, " << m.betweenHarmonicsDb
+                     << " dB between harmonics";
+                std::printf("[ figures  ] %s\n", what.str().c_str());
+                EXPECT_NEAR(centsOff, 0.0, 2.0) << what.str();
+                EXPECT_LE(m.betweenHarmonicsDb, range.peerDb[std::size_t(step)] + kPeerMarginDb) << what.str();
+            }
         }
     }
 }
