@@ -71,8 +71,17 @@ public:
         m.value = value;
         output_ = std::sqrt(value) * kSineCrest;
     }
+    /// Takes the mean square that `Advance` over a run would reach, worked out elsewhere step by step as
+    /// m = m + (x * x - m) * GetCoefficient() from `GetMeanSquare`.
+    void AdvanceTo(float meanSquare) noexcept
+    {
+        average_->value = meanSquare;
+        output_ = std::sqrt(meanSquare) * kSineCrest;
+    }
     /// The mean square it has reached.
     float GetMeanSquare() const noexcept { return average_->value; }
+    /// The share of the way to each new square that a sample moves the mean square.
+    float GetCoefficient() const noexcept { return average_->coefficient; }
     /// Puts back a mean square read with `GetMeanSquare`, with the level it gives.
     void RestoreMeanSquare(float value, float output) noexcept
     {

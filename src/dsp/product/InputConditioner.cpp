@@ -134,6 +134,19 @@ void InputConditioner::Process(const float* input, float* output, unsigned frame
     // input anyway, and running it would only feed it whatever the scratch memory held before.
     Filter::ProcessSvfHighPassThenHighShelf(frames, input, output, highPassChannel_.state, highPassG_, kHighPassK,
         shelfChannel_.state, kShelfGainRoot, shelfG_, kShelfK);
+    restartIfNotFinite();
+}
+
+void InputConditioner::Process(const float* input, float* output, unsigned frames, const float* followed,
+    float& meanSquare, float coefficient) noexcept
+{
+    Filter::ProcessSvfHighPassThenHighShelfFollowing(frames, input, output, highPassChannel_.state, highPassG_,
+        kHighPassK, shelfChannel_.state, kShelfGainRoot, shelfG_, kShelfK, followed, meanSquare, coefficient);
+    restartIfNotFinite();
+}
+
+void InputConditioner::restartIfNotFinite() noexcept
+{
     // Both filters feed their memory back into itself, and the harmonies follow the analysis signal: a value
     // that is not a number, once in that memory, would silence them for good. The next block starts clean.
     const bool finite = std::isfinite(highPassChannel_.state.first[0])

@@ -57,6 +57,10 @@ public:
 
     /// y = shelf(highpass(x)); `output` is fully overwritten and may be `input`.
     void Process(const float* input, float* output, unsigned frames) noexcept;
+    /// The same, and in the same pass a mean square follower over `followed` (see
+    /// `Filter::ProcessSvfHighPassThenHighShelfFollowing`), from `meanSquare` on.
+    void Process(const float* input, float* output, unsigned frames, const float* followed, float& meanSquare,
+        float coefficient) noexcept;
     void Reset();
 
     double GetHighPassG() const noexcept { return highPassG_; }
@@ -65,6 +69,7 @@ public:
 
 private:
     explicit InputConditioner(float sampleRate);
+    void restartIfNotFinite() noexcept;
 
     Filter::SvfChannelState highPassChannel_;
     double highPassG_ = 0.0;

@@ -579,10 +579,22 @@ void LoomcraftDSP::processInPlace(unsigned int frames, float* const* channels)
     const ReleasedOnReturn modeBusHeld{d.modeBus};
     const BlockChannels& modeBus = d.modeBus;
     d.voiceEnvelopeFollower.Process(F, level);
-    d.inputConditioner->Process(singer, analysis, F);
     // Every block, heard or not, so that the line stays in step with the singer.
     std::copy(singer, singer + F, heardSinger);
     d.harmonyModulatorDelay.Process(F, heardSinger);
+    // The conditioner's filters and the resting harmony's level follower each wait on their own last
+    // step; in one pass those waits overlap. The level is only taken if the harmony rests again below,
+    // and otherwise the matcher runs from where it stood.
+    EnvelopeMatcher& harmonyMatcher = *d.harmonyEnvelopeMatcher;
+    const bool followsAhead
+        = d.harmonyFollowedAlone && d.restShortcuts && F > 0 && EnvelopeMatcher::CarrierAtRest(harmonyMatcher);
+    float followedAhead = EnvelopeMatcher::ModulatorMeanSquare(harmonyMatcher);
+    if (followsAhead)
+        d.inputConditioner->Process(
+            singer, analysis, F, heardSinger, followedAhead, EnvelopeMatcher::ModulatorCoefficient(harmonyMatcher));
+    else
+        d.inputConditioner->Process(singer, analysis, F);
+    d.harmonyFollowedAlone = false;
 
     auto correctionScope = d.correctionDelegate.PrepareBlock(pool, F);
     struct OwnVoiceBlock {
@@ -690,9 +702,13 @@ void LoomcraftDSP::processInPlace(unsigned int frames, float* const* channels)
         float* harmony[1] = {channels[0]};
         const auto& harmonyView = KeptView(d.harmonyView, 1, F, harmony);
         // While the harmonizer rests, its level matcher only follows the singer.
-        if (!(harmonySilent && d.restShortcuts
-                && EnvelopeMatcher::FollowSilentCarrier(*d.harmonyEnvelopeMatcher, modulatorView, F)))
-            EnvelopeMatcher::Process(*d.harmonyEnvelopeMatcher, modulatorView, harmonyView, harmonyView, pool);
+        const auto followAlone = [&] {
+            return followsAhead ? EnvelopeMatcher::FollowSilentCarrier(harmonyMatcher, followedAhead)
+                                : EnvelopeMatcher::FollowSilentCarrier(harmonyMatcher, modulatorView, F);
+        };
+        d.harmonyFollowedAlone = harmonySilent && d.restShortcuts && followAlone();
+        if (!d.harmonyFollowedAlone)
+            EnvelopeMatcher::Process(harmonyMatcher, modulatorView, harmonyView, harmonyView, pool);
         d.harmonyStage.Process(harmonyView, pool);
         for (unsigned c = 1; c < C && !spreadsHarmony; ++c)
             IPP::Copy32(F, channels[0], channels[c]);

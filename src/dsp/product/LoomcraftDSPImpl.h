@@ -311,6 +311,9 @@ struct LoomcraftDSP::Impl {
     std::unique_ptr<EnvelopeMatcher> harmonyEnvelopeMatcher;
     /// The singer as the harmony's level matcher hears him: as late as a harmony voice's first grains.
     DryDelayLine harmonyModulatorDelay;
+    /// Whether the last block's harmony rested, its level matcher only following the singer: the next
+    /// block follows him beside the input conditioner's filters, ahead of knowing whether it rests too.
+    bool harmonyFollowedAlone = false;
     std::unique_ptr<VocoderModeProcessor> vocoder;
     std::unique_ptr<TalkboxModeProcessor> talkbox;
     std::unique_ptr<CompuSpeakModeProcessor> compuSpeak;

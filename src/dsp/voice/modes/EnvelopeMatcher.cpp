@@ -48,6 +48,14 @@ bool EnvelopeMatcher::FollowSilentCarrier(
     return true;
 }
 
+bool EnvelopeMatcher::FollowSilentCarrier(EnvelopeMatcher& m, float meanSquare) noexcept
+{
+    if (m.carrierFollower_.GetMeanSquare() != 0.0f || std::isnan(meanSquare))
+        return false;
+    m.modulatorFollower_.AdvanceTo(meanSquare);
+    return true;
+}
+
 TESSALY_AVX2_CLONES void EnvelopeMatcher::Process(EnvelopeMatcher& m,
     const MultichannelBufferView<const float>& modulator, const MultichannelBufferView<const float>& carrier,
     const MultichannelBufferView<float>& output, ProcessingMemoryPool& /*pool*/)

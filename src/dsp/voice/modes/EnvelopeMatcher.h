@@ -27,6 +27,22 @@ public:
     /// (the meter not at rest, or a modulator level that is not a number); the caller then calls it.
     static bool FollowSilentCarrier(
         EnvelopeMatcher& matcher, const MultichannelBufferView<const float>& modulator, uint32_t frames) noexcept;
+    /// The same, with the modulator's meter already run over the block elsewhere: `meanSquare` is where
+    /// it went from `ModulatorMeanSquare`, step by step with `ModulatorCoefficient`.
+    static bool FollowSilentCarrier(EnvelopeMatcher& matcher, float meanSquare) noexcept;
+    /// Whether the carrier's meter rests at zero, the first condition of `FollowSilentCarrier`.
+    static bool CarrierAtRest(const EnvelopeMatcher& matcher) noexcept
+    {
+        return matcher.carrierFollower_.GetMeanSquare() == 0.0f;
+    }
+    static float ModulatorMeanSquare(const EnvelopeMatcher& matcher) noexcept
+    {
+        return matcher.modulatorFollower_.GetMeanSquare();
+    }
+    static float ModulatorCoefficient(const EnvelopeMatcher& matcher) noexcept
+    {
+        return matcher.modulatorFollower_.GetCoefficient();
+    }
     static void Reset(EnvelopeMatcher& matcher) noexcept;
     /// None: the levels are kept on the stack.
     static uint32_t GetScratchSize(uint32_t /*frames*/) noexcept { return 0; }

@@ -120,10 +120,14 @@ void ProcessSvfHighShelf(uint32_t frames, const float* input, float* output, dou
     run<Output::HighShelf>(frames, input, output, s1, s2, lanes, g, k, a * a, a * k);
 }
 
-// A recursion sample by sample, which the three-operand form runs without copying its coefficients.
-TESSALY_AVX2_CLONES void ProcessSvfHighPassThenHighShelf(uint32_t frames, const float* input, float* output,
-    FilterStatePair& highPass, double g1, double k1, FilterStatePair& shelf, double gainRoot, double g2,
-    double k2) noexcept
+namespace {
+
+/// The high-pass and the shelf of ProcessSvfHighPassThenHighShelf, and with `kFollows` a mean square
+/// m = m + (x * x - m) * c over `followed` beside them.
+template <bool kFollows>
+__attribute__((always_inline)) inline void highPassThenHighShelf(uint32_t frames, const float* input, float* output,
+    FilterStatePair& highPass, double g1, double k1, FilterStatePair& shelf, double gainRoot, double g2, double k2,
+    const float* followed, float* meanSquare, float coefficient) noexcept
 {
     // Each stage's arithmetic as in its own loop above, the high-pass output rounded to float as it
     // would be stored between the two passes.
@@ -140,6 +144,11 @@ TESSALY_AVX2_CLONES void ProcessSvfHighPassThenHighShelf(uint32_t frames, const 
     double a2 = shelf.first[0], b2 = shelf.second[0];
     if (frames == 0)
         return;
+    float m = kFollows ? *meanSquare : 0.0f;
+    const auto follow = [&](uint32_t i) {
+        if constexpr (kFollows)
+            m = m + (followed[i] * followed[i] - m) * coefficient;
+    };
     // The shelf takes each sample a step after the high-pass, so that both run side by side in one
     // register: the high-pass at sample i in the low lane, the shelf at sample i - 1 in the high one,
     // each lane doing its stage's own operations in their order. The first sample's high-pass and the
@@ -150,6 +159,7 @@ TESSALY_AVX2_CLONES void ProcessSvfHighPassThenHighShelf(uint32_t frames, const 
     b1 += twoG1 * bp0;
     a1 += twoG1 * hp0;
     double passed = static_cast<float>(hp0);
+    follow(0);
     if (frames > 1) {
         const __m128d gk = _mm_set_pd(gk2, gk1), d = _mm_set_pd(d2, d1), g = _mm_set_pd(g2, g1);
         const __m128d twoG = _mm_set_pd(twoG2, twoG1);
@@ -169,6 +179,8 @@ TESSALY_AVX2_CLONES void ProcessSvfHighPassThenHighShelf(uint32_t frames, const 
             _mm_store_ss(output + i - 1, _mm_cvtsd_ss(_mm_setzero_ps(), _mm_unpackhi_pd(y, y)));
             // The high-pass output rounded to float, as the shelf's next input.
             shelfIn = _mm_cvtss_sd(_mm_setzero_pd(), _mm_cvtsd_ss(_mm_setzero_ps(), hp));
+            // The follower's own chain waits on nothing of the filters', so it runs in their shadow.
+            follow(i);
         }
         a1 = _mm_cvtsd_f64(a);
         b1 = _mm_cvtsd_f64(b);
@@ -186,6 +198,27 @@ TESSALY_AVX2_CLONES void ProcessSvfHighPassThenHighShelf(uint32_t frames, const 
     highPass.second[0] = b1;
     shelf.first[0] = a2;
     shelf.second[0] = b2;
+    if constexpr (kFollows)
+        *meanSquare = m;
+}
+
+} // namespace
+
+// A recursion sample by sample, which the three-operand form runs without copying its coefficients.
+TESSALY_AVX2_CLONES void ProcessSvfHighPassThenHighShelf(uint32_t frames, const float* input, float* output,
+    FilterStatePair& highPass, double g1, double k1, FilterStatePair& shelf, double gainRoot, double g2,
+    double k2) noexcept
+{
+    highPassThenHighShelf<false>(
+        frames, input, output, highPass, g1, k1, shelf, gainRoot, g2, k2, nullptr, nullptr, 0.0f);
+}
+
+TESSALY_AVX2_CLONES void ProcessSvfHighPassThenHighShelfFollowing(uint32_t frames, const float* input, float* output,
+    FilterStatePair& highPass, double g1, double k1, FilterStatePair& shelf, double gainRoot, double g2, double k2,
+    const float* followed, float& meanSquare, float coefficient) noexcept
+{
+    highPassThenHighShelf<true>(
+        frames, input, output, highPass, g1, k1, shelf, gainRoot, g2, k2, followed, &meanSquare, coefficient);
 }
 
 void ProcessSvfHighPassThenHighShelf(uint32_t frames, float* x, FilterStatePair& highPass, const SvfHighPassStage& pass,

@@ -55,6 +55,12 @@ void ProcessSvfHighPassThenHighShelf(uint32_t frames, const float* input, float*
     double highPassG, double highPassK, FilterStatePair& shelf, double shelfGainRoot, double shelfG,
     double shelfK) noexcept;
 
+/// The same, and in the same pass the mean square that a follower with `coefficient` reaches over
+/// `followed` (`frames` samples) from `meanSquare`, step by step as m = m + (x * x - m) * coefficient.
+void ProcessSvfHighPassThenHighShelfFollowing(uint32_t frames, const float* input, float* output,
+    FilterStatePair& highPass, double highPassG, double highPassK, FilterStatePair& shelf, double shelfGainRoot,
+    double shelfG, double shelfK, const float* followed, float& meanSquare, float coefficient) noexcept;
+
 /// The lane count is that of `state`.
 void ProcessSvfBandPass(
     uint32_t frames, const float* input, float* output, FilterStatePair& state, double g, double k) noexcept;

@@ -144,18 +144,30 @@ TEST(StateVariableFilter, AHighPassThenAHighShelfInOnePassGiveWhatTheTwoPassesGi
     pass.g = Filter::FastTan(kPi * 60.0 / kRate);
     pass.k = 5.0 / 3.0;
     const std::vector<float> noise = VoiceModeSignals::whiteNoise(4000, 11, 0.9f);
+    const std::vector<float> loud = VoiceModeSignals::whiteNoise(4000, 12, 0.5f);
     for (const double gainRoot : {1.4125375446227544, 0.7}) {
         Filter::SvfHighShelfStage shelf;
         shelf.gainRoot = gainRoot;
         shelf.g = Filter::FastTan(kPi * 1600.0 / kRate) * gainRoot;
         shelf.k = 5.0 / 6.0;
-        FilterStatePair fusedPass, fusedShelf, plainPass, plainShelf;
-        for (FilterStatePair* state : {&fusedPass, &fusedShelf, &plainPass, &plainShelf})
+        FilterStatePair fusedPass, fusedShelf, plainPass, plainShelf, followingPass, followingShelf;
+        for (FilterStatePair* state :
+            {&fusedPass, &fusedShelf, &plainPass, &plainShelf, &followingPass, &followingShelf})
             state->Resize(1);
-        std::vector<float> fused = noise, plain = noise;
+        std::vector<float> fused = noise, plain = noise, following(noise.size());
+        // A mean square followed beside the filters reaches what the follower's own pass over the same
+        // samples reaches, after every call.
+        RmsFollower follower;
+        follower.Configure(static_cast<float>(kRate), 0.05f);
+        float followedBeside = 0.0f;
         size_t at = 0;
         for (const uint32_t frames : {1u, 0u, 37u, 256u, 3u, 1000u, 2703u}) {
             Filter::ProcessSvfHighPassThenHighShelf(frames, fused.data() + at, fusedPass, pass, fusedShelf, shelf);
+            Filter::ProcessSvfHighPassThenHighShelfFollowing(frames, noise.data() + at, following.data() + at,
+                followingPass, pass.g, pass.k, followingShelf, shelf.gainRoot, shelf.g, shelf.k, loud.data() + at,
+                followedBeside, follower.GetCoefficient());
+            follower.Advance(frames, loud.data() + at);
+            EXPECT_EQ(followedBeside, follower.GetMeanSquare()) << "after " << at + frames;
             float* x = plain.data() + at;
             Filter::ProcessSvfHighPass(
                 frames, x, x, plainPass.first.data(), plainPass.second.data(), 1, pass.g, pass.k);
@@ -171,6 +183,11 @@ TEST(StateVariableFilter, AHighPassThenAHighShelfInOnePassGiveWhatTheTwoPassesGi
         EXPECT_EQ(fusedPass.second, plainPass.second);
         EXPECT_EQ(fusedShelf.first, plainShelf.first);
         EXPECT_EQ(fusedShelf.second, plainShelf.second);
+        EXPECT_EQ(std::memcmp(following.data(), plain.data(), sizeof(float) * plain.size()), 0) << "root " << gainRoot;
+        EXPECT_EQ(followingPass.first, plainPass.first);
+        EXPECT_EQ(followingPass.second, plainPass.second);
+        EXPECT_EQ(followingShelf.first, plainShelf.first);
+        EXPECT_EQ(followingShelf.second, plainShelf.second);
     }
 }
 
