@@ -137,11 +137,26 @@ void InputConditioner::Process(const float* input, float* output, unsigned frame
     restartIfNotFinite();
 }
 
-void InputConditioner::Process(const float* input, float* output, unsigned frames, const float* followed,
-    float& meanSquare, float coefficient) noexcept
+Filter::HighPassThenShelfPass InputConditioner::Pass(const float* input, float* output, unsigned frames) noexcept
 {
-    Filter::ProcessSvfHighPassThenHighShelfFollowing(frames, input, output, highPassChannel_.state, highPassG_,
-        kHighPassK, shelfChannel_.state, kShelfGainRoot, shelfG_, kShelfK, followed, meanSquare, coefficient);
+    Filter::HighPassThenShelfPass pass;
+    pass.frames = frames;
+    pass.input = input;
+    pass.output = output;
+    pass.highPass = &highPassChannel_.state;
+    pass.highPassG = highPassG_;
+    pass.highPassK = kHighPassK;
+    pass.shelf = &shelfChannel_.state;
+    pass.shelfGainRoot = kShelfGainRoot;
+    pass.shelfG = shelfG_;
+    pass.shelfK = kShelfK;
+    return pass;
+}
+
+void InputConditioner::Finish(Filter::HighPassThenShelfPass& pass) noexcept
+{
+    if (!pass.done)
+        Filter::RunPass(pass);
     restartIfNotFinite();
 }
 

@@ -57,10 +57,10 @@ public:
 
     /// y = shelf(highpass(x)); `output` is fully overwritten and may be `input`.
     void Process(const float* input, float* output, unsigned frames) noexcept;
-    /// The same, and in the same pass a mean square follower over `followed` (see
-    /// `Filter::ProcessSvfHighPassThenHighShelfFollowing`), from `meanSquare` on.
-    void Process(const float* input, float* output, unsigned frames, const float* followed, float& meanSquare,
-        float coefficient) noexcept;
+    /// The same as a pass for another filter to run beside its own (see `Filter::HighPassThenShelfPass`);
+    /// `Finish` runs it if none has, before `output` is read.
+    Filter::HighPassThenShelfPass Pass(const float* input, float* output, unsigned frames) noexcept;
+    void Finish(Filter::HighPassThenShelfPass& pass) noexcept;
     void Reset();
 
     double GetHighPassG() const noexcept { return highPassG_; }

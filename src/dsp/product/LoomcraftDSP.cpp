@@ -582,18 +582,21 @@ void LoomcraftDSP::processInPlace(unsigned int frames, float* const* channels)
     // Every block, heard or not, so that the line stays in step with the singer.
     std::copy(singer, singer + F, heardSinger);
     d.harmonyModulatorDelay.Process(F, heardSinger);
-    // The conditioner's filters and the resting harmony's level follower each wait on their own last
-    // step; in one pass those waits overlap. The level is only taken if the harmony rests again below,
-    // and otherwise the matcher runs from where it stood.
+    // The conditioner's filters, the resting harmony's level follower and the pitch element's input
+    // filters each wait on their own last step; in one pass those waits overlap. The pitch element runs
+    // the conditioner's pass beside its filters where it can, and the analysis signal is read only after
+    // it. The level is only taken if the harmony rests again below, and otherwise the matcher runs from
+    // where it stood.
     EnvelopeMatcher& harmonyMatcher = *d.harmonyEnvelopeMatcher;
     const bool followsAhead
         = d.harmonyFollowedAlone && d.restShortcuts && F > 0 && EnvelopeMatcher::CarrierAtRest(harmonyMatcher);
     float followedAhead = EnvelopeMatcher::ModulatorMeanSquare(harmonyMatcher);
-    if (followsAhead)
-        d.inputConditioner->Process(
-            singer, analysis, F, heardSinger, followedAhead, EnvelopeMatcher::ModulatorCoefficient(harmonyMatcher));
-    else
-        d.inputConditioner->Process(singer, analysis, F);
+    Filter::HighPassThenShelfPass conditioning = d.inputConditioner->Pass(singer, analysis, F);
+    if (followsAhead) {
+        conditioning.followed = heardSinger;
+        conditioning.meanSquare = &followedAhead;
+        conditioning.coefficient = EnvelopeMatcher::ModulatorCoefficient(harmonyMatcher);
+    }
     d.harmonyFollowedAlone = false;
 
     auto correctionScope = d.correctionDelegate.PrepareBlock(pool, F);
@@ -648,11 +651,18 @@ void LoomcraftDSP::processInPlace(unsigned int frames, float* const* channels)
     // The pitch element's summed input is the singer, which is here already.
     struct MeanLentForTheBlock {
         Synapse::Synapse& synapse;
-        ~MeanLentForTheBlock() { synapse.setChannelMean(nullptr, 0, nullptr); }
+        ~MeanLentForTheBlock()
+        {
+            synapse.setChannelMean(nullptr, 0, nullptr);
+            synapse.lendPassBeside(nullptr);
+        }
     } meanLent{*d.synapse};
-    if (C == 2)
+    if (C == 2) {
         d.synapse->setChannelMean(singer, F, channels);
+        d.synapse->lendPassBeside(&conditioning);
+    }
     d.synapse->ProcessBlock(F, channels);
+    d.inputConditioner->Finish(conditioning);
     d.mixerDelegate.SilenceVoicesNotMixed();
     // The voices the pitch element left silent hold no sound of this block: the lead is read in any case,
     // and without the shortcuts so is every voice, as the element's zeros.

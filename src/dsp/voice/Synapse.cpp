@@ -422,8 +422,13 @@ bool Synapse::filterAndDecimateChunk(unsigned frames, const float* source, float
     if (groups > 0)
         for (unsigned k = 0, at = first; k < carried; ++k, at = at + 1 == length ? 0 : at + 1)
             x[k] = ring_[at];
-    IPP::IIRTwoBiquadsThenBiquadFloatThroughDouble(frames, source, noise, mono, highPass, x, groups > 0 ? carried : 0,
-        groups > 0 ? groups * r - carried : 0, alias);
+    Filter::HighPassThenShelfPass* beside = passBeside_;
+    if (beside != nullptr && !beside->done && beside->frames == frames && beside->input == source)
+        Filter::RunPassBesideTwoBiquadsThenBiquad(*beside, source, noise, mono, highPass, x, groups > 0 ? carried : 0,
+            groups > 0 ? groups * r - carried : 0, alias);
+    else
+        IPP::IIRTwoBiquadsThenBiquadFloatThroughDouble(frames, source, noise, mono, highPass, x,
+            groups > 0 ? carried : 0, groups > 0 ? groups * r - carried : 0, alias);
     if (groups > 0)
         sumGroups(groups, first);
     return true;

@@ -7,6 +7,7 @@
 #include "dsp/voice/GranularSynthPSOLA.h"
 #include "dsp/voice/PitchTracker.h"
 #include "dsp/voice/VoiceMixerDelegate.h"
+#include "dsp/voice/modes/StateVariableFilter.h"
 
 #include <functional>
 #include <memory>
@@ -73,6 +74,10 @@ public:
     {
         channelMean_ = {mean, frames, channels};
     }
+    /// A filter pass over the lent mean (or null) for the input filters to run beside their own, in the
+    /// same loop, when they take that block in one chunk; the pass says whether they did. The owner runs
+    /// it otherwise. Lent for one block like the mean.
+    void lendPassBeside(Filter::HighPassThenShelfPass* pass) noexcept { passBeside_ = pass; }
 
     bool IsActive(ElementThreadID side) const override;
     unsigned GetMaxLatency() const override;
@@ -181,6 +186,7 @@ private:
         float* const* channels = nullptr;
     };
     ChannelMean channelMean_;
+    Filter::HighPassThenShelfPass* passBeside_ = nullptr;
     /// The anti-alias filter's input and output for a chunk's groups.
     std::vector<float> aliasInput_;
     unsigned minLagFull_ = 0;

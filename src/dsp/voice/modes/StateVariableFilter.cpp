@@ -1,6 +1,7 @@
 #include "dsp/voice/modes/StateVariableFilter.h"
 
 #include "base/TargetClones.h"
+#include "dsp/blocks/IIRCascadeSteps.h"
 
 #include <emmintrin.h>
 
@@ -122,84 +123,122 @@ void ProcessSvfHighShelf(uint32_t frames, const float* input, float* output, dou
 
 namespace {
 
-/// The high-pass and the shelf of ProcessSvfHighPassThenHighShelf, and with `kFollows` a mean square
-/// m = m + (x * x - m) * c over `followed` beside them.
-template <bool kFollows>
-__attribute__((always_inline)) inline void highPassThenHighShelf(uint32_t frames, const float* input, float* output,
-    FilterStatePair& highPass, double g1, double k1, FilterStatePair& shelf, double gainRoot, double g2, double k2,
-    const float* followed, float* meanSquare, float coefficient) noexcept
-{
-    // Each stage's arithmetic as in its own loop above, the high-pass output rounded to float as it
-    // would be stored between the two passes.
-    const double d1 = 1.0 / (1.0 + g1 * (g1 + k1));
-    const double gk1 = g1 + k1;
-    const double twoG1 = 2.0 * g1;
-    const double d2 = 1.0 / (1.0 + g2 * (g2 + k2));
-    const double gk2 = g2 + k2;
-    const double twoG2 = 2.0 * g2;
-    const double root = gainRoot * gainRoot;
-    const double highGain = root * root;
-    const double bandGain = root * k2;
-    double a1 = highPass.first[0], b1 = highPass.second[0];
-    double a2 = shelf.first[0], b2 = shelf.second[0];
-    if (frames == 0)
-        return;
-    float m = kFollows ? *meanSquare : 0.0f;
-    const auto follow = [&](uint32_t i) {
-        if constexpr (kFollows)
-            m = m + (followed[i] * followed[i] - m) * coefficient;
-    };
-    // The shelf takes each sample a step after the high-pass, so that both run side by side in one
-    // register: the high-pass at sample i in the low lane, the shelf at sample i - 1 in the high one,
-    // each lane doing its stage's own operations in their order. The first sample's high-pass and the
-    // last one's shelf run alone.
-    const double x0 = static_cast<double>(input[0]);
-    const double hp0 = (x0 - gk1 * a1 - b1) * d1;
-    const double bp0 = g1 * hp0 + a1;
-    b1 += twoG1 * bp0;
-    a1 += twoG1 * hp0;
-    double passed = static_cast<float>(hp0);
-    follow(0);
-    if (frames > 1) {
-        const __m128d gk = _mm_set_pd(gk2, gk1), d = _mm_set_pd(d2, d1), g = _mm_set_pd(g2, g1);
-        const __m128d twoG = _mm_set_pd(twoG2, twoG1);
-        // The low lane's output is of no use; its gains only keep it a number.
-        const __m128d high = _mm_set_pd(highGain, 0.0), band = _mm_set_pd(bandGain, 0.0);
-        __m128d a = _mm_set_pd(a2, a1), b = _mm_set_pd(b2, b1);
-        __m128d shelfIn = _mm_set_sd(passed);
-        for (uint32_t i = 1; i < frames; ++i) {
-            // Sample i is read before sample i - 1 is written, so the block may be filtered in place.
-            const __m128d x = _mm_unpacklo_pd(_mm_cvtss_sd(_mm_setzero_pd(), _mm_load_ss(input + i)), shelfIn);
-            const __m128d hp = _mm_mul_pd(_mm_sub_pd(_mm_sub_pd(x, _mm_mul_pd(gk, a)), b), d);
-            const __m128d bp = _mm_add_pd(_mm_mul_pd(g, hp), a);
-            const __m128d y
-                = _mm_add_pd(_mm_add_pd(_mm_mul_pd(high, hp), _mm_mul_pd(band, bp)), _mm_add_pd(_mm_mul_pd(g, bp), b));
-            b = _mm_add_pd(b, _mm_mul_pd(twoG, bp));
-            a = _mm_add_pd(a, _mm_mul_pd(twoG, hp));
-            _mm_store_ss(output + i - 1, _mm_cvtsd_ss(_mm_setzero_ps(), _mm_unpackhi_pd(y, y)));
-            // The high-pass output rounded to float, as the shelf's next input.
-            shelfIn = _mm_cvtss_sd(_mm_setzero_pd(), _mm_cvtsd_ss(_mm_setzero_ps(), hp));
-            // The follower's own chain waits on nothing of the filters', so it runs in their shadow.
-            follow(i);
+/// The steps of a HighPassThenShelfPass: the first sample when made, then `step(i)` for each sample i
+/// from 1 to frames - 1 in order, then `finish`, which stores the states. Each stage's arithmetic is
+/// as in its own loop above, the high-pass output rounded to float as it would be stored between the
+/// two passes. The shelf takes each sample a step after the high-pass, so that both run side by side
+/// in one register: the high-pass at sample i in the low lane, the shelf at sample i - 1 in the high
+/// one, each lane doing its stage's own operations in their order. The first sample's high-pass and
+/// the last one's shelf run alone. With `kFollows`, a mean square m = m + (x * x - m) * c over the
+/// followed samples goes beside them.
+template <bool kFollows> class HighPassThenShelfSteps {
+public:
+    __attribute__((always_inline)) explicit HighPassThenShelfSteps(const HighPassThenShelfPass& p) noexcept
+        : input_(p.input)
+        , output_(p.output)
+        , followed_(p.followed)
+        , coefficient_(p.coefficient)
+    {
+        const double g1 = p.highPassG, k1 = p.highPassK, g2 = p.shelfG, k2 = p.shelfK;
+        const double d1 = 1.0 / (1.0 + g1 * (g1 + k1));
+        const double gk1 = g1 + k1;
+        const double twoG1 = 2.0 * g1;
+        d2_ = 1.0 / (1.0 + g2 * (g2 + k2));
+        gk2_ = g2 + k2;
+        twoG2_ = 2.0 * g2;
+        g2_ = g2;
+        const double root = p.shelfGainRoot * p.shelfGainRoot;
+        highGain_ = root * root;
+        bandGain_ = root * k2;
+        double a1 = p.highPass->first[0], b1 = p.highPass->second[0];
+        const double a2 = p.shelf->first[0], b2 = p.shelf->second[0];
+        const double x0 = static_cast<double>(input_[0]);
+        const double hp0 = (x0 - gk1 * a1 - b1) * d1;
+        const double bp0 = g1 * hp0 + a1;
+        b1 += twoG1 * bp0;
+        a1 += twoG1 * hp0;
+        const double passed = static_cast<float>(hp0);
+        if constexpr (kFollows) {
+            m_ = *p.meanSquare;
+            follow(0);
         }
-        a1 = _mm_cvtsd_f64(a);
-        b1 = _mm_cvtsd_f64(b);
-        a2 = _mm_cvtsd_f64(_mm_unpackhi_pd(a, a));
-        b2 = _mm_cvtsd_f64(_mm_unpackhi_pd(b, b));
-        passed = _mm_cvtsd_f64(shelfIn);
+        gk_ = _mm_set_pd(gk2_, gk1), d_ = _mm_set_pd(d2_, d1), g_ = _mm_set_pd(g2, g1);
+        twoG_ = _mm_set_pd(twoG2_, twoG1);
+        // The low lane's output is of no use; its gains only keep it a number.
+        high_ = _mm_set_pd(highGain_, 0.0), band_ = _mm_set_pd(bandGain_, 0.0);
+        a_ = _mm_set_pd(a2, a1), b_ = _mm_set_pd(b2, b1);
+        // Only the low lane is read.
+        shelfIn_ = _mm_set1_pd(passed);
     }
-    const double hp2 = (passed - gk2 * a2 - b2) * d2;
-    const double bp2 = g2 * hp2 + a2;
-    const double y = highGain * hp2 + bandGain * bp2 + (g2 * bp2 + b2);
-    b2 += twoG2 * bp2;
-    a2 += twoG2 * hp2;
-    output[frames - 1] = static_cast<float>(y);
-    highPass.first[0] = a1;
-    highPass.second[0] = b1;
-    shelf.first[0] = a2;
-    shelf.second[0] = b2;
-    if constexpr (kFollows)
-        *meanSquare = m;
+    __attribute__((always_inline)) void step(uint32_t i) noexcept
+    {
+        // Sample i is read before sample i - 1 is written, so the block may be filtered in place.
+        const __m128d x = _mm_unpacklo_pd(_mm_cvtss_sd(_mm_setzero_pd(), _mm_load_ss(input_ + i)), shelfIn_);
+        const __m128d hp = _mm_mul_pd(_mm_sub_pd(_mm_sub_pd(x, _mm_mul_pd(gk_, a_)), b_), d_);
+        const __m128d bp = _mm_add_pd(_mm_mul_pd(g_, hp), a_);
+        const __m128d y
+            = _mm_add_pd(_mm_add_pd(_mm_mul_pd(high_, hp), _mm_mul_pd(band_, bp)), _mm_add_pd(_mm_mul_pd(g_, bp), b_));
+        b_ = _mm_add_pd(b_, _mm_mul_pd(twoG_, bp));
+        a_ = _mm_add_pd(a_, _mm_mul_pd(twoG_, hp));
+        _mm_store_ss(output_ + i - 1, _mm_cvtsd_ss(_mm_setzero_ps(), _mm_unpackhi_pd(y, y)));
+        // The high-pass output rounded to float, as the shelf's next input.
+        shelfIn_ = _mm_cvtss_sd(_mm_setzero_pd(), _mm_cvtsd_ss(_mm_setzero_ps(), hp));
+        // The follower's own chain waits on nothing of the filters', so it runs in their shadow.
+        if constexpr (kFollows)
+            follow(i);
+    }
+    __attribute__((always_inline)) void finish(const HighPassThenShelfPass& p) noexcept
+    {
+        const double a1 = _mm_cvtsd_f64(a_);
+        const double b1 = _mm_cvtsd_f64(b_);
+        double a2 = _mm_cvtsd_f64(_mm_unpackhi_pd(a_, a_));
+        double b2 = _mm_cvtsd_f64(_mm_unpackhi_pd(b_, b_));
+        const double passed = _mm_cvtsd_f64(shelfIn_);
+        const double hp2 = (passed - gk2_ * a2 - b2) * d2_;
+        const double bp2 = g2_ * hp2 + a2;
+        const double y = highGain_ * hp2 + bandGain_ * bp2 + (g2_ * bp2 + b2);
+        b2 += twoG2_ * bp2;
+        a2 += twoG2_ * hp2;
+        output_[p.frames - 1] = static_cast<float>(y);
+        p.highPass->first[0] = a1;
+        p.highPass->second[0] = b1;
+        p.shelf->first[0] = a2;
+        p.shelf->second[0] = b2;
+        if constexpr (kFollows)
+            *p.meanSquare = m_;
+    }
+
+private:
+    __attribute__((always_inline)) void follow(uint32_t i) noexcept
+    {
+        m_ = m_ + (followed_[i] * followed_[i] - m_) * coefficient_;
+    }
+
+    const float* input_;
+    float* output_;
+    const float* followed_;
+    float coefficient_;
+    float m_ = 0.0f;
+    double d2_, gk2_, twoG2_, g2_, highGain_, bandGain_;
+    __m128d gk_, d_, g_, twoG_, high_, band_, a_, b_, shelfIn_;
+};
+
+template <bool kFollows> __attribute__((always_inline)) inline void runAlone(const HighPassThenShelfPass& p) noexcept
+{
+    HighPassThenShelfSteps<kFollows> steps(p);
+    for (uint32_t i = 1; i < p.frames; ++i)
+        steps.step(i);
+    steps.finish(p);
+}
+
+template <bool kFollows>
+__attribute__((always_inline)) inline void runBeside(const HighPassThenShelfPass& p, const float* src,
+    const float* offsets, float* dst, IPP::IIRState_Double* first, float* chain, uint32_t ahead, uint32_t fed,
+    IPP::IIRState_Double* second) noexcept
+{
+    HighPassThenShelfSteps<kFollows> steps(p);
+    IPP::TwoBiquadsThenBiquad(p.frames, src, offsets, dst, first, chain, ahead, fed, second, steps);
+    steps.finish(p);
 }
 
 } // namespace
@@ -209,16 +248,41 @@ TESSALY_AVX2_CLONES void ProcessSvfHighPassThenHighShelf(uint32_t frames, const 
     FilterStatePair& highPass, double g1, double k1, FilterStatePair& shelf, double gainRoot, double g2,
     double k2) noexcept
 {
-    highPassThenHighShelf<false>(
-        frames, input, output, highPass, g1, k1, shelf, gainRoot, g2, k2, nullptr, nullptr, 0.0f);
+    HighPassThenShelfPass pass;
+    pass.frames = frames;
+    pass.input = input;
+    pass.output = output;
+    pass.highPass = &highPass;
+    pass.highPassG = g1;
+    pass.highPassK = k1;
+    pass.shelf = &shelf;
+    pass.shelfGainRoot = gainRoot;
+    pass.shelfG = g2;
+    pass.shelfK = k2;
+    if (frames != 0)
+        runAlone<false>(pass);
 }
 
-TESSALY_AVX2_CLONES void ProcessSvfHighPassThenHighShelfFollowing(uint32_t frames, const float* input, float* output,
-    FilterStatePair& highPass, double g1, double k1, FilterStatePair& shelf, double gainRoot, double g2, double k2,
-    const float* followed, float& meanSquare, float coefficient) noexcept
+TESSALY_AVX2_CLONES void RunPass(HighPassThenShelfPass& pass) noexcept
 {
-    highPassThenHighShelf<true>(
-        frames, input, output, highPass, g1, k1, shelf, gainRoot, g2, k2, followed, &meanSquare, coefficient);
+    if (pass.frames != 0) {
+        if (pass.followed)
+            runAlone<true>(pass);
+        else
+            runAlone<false>(pass);
+    }
+    pass.done = true;
+}
+
+TESSALY_AVX2_CLONES void RunPassBesideTwoBiquadsThenBiquad(HighPassThenShelfPass& pass, const float* src,
+    const float* offsets, float* dst, IPP::IIRState_Double* first, float* chain, uint32_t ahead, uint32_t fed,
+    IPP::IIRState_Double* second) noexcept
+{
+    if (pass.followed)
+        runBeside<true>(pass, src, offsets, dst, first, chain, ahead, fed, second);
+    else
+        runBeside<false>(pass, src, offsets, dst, first, chain, ahead, fed, second);
+    pass.done = true;
 }
 
 void ProcessSvfHighPassThenHighShelf(uint32_t frames, float* x, FilterStatePair& highPass, const SvfHighPassStage& pass,

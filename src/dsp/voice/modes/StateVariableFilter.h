@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/blocks/FilterStatePair.h"
+#include "dsp/blocks/IIRCascade.h"
 
 #include <cstdint>
 #include <vector>
@@ -55,11 +56,34 @@ void ProcessSvfHighPassThenHighShelf(uint32_t frames, const float* input, float*
     double highPassG, double highPassK, FilterStatePair& shelf, double shelfGainRoot, double shelfG,
     double shelfK) noexcept;
 
-/// The same, and in the same pass the mean square that a follower with `coefficient` reaches over
-/// `followed` (`frames` samples) from `meanSquare`, step by step as m = m + (x * x - m) * coefficient.
-void ProcessSvfHighPassThenHighShelfFollowing(uint32_t frames, const float* input, float* output,
-    FilterStatePair& highPass, double highPassG, double highPassK, FilterStatePair& shelf, double shelfGainRoot,
-    double shelfG, double shelfK, const float* followed, float& meanSquare, float coefficient) noexcept;
+/// A high-pass stage and then a high-shelf stage (both one lane) over one block, from `input` to
+/// `output` (which may be the same buffer), as ProcessSvfHighPassThenHighShelf gives it; and with
+/// `followed` in the same pass the mean square that a follower with `coefficient` reaches over its
+/// `frames` samples from `*meanSquare`, step by step as m = m + (x * x - m) * coefficient. It is run
+/// alone, or by a filter that passes over the same block anyway; `done` says whether it has been.
+struct HighPassThenShelfPass {
+    uint32_t frames = 0;
+    const float* input = nullptr;
+    float* output = nullptr;
+    FilterStatePair* highPass = nullptr;
+    double highPassG = 0.0;
+    double highPassK = 0.0;
+    FilterStatePair* shelf = nullptr;
+    double shelfGainRoot = 1.0;
+    double shelfG = 0.0;
+    double shelfK = 0.0;
+    const float* followed = nullptr;
+    float* meanSquare = nullptr;
+    float coefficient = 0.0f;
+    bool done = false;
+};
+
+void RunPass(HighPassThenShelfPass& pass) noexcept;
+
+/// RunPass in the loop of IPP::IIRTwoBiquadsThenBiquadFloatThroughDouble over as many frames (at least 2),
+/// each filter's bits those of its own pass.
+void RunPassBesideTwoBiquadsThenBiquad(HighPassThenShelfPass& pass, const float* src, const float* offsets, float* dst,
+    IPP::IIRState_Double* first, float* chain, uint32_t ahead, uint32_t fed, IPP::IIRState_Double* second) noexcept;
 
 /// The lane count is that of `state`.
 void ProcessSvfBandPass(

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -163,9 +164,22 @@ TEST(StateVariableFilter, AHighPassThenAHighShelfInOnePassGiveWhatTheTwoPassesGi
         size_t at = 0;
         for (const uint32_t frames : {1u, 0u, 37u, 256u, 3u, 1000u, 2703u}) {
             Filter::ProcessSvfHighPassThenHighShelf(frames, fused.data() + at, fusedPass, pass, fusedShelf, shelf);
-            Filter::ProcessSvfHighPassThenHighShelfFollowing(frames, noise.data() + at, following.data() + at,
-                followingPass, pass.g, pass.k, followingShelf, shelf.gainRoot, shelf.g, shelf.k, loud.data() + at,
-                followedBeside, follower.GetCoefficient());
+            Filter::HighPassThenShelfPass beside;
+            beside.frames = frames;
+            beside.input = noise.data() + at;
+            beside.output = following.data() + at;
+            beside.highPass = &followingPass;
+            beside.highPassG = pass.g;
+            beside.highPassK = pass.k;
+            beside.shelf = &followingShelf;
+            beside.shelfGainRoot = shelf.gainRoot;
+            beside.shelfG = shelf.g;
+            beside.shelfK = shelf.k;
+            beside.followed = loud.data() + at;
+            beside.meanSquare = &followedBeside;
+            beside.coefficient = follower.GetCoefficient();
+            Filter::RunPass(beside);
+            EXPECT_TRUE(beside.done);
             follower.Advance(frames, loud.data() + at);
             EXPECT_EQ(followedBeside, follower.GetMeanSquare()) << "after " << at + frames;
             float* x = plain.data() + at;
@@ -188,6 +202,87 @@ TEST(StateVariableFilter, AHighPassThenAHighShelfInOnePassGiveWhatTheTwoPassesGi
         EXPECT_EQ(followingPass.second, plainPass.second);
         EXPECT_EQ(followingShelf.first, plainShelf.first);
         EXPECT_EQ(followingShelf.second, plainShelf.second);
+    }
+}
+
+TEST(StateVariableFilter, TheConditionersPassBesideTheTrackersFiltersGivesTheBitsOfEachPassAlone)
+{
+    // The conditioner's high-pass and shelf (with its follower and without), run in the loop of the
+    // tracker's input cascade, must leave every output and state as the two run apart do, over calls
+    // that carry both on: odd lengths, samples carried into the second filter or none, few fed or all.
+    const double highPass[] = {0.8, -1.5, 0.75, 1.0, -1.6, 0.68, 0.5, 0.3, -0.2, 1.0, -0.9, 0.25};
+    const double lowPass[] = {0.2, 0.4, 0.2, 1.0, -0.5, 0.3};
+    const std::vector<float> input = VoiceModeSignals::whiteNoise(3000, 21, 0.9f);
+    const std::vector<float> followedSignal = VoiceModeSignals::whiteNoise(3000, 22, 0.4f);
+    struct Case {
+        uint32_t length, ahead, fed;
+        bool follows;
+    };
+    for (const Case c : {Case{2, 0, 0, true}, Case{5, 3, 2, false}, Case{64, 0, 64, true}, Case{77, 2, 75, true},
+             Case{256, 1, 255, false}, Case{256, 3, 253, true}}) {
+        IPP::IIRState_Double *first = nullptr, *second = nullptr, *firstAlone = nullptr, *secondAlone = nullptr;
+        IPP::IIRInitBiquadDouble(&first, highPass, 2, nullptr);
+        IPP::IIRInitBiquadDouble(&firstAlone, highPass, 2, nullptr);
+        IPP::IIRInitBiquadDouble(&second, lowPass, 1, nullptr);
+        IPP::IIRInitBiquadDouble(&secondAlone, lowPass, 1, nullptr);
+        FilterStatePair pass, shelf, passAlone, shelfAlone;
+        for (FilterStatePair* state : {&pass, &shelf, &passAlone, &shelfAlone})
+            state->Resize(1);
+        float meanSquare = 0.0f, meanSquareAlone = 0.0f;
+        const auto conditioning = [&](uint32_t frames, const float* x, float* y, FilterStatePair& p, FilterStatePair& s,
+                                      const float* followed, float& m) {
+            Filter::HighPassThenShelfPass run;
+            run.frames = frames;
+            run.input = x;
+            run.output = y;
+            run.highPass = &p;
+            run.highPassG = Filter::FastTan(kPi * 70.0 / kRate);
+            run.highPassK = 5.0;
+            run.shelf = &s;
+            run.shelfGainRoot = 1.333521432163324;
+            run.shelfG = Filter::FastTan(kPi * 2000.0 / kRate) * run.shelfGainRoot;
+            run.shelfK = 1.4142135623730951;
+            run.followed = c.follows ? followed : nullptr;
+            run.meanSquare = &m;
+            run.coefficient = 4.1e-4f;
+            return run;
+        };
+        for (size_t at = 0; at + c.length <= input.size(); at += c.length) {
+            const float* x = input.data() + at;
+            std::vector<float> offsets(c.length);
+            for (uint32_t i = 0; i < c.length; ++i)
+                offsets[i] = (at + i) % 3 == 0 ? -1e-3f : 2.5e-4f;
+            std::vector<float> chain(c.ahead + c.fed, 99.0f), chainAlone(c.ahead + c.fed, 99.0f);
+            for (uint32_t k = 0; k < c.ahead; ++k)
+                chain[k] = chainAlone[k] = input[(at + 300 + k) % input.size()];
+            std::vector<float> tracked(c.length), trackedAlone(c.length), conditioned(c.length),
+                conditionedAlone(c.length);
+            Filter::HighPassThenShelfPass alone = conditioning(c.length, x, conditionedAlone.data(), passAlone,
+                shelfAlone, followedSignal.data() + at, meanSquareAlone);
+            Filter::RunPass(alone);
+            IPP::IIRTwoBiquadsThenBiquadFloatThroughDouble(c.length, x, offsets.data(), trackedAlone.data(), firstAlone,
+                chainAlone.data(), c.ahead, c.fed, secondAlone);
+            Filter::HighPassThenShelfPass beside
+                = conditioning(c.length, x, conditioned.data(), pass, shelf, followedSignal.data() + at, meanSquare);
+            Filter::RunPassBesideTwoBiquadsThenBiquad(
+                beside, x, offsets.data(), tracked.data(), first, chain.data(), c.ahead, c.fed, second);
+            EXPECT_TRUE(beside.done);
+            const auto same = [](const std::vector<float>& a, const std::vector<float>& b) {
+                return std::memcmp(a.data(), b.data(), sizeof(float) * a.size()) == 0;
+            };
+            ASSERT_TRUE(same(conditioned, conditionedAlone)) << "blocks of " << c.length << " at " << at;
+            ASSERT_TRUE(same(tracked, trackedAlone)) << "blocks of " << c.length << " at " << at;
+            ASSERT_TRUE(same(chain, chainAlone)) << "blocks of " << c.length << " at " << at;
+            ASSERT_EQ(std::bit_cast<uint32_t>(meanSquare), std::bit_cast<uint32_t>(meanSquareAlone)) << at;
+        }
+        EXPECT_EQ(pass.first, passAlone.first);
+        EXPECT_EQ(pass.second, passAlone.second);
+        EXPECT_EQ(shelf.first, shelfAlone.first);
+        EXPECT_EQ(shelf.second, shelfAlone.second);
+        EXPECT_EQ(first->delay, firstAlone->delay);
+        EXPECT_EQ(second->delay, secondAlone->delay);
+        for (auto* state : {first, second, firstAlone, secondAlone})
+            IPP::IIRFreeDouble(state);
     }
 }
 
