@@ -90,6 +90,10 @@ constexpr double kMarkLongLearnShare = 0.006;
 constexpr float kHeldLengthShare = 1e-3f;
 constexpr float kHeldRateShare = 1e-4f;
 constexpr double kHeldSpacingShare = 1e-3;
+// A harmony's step of whole onset periods is moved to where the waveform repeats best, within this share of
+// a period for each period stepped, at most kMostRepeatShare and kMostRepeatSearch samples either way.
+constexpr double kRepeatSharePerStep = 0.02;
+constexpr double kMostRepeatShare = 0.05;
 // A late track that no voice has read for longer than this many of the longest periods starts afresh that
 // far back: enough for a mark to lock on and for a grain to find one behind it, and no longer a stretch
 // than one tick can step through without a heavy block.
@@ -835,6 +839,18 @@ void GranularSynthLent::startGrain(uint32_t k, uint32_t o) noexcept
             for (int back = 0; back < kMostStepsBack && behind(source + d) < margin; ++back)
                 d -= double(p);
             source += d;
+            if (!v.copiesWhileHeld) {
+                // A harmony has no copy to fall back on, and its onsets are laid out at the onset period
+                // for as long as the tracker holds. That period is a reading of a few periods, a percent or
+                // two off a low voice's own, and each whole-period step from the last grain carries the
+                // error on: the grains drift off the voice's pulses, step by step, and read as broken.
+                // The step, and the one that hands over to the marks, lands where the waveform repeats
+                // the last grain's instead.
+                // The ring holds the samples up to o, and a voice that reads late the ones it is late by.
+                const double written = std::remainder(double(o) - source, length) + 1.0 + (v.readsLate ? lateBy_ : 0);
+                source = repeatingSource(v.lastSourceStart, source, p, written);
+                d = std::remainder(source - double(mark.position), length);
+            }
             if (!atOnsetPeriod)
                 v.sourceOffset = float(d);
         }
@@ -911,6 +927,54 @@ void GranularSynthLent::startGrain(uint32_t k, uint32_t o) noexcept
     grain.windowEnd = int(std::ceil(std::max(0.0, (grain.length + tail - read) / grain.rate + grain.startIndex)));
     grain.lifetimeEnd
         = rendered_ + int(std::ceil(std::max(0.0, (tail + 2.0 * maxLag_ - read) / grain.rate + grain.startIndex)));
+}
+
+double GranularSynthLent::repeatingSource(double from, double to, float period, double written) const noexcept
+{
+    const uint32_t length = ringLength();
+    const double steps = std::fabs(std::round(std::remainder(to - from, double(length)) / double(period)));
+    if (steps < 1.0)
+        return to;
+    // The error grows with the steps taken at once, up to a limit past which a neighbouring pulse could win.
+    const int reach = std::min(kMostRepeatSearch,
+        std::max(1, int(std::ceil(double(period) * std::min(kMostRepeatShare, kRepeatSharePerStep * steps)))));
+    // A period is compared, or as much of one as the ring has been written over: at least half of one.
+    const double readable = std::min(double(period), written - double(reach) - 1.0);
+    if (!(readable >= 0.5 * double(period)))
+        return to;
+    const uint32_t span = uint32_t(readable);
+    const auto index = [length](double x, int offset) {
+        const int64_t i = int64_t(std::floor(x)) + offset;
+        return uint32_t(((i % int64_t(length)) + int64_t(length)) % int64_t(length));
+    };
+    const float* ring = ring_.data();
+    const uint32_t a0 = index(from, 0);
+    double aa = 0.0;
+    for (uint32_t j = 0, a = a0; j < span; ++j, a = a + 1 == length ? 0 : a + 1)
+        aa += double(ring[a]) * double(ring[a]);
+    std::array<float, 2 * kMostRepeatSearch + 1> scores{};
+    int best = -reach;
+    for (int delta = -reach; delta <= reach; ++delta) {
+        double ab = 0.0, bb = 0.0;
+        for (uint32_t j = 0, a = a0, b = index(to, delta); j < span;
+             ++j, a = a + 1 == length ? 0 : a + 1, b = b + 1 == length ? 0 : b + 1) {
+            ab += double(ring[a]) * double(ring[b]);
+            bb += double(ring[b]) * double(ring[b]);
+        }
+        float& score = scores[size_t(delta + reach)];
+        score = float(ab / std::sqrt(aa * bb + 1e-30));
+        if (score > scores[size_t(best + reach)])
+            best = delta;
+    }
+    double moved = best;
+    if (best > -reach && best < reach) {
+        const float before = scores[size_t(best + reach - 1)], at = scores[size_t(best + reach)],
+                    after = scores[size_t(best + reach + 1)];
+        const float curve = before - 2.0f * at + after;
+        if (curve < 0.0f)
+            moved += double(0.5f * (before - after) / curve);
+    }
+    return wrap(to + moved);
 }
 
 void GranularSynthLent::renderRuns(uint32_t count) noexcept

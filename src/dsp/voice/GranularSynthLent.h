@@ -502,6 +502,11 @@ private:
     [[gnu::noinline]] void startDueGrains(uint32_t o) noexcept;
     void startGrain(uint32_t k, uint32_t o) noexcept;
     Grain& takeGrain() noexcept;
+    /// Where near `to`, a whole number of periods from `from`, the waveform of a period best repeats the one
+    /// at `from`: `to` moved by up to a few hundredths of a period a step, refined between samples. The ring
+    /// holds `written` samples from `to` on.
+    double repeatingSource(double from, double to, float period, double written) const noexcept;
+    static constexpr int kMostRepeatSearch = 64;
     int ageOf(int index, uint32_t o) const noexcept;
     double wrap(double position) const noexcept;
     void clearMarks() noexcept;

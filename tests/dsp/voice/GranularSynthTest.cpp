@@ -1,6 +1,7 @@
 #include "dsp/voice/GranularSynthLent.h"
 #include "dsp/voice/GranularSynthPSOLA.h"
 
+#include "dsp/voice/Aperiodicity.h"
 #include "dsp/voice/BandLimitedSaw.h"
 #include "dsp/voice/FormantMeasurement.h"
 #include "dsp/voice/PeriodMeasurement.h"
@@ -1033,5 +1034,43 @@ TEST(GranuleMarker, ClicksAtTheEdgesOfTheWeightAreMarkedAsWhenEverySampleIsWeigh
         }
         EXPECT_EQ(marks[0], marks[1]) << period;
         EXPECT_GT(marks[1].size(), size_t(kRingLength / period / 2)) << period;
+    }
+}
+
+// While the tracker holds another voice's period, a harmony lays its grains out at the onset period, a
+// reading of the newest few periods that is a percent or two off a low voice's own. Stepped in whole
+// onset periods from grain to grain, the grains walked off the voice's pulses and the harmony broke for as
+// long as the hold lasted; each step now lands where the voice repeats.
+TEST(GranularSynthLent, AHarmonyLaidOutAtAnOnsetPeriodSomewhatOffStaysPeriodic)
+{
+    struct Case {
+        double hz;
+        double onsetPeriodShare;
+    };
+    for (const Case c :
+        {Case{110, 1.015}, Case{110, 0.985}, Case{95, 1.02}, Case{95, 0.98}, Case{130, 1.02}, Case{130, 0.98}}) {
+        const double period = kRate / c.hz;
+        const auto input = vowel(c.hz, 24000);
+        const std::vector<size_t> on[1] = {{0}};
+        const auto out = renderSwitched(
+            input, {1.26f}, on, -1, kBlock,
+            [](GranularSynthLent& engine) {
+                // As the element sets a harmony up: it reads 12 ms late.
+                engine.setVoiceCopiesWhileHeld(0, false);
+                engine.setVoiceReadsLate(0, true);
+                engine.setLateReading(576);
+            },
+            [&](GranularSynthLent& engine, size_t) {
+                engine.setPeriod(180.0f);
+                engine.setClarity(1.0f);
+                engine.setPeriodHeld(true);
+                engine.setOnsetPeriod(float(period * c.onsetPeriodShare));
+            })[0];
+        const auto track = VoiceTests::periodicityTrack(out, kRate);
+        // From 100 ms on, past the first grains: nine frames in ten at a tenth of what reads as broken, or
+        // less (the steps off the pulses read 0.04 to 0.13 here; the input itself about 0.001).
+        std::vector<double> held(track.aperiodicity.begin() + 10, track.aperiodicity.end() - 3);
+        std::sort(held.begin(), held.end());
+        EXPECT_LT(held[held.size() * 9 / 10], 0.025) << c.hz << " Hz, onset period " << c.onsetPeriodShare;
     }
 }
