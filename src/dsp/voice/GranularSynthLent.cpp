@@ -94,6 +94,17 @@ constexpr double kHeldSpacingShare = 1e-3;
 // a period for each period stepped, at most kMostRepeatShare and kMostRepeatSearch samples either way.
 constexpr double kRepeatSharePerStep = 0.02;
 constexpr double kMostRepeatShare = 0.05;
+// While the voice moves, its marks sit on whichever of a period's peaks is the tallest, and at a vowel's start,
+// as the formants move, they fall a few samples further or nearer than the tracker's period apart (313 and 308
+// samples on a period of 310). A grain laid out a period over the shift after the last one then meets the last
+// one's tail out of step by those samples, and the blend of the two breaks the period: most of the corrected
+// lead's broken frames at the onsets of low recorded voices. So a shifted grain whose mark follows the last
+// one's by about a period comes the marks' own spacing over the shift after it, and only its share of the
+// shift is out of step. Within this share of a period of the tracker's; a grain due before that time waits for
+// it (a grain never starts ahead of its tick: the windows of grains read ahead of their time came out
+// otherwise in blocks of another size). A settled voice's marks keep to the period as they are, and a harmony
+// (a voice that does not copy while the period is held) keeps its steps, tuned on its own onsets.
+constexpr double kMarkSpacingReach = 0.35;
 // A late track that no voice has read for longer than this many of the longest periods starts afresh that
 // far back: enough for a mark to lock on and for a grain to find one behind it, and no longer a stretch
 // than one tick can step through without a heavy block.
@@ -283,6 +294,7 @@ void GranuleMarker::advanceOutsideSearch(
     }
     earlierPeriods_[1] = earlierPeriods_[0];
     earlierPeriods_[0] = period_;
+    settled_ = settled;
     hasMark_ = true;
     roundedPeriod_ = int(std::lround(period_));
     markSpacing_ = e - lastMark_ + (e > lastMark_ ? 0.0 : double(length));
@@ -424,6 +436,7 @@ void GranularSynthLent::setVoiceActive(uint32_t voice, bool active) noexcept
     v.lastLength = 0.0f;
     v.lastRate = 0.0f;
     v.earlierSpacings[0] = v.earlierSpacings[1] = 0.0;
+    v.waitsForMark = false;
     if (active) {
         v.scheduled = false;
         v.continuing = false;
@@ -496,6 +509,7 @@ void GranularSynthLent::reset() noexcept
         v.lastLength = 0.0f;
         v.lastRate = 0.0f;
         v.earlierSpacings[0] = v.earlierSpacings[1] = 0.0;
+        v.waitsForMark = false;
     }
     for (auto& ended : lastEnded_)
         ended.valid = false;
@@ -583,7 +597,7 @@ void GranularSynthLent::placeMark(MarkTrack& track, uint32_t o) noexcept
             track.first = below(track.first + 1, capacity);
             --track.count;
         }
-        marks[below(track.first + track.count, capacity)] = {int(o), current};
+        marks[below(track.first + track.count, capacity)] = {int(o), current, detectPeaks_ && track.marker.settled()};
         ++track.count;
     }
     // Keep the marks from the first one younger than the history span; at least the newest one.
@@ -661,7 +675,11 @@ void GranularSynthLent::startGrain(uint32_t k, uint32_t o) noexcept
     if (v.scheduled && counter < v.nextGrainTime)
         return;
     const double t = v.scheduled ? v.nextGrainTime : counter;
+    const bool waited = v.scheduled && v.waitsForMark;
+    v.waitsForMark = false;
     v.scheduled = true;
+    // What the grain changes before it may find that it waits (see kMarkSpacingReach).
+    const float shiftHeldFor = v.shiftHeldFor, stepPartLn = v.stepPartLn;
 
     float e = v.pitchRatio;
     float lnE = std::fabs(e) < 1e-36f ? -1e35f : std::log(e);
@@ -703,6 +721,8 @@ void GranularSynthLent::startGrain(uint32_t k, uint32_t o) noexcept
             break;
         }
     }
+    if (waited)
+        mark = v.waitedMark;
     const Moment moment = momentAt(std::min(uint32_t(ageOf(mark.index, o)), historyLength_ - 1));
     const bool unshifted = e == 1.0f || (v.copiesWhileHeld && moment.held && std::fabs(lnE) < kGuessedShiftLn);
     // A shifted voice while the period is held: the held period is what an earlier voice had, and grains laid
@@ -854,6 +874,25 @@ void GranularSynthLent::startGrain(uint32_t k, uint32_t o) noexcept
             if (!atOnsetPeriod)
                 v.sourceOffset = float(d);
         }
+        // The grain's time: from the marks' own spacing where kMarkSpacingReach says.
+        double at = t;
+        if (v.copiesWhileHeld && v.hasRun && v.hasLastShift && !v.lastWasPassThrough && !v.fading && !v.gliding
+            && !mark.settled && !atOnsetPeriod && !v.lastAtOnsetPeriod) {
+            const double spacing = std::remainder(mark.position - v.lastMarkPosition, double(ringLength()));
+            const double reach = kMarkSpacingReach * double(p);
+            const double due = v.lastGrainTime + spacing / double(shift);
+            if (std::fabs(spacing - double(p)) < reach && std::fabs(due - t) < reach / double(shift)) {
+                if (due > counter) {
+                    v.nextGrainTime = due;
+                    v.waitsForMark = true;
+                    v.waitedMark = mark;
+                    v.shiftHeldFor = shiftHeldFor;
+                    v.stepPartLn = stepPartLn;
+                    return;
+                }
+                at = due;
+            }
+        }
         v.lastAtOnsetPeriod = atOnsetPeriod;
         grain.sourceStart = wrap(source);
         grain.length = u;
@@ -890,7 +929,7 @@ void GranularSynthLent::startGrain(uint32_t k, uint32_t o) noexcept
                 --fadingVoices_;
             }
         }
-        grain.sourcePosition = grain.sourceStart + (counter - t) * shiftedRate;
+        grain.sourcePosition = grain.sourceStart + (counter - at) * shiftedRate;
         // The period read where the mark lies and the shift worked out from the newest period each waver
         // now and then by a few hundredths of a sample for a single reading, not at the same tick: the grain
         // comes after the middle of the last three spacings, unless that is more than kHeldSpacingShare from
@@ -898,7 +937,9 @@ void GranularSynthLent::startGrain(uint32_t k, uint32_t o) noexcept
         const double spacing = double(p) / double(shift);
         const double a = v.earlierSpacings[0], b = v.earlierSpacings[1];
         const double middle = std::max(std::min(spacing, a), std::min(std::max(spacing, a), b));
-        v.nextGrainTime = t + (std::fabs(middle - spacing) < kHeldSpacingShare * spacing ? middle : spacing);
+        v.nextGrainTime = at + (std::fabs(middle - spacing) < kHeldSpacingShare * spacing ? middle : spacing);
+        v.lastGrainTime = at;
+        v.lastMarkPosition = mark.position;
         v.earlierSpacings[1] = a;
         v.earlierSpacings[0] = spacing;
         v.lastLength = u;
@@ -1092,11 +1133,13 @@ void GranularSynthLent::renderWritten(uint32_t frames, float* const* voiceBuffer
             Voice& v = voices_[activeVoices_[n]];
             if (v.scheduled)
                 v.nextGrainTime = std::max(0.0, v.nextGrainTime - ticks_);
+            v.lastGrainTime -= double(ticks_);
         }
     } else {
         for (auto& v : voices_) {
             if (v.scheduled)
                 v.nextGrainTime = std::max(0.0, v.nextGrainTime - ticks_);
+            v.lastGrainTime -= double(ticks_);
             v.fadeEnd -= double(ticks_);
             v.copyDue -= double(ticks_);
         }

@@ -106,6 +106,8 @@ public:
     double grainStart() const noexcept { return grainStart_; }
     double lastMark() const noexcept { return lastMark_; }
     double markSpacing() const noexcept { return markSpacing_; }
+    /// Whether the last mark was placed while the voice held its period (see `advanceOutsideSearch`).
+    bool settled() const noexcept { return settled_; }
 
 private:
     // A mark is the peak nearest to one period after the previous mark: a narrow Gaussian weighs the samples.
@@ -160,6 +162,7 @@ private:
     double lastMark_ = 0;
     double markSpacing_ = 0;
     bool hasMark_ = false;
+    bool settled_ = false;
     /// The periods of the two searches before this one, newest first.
     float earlierPeriods_[2] = {0, 0};
     /// How far the marks have come on average from where the steady period expected them, per period:
@@ -338,6 +341,12 @@ private:
         int64_t lifetimeEnd = 0;
         double sourcePosition = 0;
     };
+    struct Mark {
+        int index = 0;
+        double position = 0;
+        /// Placed while the voice held its period.
+        bool settled = false;
+    };
     struct Voice {
         float formantExponent = 0;
         float formantRatio = 1;
@@ -394,6 +403,13 @@ private:
         double earlierSpacings[2] = {0, 0};
         /// See setVoiceReadsLate.
         bool readsLate = false;
+        /// The time of the voice's last shifted grain, counted like the grain times, and the mark it read
+        /// from: the next grain may be laid out from the marks' own spacing (see kMarkSpacingReach).
+        double lastGrainTime = 0;
+        double lastMarkPosition = 0;
+        /// The voice's next grain waits for the time that its mark's spacing gives, and then reads that mark.
+        bool waitsForMark = false;
+        Mark waitedMark;
     };
     /// A voice's last shifted grain once its window has ended: a copy grain may still continue it until
     /// its lifetime ends, at `endsAt` frames rendered, so what a continuation reads is kept. Apart from
@@ -406,10 +422,6 @@ private:
         double sourcePosition = 0;
         int64_t readTo = 0;
         int64_t endsAt = 0;
-    };
-    struct Mark {
-        int index = 0;
-        double position = 0;
     };
     /// The marks found at one place in the ring, and their marker: a ring of fixed capacity, oldest first.
     struct MarkTrack {

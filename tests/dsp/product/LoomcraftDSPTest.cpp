@@ -2284,3 +2284,96 @@ TEST(VocalElementModes, EverythingOnFitsInTheScratchReservedForAnyLargestBlock)
             EXPECT_EQ(allocations + releases, 0u) << rig.channels << " channels, largest block " << largest;
         }
 }
+
+namespace {
+
+/// The smallest cumulative-mean-normalised difference of the 1024 samples from `start` over the periods of
+/// 94 to 500 Hz at 48 kHz, each lag comparing the frame's first half with the half that many samples later.
+double fullRateAperiodicity(const std::vector<float>& x, std::size_t start)
+{
+    constexpr std::size_t kHalf = 512, kShortest = 96;
+    double cumulative = 0, best = std::numeric_limits<double>::infinity();
+    for (std::size_t lag = 1; lag <= kHalf; ++lag) {
+        double d = 0;
+        for (std::size_t i = 0; i < kHalf; ++i) {
+            const double diff = double(x[start + i]) - double(x[start + i + lag]);
+            d += diff * diff;
+        }
+        cumulative += d;
+        if (lag >= kShortest && cumulative > 0)
+            best = std::min(best, d * double(lag) / cumulative);
+    }
+    return best;
+}
+
+} // namespace
+
+TEST(VocalElementVoices, ACorrectedLowRecordedVoiceIsAVoiceFromTheFirstPeriodsOfEveryWord)
+{
+    // A low man's voice in short lines of a game's recorded dialogue, each word a fresh onset. As a vowel opens
+    // his marks move between the peaks of a period and fall a few samples more or less than the period apart;
+    // grains laid out a period over the shift apart then blend out of step, into periods unlike their
+    // neighbours: 4.7 % of his voiced frames broke. The frames are read at the full rate, 1024 samples every
+    // 5 ms, as the breakup is heard; 30 ms frames at a quarter of the rate see little of it.
+    const auto input = speech(
+        "sox $(ls -S /usr/share/games/fillets-ng/sound/*/cs/*-hs-*.ogg | tail -17) -t wav - trim 0 30", "low-lines");
+    ASSERT_GT(input.size(), 240000u) << "sox and fillets-ng-data-cs are needed";
+    VocalRig rig(48000.0f, kMono, false);
+    leadAlone(rig, 0);
+    const auto out = rig.run(input, 512);
+    // The output is read at its lag, whole milliseconds up to 30, for each 0.3 s: where the 1 ms log-RMS
+    // envelopes correlate best. The lead trails its input by about a period, which moves from word to word.
+    const auto envelope = [](const std::vector<float>& x) {
+        std::vector<double> e(x.size() / 48);
+        for (std::size_t m = 0; m < e.size(); ++m) {
+            double sum = 0;
+            for (std::size_t i = 48 * m; i < 48 * m + 48; ++i)
+                sum += double(x[i]) * x[i];
+            e[m] = 10 * std::log10(sum / 48 + 1e-10);
+        }
+        return e;
+    };
+    const std::vector<double> a = envelope(input), b = envelope(out);
+    std::vector<std::size_t> lags;
+    for (std::size_t first = 0; first + 300 + 30 <= a.size() && first + 300 + 30 <= b.size(); first += 300) {
+        std::size_t best = 0;
+        double bestCorrelation = -2;
+        for (std::size_t lag = 0; lag <= 30; ++lag) {
+            double ma = 0, mb = 0;
+            for (std::size_t m = 0; m < 300; ++m) {
+                ma += a[first + m] / 300;
+                mb += b[first + lag + m] / 300;
+            }
+            double ab = 0, aa = 0, bb = 0;
+            for (std::size_t m = 0; m < 300; ++m) {
+                ab += (a[first + m] - ma) * (b[first + lag + m] - mb);
+                aa += (a[first + m] - ma) * (a[first + m] - ma);
+                bb += (b[first + lag + m] - mb) * (b[first + lag + m] - mb);
+            }
+            const double correlation = aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : -2;
+            if (correlation > bestCorrelation) {
+                bestCorrelation = correlation;
+                best = lag;
+            }
+        }
+        lags.push_back(48 * best);
+    }
+    std::size_t voiced = 0, broken = 0;
+    for (std::size_t start = 0; start / 14400 < lags.size(); start += 240) {
+        const std::size_t lag = lags[start / 14400];
+        if (start + 1024 + lag > out.size() || start + 1024 > input.size())
+            break;
+        double power = 0;
+        for (std::size_t i = start; i < start + 1024; ++i)
+            power += double(input[i]) * input[i] / 1024;
+        // As loud as -40 dBFS or more, and clearly voiced.
+        if (power < 1e-4 || !(fullRateAperiodicity(input, start) < 0.1))
+            continue;
+        ++voiced;
+        broken += fullRateAperiodicity(out, start + lag) > 0.25;
+    }
+    const double share = double(broken) / double(std::max<std::size_t>(voiced, 1));
+    std::printf("[ figures  ] %zu of %zu voiced frames broken (%.1f %%)\n", broken, voiced, 100 * share);
+    EXPECT_GT(voiced, 500u);
+    EXPECT_LT(share, 0.035);
+}
