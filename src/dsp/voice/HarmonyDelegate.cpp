@@ -509,6 +509,8 @@ void HarmonyDelegate::computeCorrection(float pitchHz, float) noexcept
         d.prepareStep(true);
     } else if (__builtin_expect(d.settingsMoved || (d.clock & (HarmonyRest::kSegmentSpan - 1)) == 0, false)) {
         d.prepareStep(false);
+    } else if (__builtin_expect(d.rest.rotorsDue(), false)) {
+        d.rest.settleRotors();
     }
     d.advance();
 }

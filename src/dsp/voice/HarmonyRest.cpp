@@ -306,9 +306,11 @@ void HarmonyRest::settleAll() noexcept
     const uint64_t n = d.clock - from;
     if (n == 0 && r == targetRows.count)
         return;
-    if (rotorPoolDirty)
+    if (rotorPoolDirty) {
         poolRotors();
-    settleRotorRuns(rotorS, rotorC, rotorK, (rotorCount + kPoolWidth - 1) / kPoolWidth, n);
+        rotorsAt = from;
+    }
+    settleRotors();
     VoiceLanes& l = d.lanes;
     alignas(32) float smoothA[kRowFloats], smoothT[kRowFloats], smoothK[kRowFloats];
     unsigned order[kLaneGroups];
@@ -360,6 +362,12 @@ void HarmonyRest::settleAll() noexcept
             VoiceLanes::at(l.timeLfoC, v) = rotorC[timeSlot[v]];
         }
     }
+}
+
+void HarmonyRest::settleRotors() noexcept
+{
+    settleRotorRuns(rotorS, rotorC, rotorK, (rotorCount + kPoolWidth - 1) / kPoolWidth, d.clock - rotorsAt);
+    rotorsAt = d.clock;
 }
 
 void HarmonyRest::poolRotors() noexcept

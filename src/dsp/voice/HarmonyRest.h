@@ -154,6 +154,10 @@ public:
     // group whose checkpoints fill wakes; so do all when the targets' ring fills with rows still needed.
     static constexpr unsigned kCheckpointCapacity = 128;
     static constexpr unsigned kTargetRowCapacity = 512;
+    // The resting oscillators are stepped this many samples at a time between settlings: each step waits
+    // on the one before, and a short run of them overlaps the voices' work that follows it, where a
+    // whole stretch at once stood alone.
+    static constexpr uint64_t kRotorRun = 16;
 
     /// Not owned; outlives the rest.
     explicit HarmonyRest(HarmonyVoiceState& voices);
@@ -175,6 +179,10 @@ public:
     /// One bit a group: those resting.
     uint32_t restingGroups() const noexcept { return restingMask; }
     bool anyResting() const noexcept { return restingCount != 0; }
+    /// Whether the resting oscillators stand `kRotorRun` samples or more behind the clock.
+    bool rotorsDue() const noexcept { return d.clock - rotorsAt >= kRotorRun && restingCount != 0 && !rotorPoolDirty; }
+    /// Steps the resting oscillators up to the clock; the rest of the resting state stays where it is.
+    void settleRotors() noexcept;
     bool allowed() const noexcept { return restingAllowed; }
     /// Turning resting off wakes every group and writes every row left unwritten.
     void setAllowed(bool allowed) noexcept;
@@ -321,6 +329,8 @@ private:
     uint8_t timeSlot[HarmonyLanes::kRowFloats] = {};
     unsigned rotorCount = 0;
     bool rotorPoolDirty = true;
+    /// The sample the pool's oscillators stand at, while it is not dirty.
+    uint64_t rotorsAt = 0;
     /// The targets of every move while any group rests, for as long as a resting group or a replay of
     /// rows left unfilled can need them.
     RecordRing<TargetRow, kTargetRowCapacity> targetRows;
