@@ -990,17 +990,28 @@ double GranularSynthLent::repeatingSource(double from, double to, float period, 
     };
     const float* ring = ring_.data();
     const uint32_t a0 = index(from, 0);
+    // The sums run in the ring's order, in stretches that wrap neither read.
     double aa = 0.0;
-    for (uint32_t j = 0, a = a0; j < span; ++j, a = a + 1 == length ? 0 : a + 1)
-        aa += double(ring[a]) * double(ring[a]);
+    for (uint32_t j = 0, a = a0; j < span;) {
+        const uint32_t run = std::min(span - j, length - a);
+        for (uint32_t i = 0; i < run; ++i)
+            aa += double(ring[a + i]) * double(ring[a + i]);
+        j += run;
+        a = a + run == length ? 0 : a + run;
+    }
     std::array<float, 2 * kMostRepeatSearch + 1> scores{};
     int best = -reach;
     for (int delta = -reach; delta <= reach; ++delta) {
         double ab = 0.0, bb = 0.0;
-        for (uint32_t j = 0, a = a0, b = index(to, delta); j < span;
-             ++j, a = a + 1 == length ? 0 : a + 1, b = b + 1 == length ? 0 : b + 1) {
-            ab += double(ring[a]) * double(ring[b]);
-            bb += double(ring[b]) * double(ring[b]);
+        for (uint32_t j = 0, a = a0, b = index(to, delta); j < span;) {
+            const uint32_t run = std::min({span - j, length - a, length - b});
+            for (uint32_t i = 0; i < run; ++i) {
+                ab += double(ring[a + i]) * double(ring[b + i]);
+                bb += double(ring[b + i]) * double(ring[b + i]);
+            }
+            j += run;
+            a = a + run == length ? 0 : a + run;
+            b = b + run == length ? 0 : b + run;
         }
         float& score = scores[size_t(delta + reach)];
         score = float(ab / std::sqrt(aa * bb + 1e-30));
