@@ -1,5 +1,7 @@
 #include "dsp/voice/GranularSynthLent.h"
 
+#include "base/TargetClones.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -521,6 +523,46 @@ namespace {
 /// in place of a division on every tick.
 inline uint32_t below(uint32_t x, uint32_t length) noexcept { return x >= length ? x - length : x; }
 
+using RepeatLanes = double __attribute__((vector_size(32)));
+
+/// For four neighbouring starts b, b + 1, b + 2 and b + 3 in the ring, the sums over `span` samples of
+/// a's sample times b's and of b's squared, each lane summed in the samples' order as one start alone
+/// would be.
+TESSALY_AVX2_CLONES void repeatSums(const float* ring, uint32_t length, uint32_t a, uint32_t b, uint32_t span,
+    RepeatLanes& ab, RepeatLanes& bb) noexcept
+{
+    RepeatLanes sumAB{}, sumBB{};
+    for (uint32_t j = 0; j < span;) {
+        // A stretch over which neither a nor the fourth start wraps goes four lanes at a time.
+        const uint32_t run = b + 3 < length ? std::min({span - j, length - a, length - (b + 3)}) : 0;
+        if (run > 0) {
+            for (uint32_t i = 0; i < run; ++i) {
+                const double x = double(ring[a + i]);
+                const RepeatLanes xs{x, x, x, x};
+                const RepeatLanes ys{
+                    double(ring[b + i]), double(ring[b + i + 1]), double(ring[b + i + 2]), double(ring[b + i + 3])};
+                sumAB += xs * ys;
+                sumBB += ys * ys;
+            }
+            j += run;
+            a = below(a + run, length);
+            b = below(b + run, length);
+            continue;
+        }
+        const double x = double(ring[a]);
+        const RepeatLanes xs{x, x, x, x};
+        const RepeatLanes ys{double(ring[b]), double(ring[below(b + 1, length)]), double(ring[below(b + 2, length)]),
+            double(ring[below(b + 3, length)])};
+        sumAB += xs * ys;
+        sumBB += ys * ys;
+        ++j;
+        a = below(a + 1, length);
+        b = below(b + 1, length);
+    }
+    ab = sumAB;
+    bb = sumBB;
+}
+
 } // namespace
 
 GranularSynthLent::Moment GranularSynthLent::momentAt(uint32_t age) const noexcept
@@ -1001,22 +1043,16 @@ double GranularSynthLent::repeatingSource(double from, double to, float period, 
     }
     std::array<float, 2 * kMostRepeatSearch + 1> scores{};
     int best = -reach;
-    for (int delta = -reach; delta <= reach; ++delta) {
-        double ab = 0.0, bb = 0.0;
-        for (uint32_t j = 0, a = a0, b = index(to, delta); j < span;) {
-            const uint32_t run = std::min({span - j, length - a, length - b});
-            for (uint32_t i = 0; i < run; ++i) {
-                ab += double(ring[a + i]) * double(ring[b + i]);
-                bb += double(ring[b + i]) * double(ring[b + i]);
-            }
-            j += run;
-            a = a + run == length ? 0 : a + run;
-            b = b + run == length ? 0 : b + run;
+    for (int first = -reach; first <= reach; first += 4) {
+        RepeatLanes ab, bb;
+        repeatSums(ring, length, a0, index(to, first), span, ab, bb);
+        for (int lane = 0; lane < 4 && first + lane <= reach; ++lane) {
+            const int delta = first + lane;
+            float& score = scores[size_t(delta + reach)];
+            score = float(ab[lane] / std::sqrt(aa * bb[lane] + 1e-30));
+            if (score > scores[size_t(best + reach)])
+                best = delta;
         }
-        float& score = scores[size_t(delta + reach)];
-        score = float(ab / std::sqrt(aa * bb + 1e-30));
-        if (score > scores[size_t(best + reach)])
-            best = delta;
     }
     double moved = best;
     if (best > -reach && best < reach) {
