@@ -268,7 +268,8 @@ TEST(StateVariableFilter, TheConditionersPassBesideTheTrackersFiltersGivesTheBit
                 beside, x, offsets.data(), tracked.data(), first, chain.data(), c.ahead, c.fed, second);
             EXPECT_TRUE(beside.done);
             const auto same = [](const std::vector<float>& a, const std::vector<float>& b) {
-                return std::memcmp(a.data(), b.data(), sizeof(float) * a.size()) == 0;
+                return a.size() == b.size()
+                    && (a.empty() || std::memcmp(a.data(), b.data(), sizeof(float) * a.size()) == 0);
             };
             ASSERT_TRUE(same(conditioned, conditionedAlone)) << "blocks of " << c.length << " at " << at;
             ASSERT_TRUE(same(tracked, trackedAlone)) << "blocks of " << c.length << " at " << at;
