@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <numbers>
 #include <stdexcept>
@@ -524,25 +525,40 @@ namespace {
 inline uint32_t below(uint32_t x, uint32_t length) noexcept { return x >= length ? x - length : x; }
 
 using RepeatLanes = double __attribute__((vector_size(32)));
+using RepeatSamples = float __attribute__((vector_size(16)));
 
-/// For four neighbouring starts b, b + 1, b + 2 and b + 3 in the ring, the sums over `span` samples of
-/// a's sample times b's and of b's squared, each lane summed in the samples' order as one start alone
-/// would be.
-TESSALY_AVX2_CLONES void repeatSums(const float* ring, uint32_t length, uint32_t a, uint32_t b, uint32_t span,
-    RepeatLanes& ab, RepeatLanes& bb) noexcept
+/// The most groups of four neighbouring starts that one pass over the ring sums.
+constexpr uint32_t kRepeatGroupsAPass = 4;
+
+/// For `Groups` groups of four neighbouring starts b, b + 1, ..., b + 4 Groups - 1 in the ring, the sums over
+/// `span` samples of a's sample times each start's and of each start's squared, and with `WithAA` a's
+/// squared; each sum is taken in the samples' order, as one start alone would be. The starts share the
+/// pass: each of a's samples is read and widened once for all of them.
+template <uint32_t Groups, bool WithAA>
+__attribute__((always_inline)) inline void repeatPass(const float* ring, uint32_t length, uint32_t a, uint32_t b,
+    uint32_t span, RepeatLanes* ab, RepeatLanes* bb, double& aa) noexcept
 {
-    RepeatLanes sumAB{}, sumBB{};
+    constexpr uint32_t kLast = 4 * Groups - 1;
+    RepeatLanes sumAB[Groups] = {}, sumBB[Groups] = {};
+    double sumAA = 0.0;
     for (uint32_t j = 0; j < span;) {
-        // A stretch over which neither a nor the fourth start wraps goes four lanes at a time.
-        const uint32_t run = b + 3 < length ? std::min({span - j, length - a, length - (b + 3)}) : 0;
+        // A stretch over which neither a nor the last start wraps goes four lanes at a time.
+        const uint32_t run = b + kLast < length ? std::min({span - j, length - a, length - (b + kLast)}) : 0;
         if (run > 0) {
             for (uint32_t i = 0; i < run; ++i) {
                 const double x = double(ring[a + i]);
+                if constexpr (WithAA)
+                    sumAA += x * x;
                 const RepeatLanes xs{x, x, x, x};
-                const RepeatLanes ys{
-                    double(ring[b + i]), double(ring[b + i + 1]), double(ring[b + i + 2]), double(ring[b + i + 3])};
-                sumAB += xs * ys;
-                sumBB += ys * ys;
+#pragma GCC unroll 4
+                for (uint32_t g = 0; g < Groups; ++g) {
+                    // One load of the four samples, widened at once.
+                    RepeatSamples four;
+                    std::memcpy(&four, ring + b + i + 4 * g, sizeof four);
+                    const RepeatLanes ys{double(four[0]), double(four[1]), double(four[2]), double(four[3])};
+                    sumAB[g] += xs * ys;
+                    sumBB[g] += ys * ys;
+                }
             }
             j += run;
             a = below(a + run, length);
@@ -550,17 +566,59 @@ TESSALY_AVX2_CLONES void repeatSums(const float* ring, uint32_t length, uint32_t
             continue;
         }
         const double x = double(ring[a]);
+        if constexpr (WithAA)
+            sumAA += x * x;
         const RepeatLanes xs{x, x, x, x};
-        const RepeatLanes ys{double(ring[b]), double(ring[below(b + 1, length)]), double(ring[below(b + 2, length)]),
-            double(ring[below(b + 3, length)])};
-        sumAB += xs * ys;
-        sumBB += ys * ys;
+        for (uint32_t g = 0; g < Groups; ++g) {
+            const uint32_t k = 4 * g;
+            const RepeatLanes ys{double(ring[below(b + k, length)]), double(ring[below(b + k + 1, length)]),
+                double(ring[below(b + k + 2, length)]), double(ring[below(b + k + 3, length)])};
+            sumAB[g] += xs * ys;
+            sumBB[g] += ys * ys;
+        }
         ++j;
         a = below(a + 1, length);
         b = below(b + 1, length);
     }
-    ab = sumAB;
-    bb = sumBB;
+    for (uint32_t g = 0; g < Groups; ++g) {
+        ab[g] = sumAB[g];
+        bb[g] = sumBB[g];
+    }
+    if constexpr (WithAA)
+        aa = sumAA;
+}
+
+/// repeatPass for 1 to kRepeatGroupsAPass groups.
+template <bool WithAA>
+__attribute__((always_inline)) inline void repeatPassOf(uint32_t groups, const float* ring, uint32_t length, uint32_t a,
+    uint32_t b, uint32_t span, RepeatLanes* ab, RepeatLanes* bb, double& aa) noexcept
+{
+    switch (groups) {
+    case 1:
+        repeatPass<1, WithAA>(ring, length, a, b, span, ab, bb, aa);
+        break;
+    case 2:
+        repeatPass<2, WithAA>(ring, length, a, b, span, ab, bb, aa);
+        break;
+    case 3:
+        repeatPass<3, WithAA>(ring, length, a, b, span, ab, bb, aa);
+        break;
+    default:
+        repeatPass<kRepeatGroupsAPass, WithAA>(ring, length, a, b, span, ab, bb, aa);
+        break;
+    }
+}
+
+/// The sums of repeatPass for `groups` groups of four starts from b on, and a's squared: the first pass
+/// takes a's sum with it.
+TESSALY_AVX2_CLONES void repeatSums(const float* ring, uint32_t length, uint32_t a, uint32_t b, uint32_t span,
+    uint32_t groups, RepeatLanes* ab, RepeatLanes* bb, double& aa) noexcept
+{
+    const uint32_t first = std::min(groups, kRepeatGroupsAPass);
+    repeatPassOf<true>(first, ring, length, a, b, span, ab, bb, aa);
+    for (uint32_t g = first; g < groups; g += kRepeatGroupsAPass)
+        repeatPassOf<false>(std::min(groups - g, kRepeatGroupsAPass), ring, length, a, below(b + 4 * g, length), span,
+            ab + g, bb + g, aa);
 }
 
 } // namespace
@@ -1031,28 +1089,20 @@ double GranularSynthLent::repeatingSource(double from, double to, float period, 
         return uint32_t(((i % int64_t(length)) + int64_t(length)) % int64_t(length));
     };
     const float* ring = ring_.data();
-    const uint32_t a0 = index(from, 0);
     // The sums run in the ring's order, in stretches that wrap neither read.
+    const uint32_t candidates = uint32_t(2 * reach + 1);
+    const uint32_t groups = (candidates + 3) / 4;
+    std::array<RepeatLanes, (2 * kMostRepeatSearch + 4) / 4> ab, bb;
     double aa = 0.0;
-    for (uint32_t j = 0, a = a0; j < span;) {
-        const uint32_t run = std::min(span - j, length - a);
-        for (uint32_t i = 0; i < run; ++i)
-            aa += double(ring[a + i]) * double(ring[a + i]);
-        j += run;
-        a = a + run == length ? 0 : a + run;
-    }
+    repeatSums(ring, length, index(from, 0), index(to, -reach), span, groups, ab.data(), bb.data(), aa);
     std::array<float, 2 * kMostRepeatSearch + 1> scores{};
     int best = -reach;
-    for (int first = -reach; first <= reach; first += 4) {
-        RepeatLanes ab, bb;
-        repeatSums(ring, length, a0, index(to, first), span, ab, bb);
-        for (int lane = 0; lane < 4 && first + lane <= reach; ++lane) {
-            const int delta = first + lane;
-            float& score = scores[size_t(delta + reach)];
-            score = float(ab[lane] / std::sqrt(aa * bb[lane] + 1e-30));
-            if (score > scores[size_t(best + reach)])
-                best = delta;
-        }
+    for (uint32_t k = 0; k < candidates; ++k) {
+        const int delta = int(k) - reach;
+        float& score = scores[k];
+        score = float(ab[k / 4][k % 4] / std::sqrt(aa * bb[k / 4][k % 4] + 1e-30));
+        if (score > scores[size_t(best + reach)])
+            best = delta;
     }
     double moved = best;
     if (best > -reach && best < reach) {
