@@ -180,15 +180,6 @@ void RepeaterLoopSource::advance(double step)
     mapReadPosition();
 }
 
-void RepeaterLoopSource::advanceUnmapped(double step)
-{
-    rawPosition_ += step;
-    if (rawPosition_ >= length_)
-        rawPosition_ -= length_;
-    else if (rawPosition_ < 0.0)
-        rawPosition_ += length_;
-}
-
 void RepeaterLoopSource::mapReadPosition()
 {
     readPosition_ = mapPosition(rawPosition_);
@@ -302,7 +293,8 @@ bool mayTouch(const WrittenRun& run, double lowest, double highest, double margi
 }
 } // namespace
 
-float GrainRenderer::weightOf(const Window& window, float x)
+// Inlined into render: it is asked for every frame of every grain.
+[[gnu::always_inline]] inline float GrainRenderer::weightOf(const Window& window, float x)
 {
     if (!window.isRaisedCosine() || x < 0.0f || x > 1.0f)
         return window.weight(x);

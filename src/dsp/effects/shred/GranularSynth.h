@@ -174,8 +174,15 @@ public:
     double mapPosition(double x) const;
     void advance(double step);
     /// advance without working out the read position, for frames that nothing reads it in;
-    /// mapReadPosition then works it out as advance would have.
-    void advanceUnmapped(double step);
+    /// mapReadPosition then works it out as advance would have. Inline: the shredder steps every frame.
+    void advanceUnmapped(double step)
+    {
+        rawPosition_ += step;
+        if (rawPosition_ >= length_)
+            rawPosition_ -= length_;
+        else if (rawPosition_ < 0.0)
+            rawPosition_ += length_;
+    }
     void mapReadPosition();
     void setPosition(double x);
     void setLength(std::uint32_t length);

@@ -127,16 +127,6 @@ void CurveTable::Smooth()
     }
 }
 
-float CurveTable::Lookup(float v) const noexcept
-{
-    const float d = xMax_ == xMin_ ? 0.0f : (v - xMin_) * indexScale_;
-    // Limiting in floating point first keeps the truncation defined for any input.
-    const float limited = d > 0.0f ? (d < static_cast<float>(kLastIndex) ? d : static_cast<float>(kLastIndex)) : 0.0f;
-    const auto i = static_cast<unsigned>(limited);
-    const float* s = smoothed_.data();
-    return s[i] + (s[i + 1] - s[i]) * (d - static_cast<float>(i));
-}
-
 void ShapeSymmetric(
     unsigned channels, unsigned frames, float* const* buffers, const CurveTable& table, bool logMode) noexcept
 {

@@ -28,7 +28,17 @@ public:
     float GetSmoothing() const { return smoothing_; }
     bool IsBipolar() const { return bipolar_; }
 
-    float Lookup(float v) const noexcept;
+    /// Inline: the shapers look up every sample.
+    float Lookup(float v) const noexcept
+    {
+        const float d = xMax_ == xMin_ ? 0.0f : (v - xMin_) * indexScale_;
+        // Limiting in floating point first keeps the truncation defined for any input.
+        const float limited
+            = d > 0.0f ? (d < static_cast<float>(kLastIndex) ? d : static_cast<float>(kLastIndex)) : 0.0f;
+        const auto i = static_cast<unsigned>(limited);
+        const float* s = smoothed_.data();
+        return s[i] + (s[i + 1] - s[i]) * (d - static_cast<float>(i));
+    }
     const std::vector<float>& GetRaw() const { return raw_; }
     const std::vector<float>& GetSmoothed() const { return smoothed_; }
 
