@@ -216,8 +216,7 @@ void LoomcraftCorrectionDelegate::deriveCarriers(unsigned k, float pitchHz) noex
         if (!modes_[mode].enabled)
             continue;
         float* const* carriers = scratch_->carrierHz[s];
-        if (readsNewest_[s]) {
-            const float* ratios = harmony_->newestRatios(HarmonyVoice(mode, 0));
+        if (const float* ratios = newestRatios_[s]) {
             for (unsigned i = 0; i < voicesPerMode_; ++i)
                 carriers[i][k] = ratios[i] * pitchHz;
             continue;
@@ -490,14 +489,15 @@ LoomcraftCorrectionDelegate::BlockScope LoomcraftCorrectionDelegate::PrepareBloc
     harmony_->releaseHeldVoices();
     for (unsigned s = 0; s < kSynthModeCount; ++s) {
         const unsigned mode = s + static_cast<unsigned>(VoiceMode::Vocoder);
-        readsNewest_[s] = false;
+        newestRatios_[s] = nullptr;
         if (!modes_[mode].enabled)
             continue;
         harmony_->holdVoices(HarmonyVoice(mode, 0), n);
         bool newest = true;
         for (unsigned i = 0; i < n && newest; ++i)
             newest = harmony_->readsNewestRatio(HarmonyVoice(mode, i));
-        readsNewest_[s] = newest;
+        if (newest)
+            newestRatios_[s] = harmony_->newestRatios(HarmonyVoice(mode, 0));
     }
     // A block starts with none of the mode voices overridden. They are released, or set from the
     // block's notes, at its first sample, so that a note held from block to block leaves them as they are.

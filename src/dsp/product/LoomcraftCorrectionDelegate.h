@@ -233,8 +233,9 @@ private:
     /// The next corrected sample sets the mode voices' overrides: the first of a block (they are still
     /// those of an earlier one), and every one of a block whose notes move.
     bool overridesDue_ = false;
-    /// Per synthesizer mode, for the block: every voice's carrier follows the newest ratio.
-    std::array<bool, kSynthModeCount> readsNewest_{};
+    /// Per synthesizer mode, for the block: where every voice's carrier follows the newest ratio, the
+    /// newest ratios of its voices (they stay where they are), else none.
+    std::array<const float*, kSynthModeCount> newestRatios_{};
     std::optional<BlockMemory> memory_;
     /// The own memory, laid out as the pool's would be, and the longest block it holds.
     std::vector<float> ownMemory_;

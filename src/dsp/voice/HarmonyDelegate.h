@@ -62,7 +62,8 @@ public:
     /// LFO depth and a follow delay that rounds to no sample.
     bool readsNewestRatio(unsigned voice) const noexcept;
     /// The newest ratios of the voices from `firstVoice` on, side by side (the first voice's stands
-    /// apart from the others'); good until the next corrected sample. Only voices that are held (see
+    /// apart from the others'); the values are good until the next corrected sample, and the array stays
+    /// where it is for the delegate's life. Only voices that are held (see
     /// `holdVoices`) may be read here.
     const float* newestRatios(unsigned firstVoice) const noexcept;
     /// Keeps `count` consecutive voices from `firstVoice` awake, read or not, until the held voices are
