@@ -46,8 +46,13 @@ __attribute__((target("avx2"), always_inline)) inline __m128 slopeAt(
     at = _mm_and_ps(at, _mm_cmpord_ps(at, at));
     const __m128i i = _mm_cvttps_epi32(at);
     const __m128 frac = _mm_sub_ps(at, _mm_cvtepi32_ps(i));
-    const __m128 w0 = _mm_i32gather_ps(window, i, 4);
-    const __m128 w1 = _mm_i32gather_ps(window + 1, i, 4);
+    // Each lane's two neighbouring entries in one load of eight bytes, rather than two gathers, which
+    // some processors take a sample at a time through microcode; the values are the same.
+    const auto pair = [window](int k) { return reinterpret_cast<const __m64*>(window + k); };
+    const __m128 low = _mm_loadh_pi(_mm_loadl_pi(zero, pair(_mm_cvtsi128_si32(i))), pair(_mm_extract_epi32(i, 1)));
+    const __m128 high = _mm_loadh_pi(_mm_loadl_pi(zero, pair(_mm_extract_epi32(i, 2))), pair(_mm_extract_epi32(i, 3)));
+    const __m128 w0 = _mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128 w1 = _mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
     return _mm_add_ps(w0, _mm_mul_ps(_mm_sub_ps(w1, w0), frac));
 }
 
