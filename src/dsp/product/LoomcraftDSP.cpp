@@ -98,6 +98,7 @@ LoomcraftDSP::Impl::Impl(LoomcraftDSP& owner, ElementHost* elementHost, ChannelC
     for (unsigned voice = 1; voice <= voices; ++voice) {
         synapse->setVoiceCopiesWhileHeld(voice, false);
         synapse->setVoiceReadsLate(voice, true);
+        synapse->setVoiceReadsFullBand(voice, true);
     }
     synapse->setLateReading(RoundSamples(kHarmonyReadsLateSeconds * sampleRate));
     perVoiceSettings.resize(voices);

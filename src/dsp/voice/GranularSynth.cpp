@@ -36,19 +36,25 @@ float GranularSynth::readSample(double position) const noexcept
     const uint32_t length = ringLength();
     if (length == 0)
         return 0.0f;
-    if (quality_ == 0) {
-        const double whole = std::floor(position);
-        uint32_t i = uint32_t(whole);
-        if (i >= length)
-            i -= length;
-        const uint32_t next = i + 1 == length ? 0 : i + 1;
-        const float t = float(position - whole);
-        return ring_[i] + (ring_[next] - ring_[i]) * t;
-    }
+    if (quality_ == 0)
+        return readLinear(ring_.data(), position);
     return reader().InterpolateAt(ring_.data(), length, position);
 }
 
-void GranularSynth::readLinearBlock(double position, double step, uint32_t n, float* out) const noexcept
+float GranularSynth::readLinear(const float* ring, double position) const noexcept
+{
+    const uint32_t length = ringLength();
+    const double whole = std::floor(position);
+    uint32_t i = uint32_t(whole);
+    if (i >= length)
+        i -= length;
+    const uint32_t next = i + 1 == length ? 0 : i + 1;
+    const float t = float(position - whole);
+    return ring[i] + (ring[next] - ring[i]) * t;
+}
+
+void GranularSynth::readLinearBlock(
+    const float* ring, double position, double step, uint32_t n, float* out) const noexcept
 {
     const double length = ringLength();
     if (position >= length)
@@ -57,7 +63,7 @@ void GranularSynth::readLinearBlock(double position, double step, uint32_t n, fl
         double p = position + k * step;
         if (p >= length)
             p -= length;
-        out[k] = readSample(p);
+        out[k] = length == 0 ? 0.0f : readLinear(ring, p);
     }
 }
 

@@ -63,19 +63,19 @@ protected:
     /// One value of the ring at a fractional position in [0, L).
     float readSample(double position) const noexcept;
     /// For each run, its count of values from its position (in [0, L)) on, its step apart, each position
-    /// wrapped once into the ring; each run's values right after the last one's. Inline: the grains read
-    /// every run of a block in one call.
-    void readBlocks(const ResamplerRun* runs, uint32_t count, float* out) const noexcept
+    /// wrapped once into the ring; each run's values right after the last one's. `ring` is the input ring
+    /// or another of its length. Inline: the grains read every run of a block in one call.
+    void readBlocks(const float* ring, const ResamplerRun* runs, uint32_t count, float* out) const noexcept
     {
         const uint32_t length = ringLength();
         if (quality_ == 0 || length == 0) {
             for (uint32_t r = 0; r < count; ++r) {
-                readLinearBlock(runs[r].position, runs[r].step, runs[r].count, out);
+                readLinearBlock(ring, runs[r].position, runs[r].step, runs[r].count, out);
                 out += runs[r].count;
             }
             return;
         }
-        reader().InterpolateRuns(ring_.data(), length, runs, count, out);
+        reader().InterpolateRuns(ring, length, runs, count, out);
     }
     /// How far around a read position the reader reaches: 1 for linear reads.
     uint32_t interpolatorLength() const noexcept;
@@ -92,7 +92,8 @@ protected:
 private:
     const Resampler& reader() const noexcept { return quality_ == 1 ? *sinc3_ : *sinc8_; }
     /// readBlock with reads between neighbouring samples, or of an empty ring.
-    void readLinearBlock(double position, double step, uint32_t n, float* out) const noexcept;
+    void readLinearBlock(const float* ring, double position, double step, uint32_t n, float* out) const noexcept;
+    float readLinear(const float* ring, double position) const noexcept;
 
     std::shared_ptr<Resampler> sinc3_;
     std::shared_ptr<Resampler> sinc8_;

@@ -385,6 +385,19 @@ void GranularSynthLent::setVoiceReadsLate(uint32_t voice, bool late) noexcept
     countLateVoices();
 }
 
+void GranularSynthLent::setOwnRing(std::span<const float> ring) noexcept
+{
+    ownRing_ = !ring.empty() && ring.size() == ringLength() ? ring.data() : nullptr;
+}
+
+void GranularSynthLent::setVoiceReadsOwnRing(uint32_t voice, bool reads) noexcept
+{
+    voices_[voice].readsOwnRing = reads;
+    ownRingVoices_ = 0;
+    for (const Voice& v : voices_)
+        ownRingVoices_ += v.readsOwnRing;
+}
+
 void GranularSynthLent::countLateVoices() noexcept
 {
     lateVoicesActive_ = 0;
@@ -1115,11 +1128,11 @@ double GranularSynthLent::repeatingSource(double from, double to, float period, 
     return wrap(to + moved);
 }
 
-void GranularSynthLent::renderRuns(uint32_t count) noexcept
+void GranularSynthLent::renderRuns(const float* ring, uint32_t count) noexcept
 {
     if (count == 0)
         return;
-    readBlocks(reads_.data(), count, scratch_.data());
+    readBlocks(ring, reads_.data(), count, scratch_.data());
     addWindowedRuns(windowed_.data(), count);
 }
 
@@ -1133,38 +1146,23 @@ void GranularSynthLent::render(uint32_t frames, float* const* voiceBuffers) noex
             std::fill(voiceBuffers[v], voiceBuffers[v] + frames, 0.0f);
 }
 
-void GranularSynthLent::renderWritten(uint32_t frames, float* const* voiceBuffers, bool* written) noexcept
+void GranularSynthLent::renderGrains(
+    uint32_t frames, float* const* voiceBuffers, bool oneGo, const float* ring, bool twoRings, bool ownRing) noexcept
 {
-    frames = std::min(frames, kMaxBlockFrames);
-    // The voices that a grain adds to in this block start from zero; the others are not touched, so a
-    // block in which only the lead sounds clears and writes the lead alone.
-    const size_t voices = voices_.size();
-    std::fill_n(written, voices, false);
-    for (size_t i = 0; i < activeGrains_; ++i) {
-        const Grain& grain = grains_[i];
-        if (grain.active && std::min(int(frames), grain.windowEnd) > int(grain.startIndex) && !written[grain.voice]) {
-            written[grain.voice] = true;
-            std::fill(voiceBuffers[grain.voice], voiceBuffers[grain.voice] + frames, 0.0f);
-        }
-    }
-
     // The grains' runs are read and windowed in the grains' order, as many at a time as fit the scratch.
     // A grain's position passes the ring's end as it reads on: each run starts wrapped once.
     const double span = double(ringLength());
-    // When the grains cannot make more runs than are gathered at a time nor fill the scratch (nearly every
-    // short block), no run needs to ask.
-    const bool oneGo = activeGrains_ <= kRunsAtOnce && activeGrains_ * size_t(frames) <= scratch_.size();
     uint32_t runs = 0;
     size_t taken = 0;
     for (size_t i = 0; i < activeGrains_; ++i) {
         Grain& grain = grains_[i];
-        if (!grain.active)
+        if (!grain.active || (twoRings && voices_[grain.voice].readsOwnRing != ownRing))
             continue;
         const int end = std::min(int(frames), grain.windowEnd);
         const int n = end - int(grain.startIndex);
         if (n > 0) {
             if (!oneGo && (runs == kRunsAtOnce || taken + size_t(n) > scratch_.size())) {
-                renderRuns(runs);
+                renderRuns(ring, runs);
                 runs = 0;
                 taken = 0;
             }
@@ -1197,7 +1195,34 @@ void GranularSynthLent::renderWritten(uint32_t frames, float* const* voiceBuffer
             ++endedGrains_;
         }
     }
-    renderRuns(runs);
+    renderRuns(ring, runs);
+}
+
+void GranularSynthLent::renderWritten(uint32_t frames, float* const* voiceBuffers, bool* written) noexcept
+{
+    frames = std::min(frames, kMaxBlockFrames);
+    // The voices that a grain adds to in this block start from zero; the others are not touched, so a
+    // block in which only the lead sounds clears and writes the lead alone.
+    const size_t voices = voices_.size();
+    std::fill_n(written, voices, false);
+    for (size_t i = 0; i < activeGrains_; ++i) {
+        const Grain& grain = grains_[i];
+        if (grain.active && std::min(int(frames), grain.windowEnd) > int(grain.startIndex) && !written[grain.voice]) {
+            written[grain.voice] = true;
+            std::fill(voiceBuffers[grain.voice], voiceBuffers[grain.voice] + frames, 0.0f);
+        }
+    }
+
+    // When the grains cannot make more runs than are gathered at a time nor fill the scratch (nearly every
+    // short block), no run needs to ask.
+    const bool oneGo = activeGrains_ <= kRunsAtOnce && activeGrains_ * size_t(frames) <= scratch_.size();
+    // With voices that read the own ring, the grains of the others go first and theirs after, each voice's
+    // in their order: a voice's sums are then those of a pass over all the grains.
+    const bool twoRings = ownRing_ != nullptr && ownRingVoices_ != 0;
+    for (int pass = 0; pass < (twoRings ? 2 : 1); ++pass) {
+        const float* ring = pass == 0 ? ring_.data() : ownRing_;
+        renderGrains(frames, voiceBuffers, oneGo, ring, twoRings, pass == 1);
+    }
     rendered_ += frames;
 
     if (endedGrains_ == activeGrains_) {

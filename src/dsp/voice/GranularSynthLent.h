@@ -314,6 +314,12 @@ public:
     /// read position. Below the ring's length, less the largest voice delay; before processing.
     void setLateReading(uint32_t samples) noexcept;
     void setVoiceReadsLate(uint32_t voice, bool late) noexcept;
+    /// A ring of the input ring's length, written at the same positions, for the voices set to take their
+    /// grains from it (see setVoiceReadsOwnRing) in place of the input ring; the marks are still found in the
+    /// input ring, and lie at the same moments of each period in both. Empty (the default) or any other
+    /// length: every voice reads the input ring. Before processing; the ring must outlive the engine.
+    void setOwnRing(std::span<const float> ring) noexcept;
+    void setVoiceReadsOwnRing(uint32_t voice, bool reads) noexcept;
     /// Off: marks fall every period whatever the waveform.
     void setDetectPeaks(bool enabled) noexcept;
     /// Off: every tick looks at the marks and at every active voice, and the marker weighs every sample
@@ -403,6 +409,8 @@ private:
         double earlierSpacings[2] = {0, 0};
         /// See setVoiceReadsLate.
         bool readsLate = false;
+        /// See setVoiceReadsOwnRing.
+        bool readsOwnRing = false;
         /// The time of the voice's last shifted grain, counted like the grain times, and the mark it read
         /// from: the next grain may be laid out from the marks' own spacing (see kMarkSpacingReach).
         double lastGrainTime = 0;
@@ -525,8 +533,12 @@ private:
     /// The readings of `age` ticks before the newest tick, as of a history written at every tick; the
     /// readings the history was cleared to where no tick has been written that far back.
     Moment momentAt(uint32_t age) const noexcept;
-    /// Reads the first `count` runs gathered for the block and adds them, windowed, to their voices.
-    void renderRuns(uint32_t count) noexcept;
+    /// Reads the first `count` runs gathered for the block from `ring` and adds them, windowed, to their voices.
+    void renderRuns(const float* ring, uint32_t count) noexcept;
+    /// renderWritten's grains, those of the voices that read the own ring or of the others when `twoRings`
+    /// says, each read from `ring`; `oneGo` where all the block's runs fit at once.
+    void renderGrains(uint32_t frames, float* const* voiceBuffers, bool oneGo, const float* ring, bool twoRings,
+        bool ownRing) noexcept;
 
     float maxDelay_ = 0;
     float period_ = 0;
@@ -544,6 +556,10 @@ private:
     MarkTrack readTrack_;
     MarkTrack lateTrack_;
     uint32_t lateBy_ = 0;
+    /// See setOwnRing: null while every voice reads the input ring.
+    const float* ownRing_ = nullptr;
+    /// The voices set to read the own ring.
+    uint32_t ownRingVoices_ = 0;
     /// The active voices that read late while lateBy_ is more than 0, else 0.
     uint32_t lateVoicesActive_ = 0;
     /// The tick, counted as momentTicks_, at which the late track looks at its next sample unless it

@@ -39,6 +39,9 @@ constexpr unsigned kTrackerHistory = 64;
 constexpr unsigned kTrackerLatticePeriod = 4;
 constexpr double kInputHighPassHz = 40.0;
 constexpr unsigned kInputHighPassOrder = 4;
+// The full-band ring's offset follows the mean of each hop of input with this time constant (a cut near
+// 1.6 Hz, which leaves the phases of a voice's harmonics as they are).
+constexpr float kOffsetSeconds = 0.1f;
 constexpr double kPrefilterQ = 0.707;
 constexpr float kNoiseLevel = 1e-10f;
 constexpr unsigned kNoisePeriod = 256;
@@ -55,6 +58,53 @@ const char* const kQualityLabels[] = {"Low", "Medium", "High"};
 const char* const kStereoInputLabels[] = {"Left Channel Only", "Right Channel Only", "Sum to Mono"};
 
 unsigned roundHalfAway(double x) { return unsigned(std::lround(x)); }
+
+/// out[j] = x[j] - (start + slope * (k + j)) for j < n: each value as it is alone, four at a time.
+void subtractRamp(const float* x, float* out, unsigned n, float start, float slope, unsigned k) noexcept
+{
+    unsigned j = 0;
+    const __m128 starts = _mm_set1_ps(start), slopes = _mm_set1_ps(slope), four = _mm_set1_ps(4.0f);
+    __m128 at = _mm_setr_ps(float(k), float(k + 1), float(k + 2), float(k + 3));
+    for (; j + 4 <= n; j += 4) {
+        _mm_storeu_ps(out + j, _mm_sub_ps(_mm_loadu_ps(x + j), _mm_add_ps(starts, _mm_mul_ps(slopes, at))));
+        at = _mm_add_ps(at, four);
+    }
+    for (; j < n; ++j)
+        out[j] = x[j] - (start + slope * float(k + j));
+}
+
+/// The four lanes of a sum, added in order.
+float laneSum(__m128 sum) noexcept
+{
+    alignas(16) float lanes[4];
+    _mm_store_ps(lanes, sum);
+    return ((lanes[0] + lanes[1]) + lanes[2]) + lanes[3];
+}
+
+/// The sum of n values, a multiple of 4, in four lanes and then the lanes in order.
+float sumOf(const float* x, unsigned n) noexcept
+{
+    __m128 sum = _mm_setzero_ps();
+    for (unsigned j = 0; j < n; j += 4)
+        sum = _mm_add_ps(sum, _mm_loadu_ps(x + j));
+    return laneSum(sum);
+}
+
+/// subtractRamp from k = 0 over n values, a multiple of 4, and sumOf what it wrote: the same sums in the
+/// same lanes, in one pass.
+float subtractRampAndSum(const float* x, float* out, unsigned n, float start, float slope) noexcept
+{
+    const __m128 starts = _mm_set1_ps(start), slopes = _mm_set1_ps(slope), four = _mm_set1_ps(4.0f);
+    __m128 at = _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f);
+    __m128 sum = _mm_setzero_ps();
+    for (unsigned j = 0; j < n; j += 4) {
+        const __m128 y = _mm_sub_ps(_mm_loadu_ps(x + j), _mm_add_ps(starts, _mm_mul_ps(slopes, at)));
+        _mm_storeu_ps(out + j, y);
+        sum = _mm_add_ps(sum, y);
+        at = _mm_add_ps(at, four);
+    }
+    return laneSum(sum);
+}
 
 unsigned hopFor(float rate)
 {
@@ -127,6 +177,7 @@ Synapse::Synapse(ElementHost* host, float sampleRate, ChannelConfig config, unsi
 {
     const unsigned length = ringLengthFor(sampleRate, maxDelay, depth, hop_);
     ring_.assign(length, 0.0f);
+    fullBand_.assign(length, 0.0f);
     decimated_.assign(length / decimation_, 0.0f);
     minLagFull_ = unsigned(sampleRate / kHighestVoiceHz);
     maxLagFull_ = unsigned(sampleRate / kLowestVoiceHz);
@@ -135,6 +186,8 @@ Synapse::Synapse(ElementHost* host, float sampleRate, ChannelConfig config, unsi
         kTrackerLatticePeriod, sampleRate / float(decimation_));
     lent_ = std::make_unique<GranularSynthLent>(ring_, voices_, minLagFull_, maxLagFull_, maxDelay);
     lent_->setStepHeld(kNoteHeldBeforeStepSeconds * sampleRate);
+    lent_->setOwnRing(fullBand_);
+    offsetShare_ = float(hop_) / (kOffsetSeconds * sampleRate);
     psola_ = std::make_unique<GranularSynthPSOLA>(ring_, voices_, minLagFull_, maxLagFull_);
     // The tracker's current reading reaches an eighth past its longest lag; the full-rate reading compares
     // up to a period more than its shortest stretch, and reaches a lag and a step further back.
@@ -344,6 +397,10 @@ void Synapse::OnReset()
     if (correction_)
         correction_->reset();
     std::fill(ring_.begin(), ring_.end(), 0.0f);
+    std::fill(fullBand_.begin(), fullBand_.end(), 0.0f);
+    offset_ = 0;
+    offsetStart_ = 0;
+    offsetSlope_ = 0;
     std::fill(decimated_.begin(), decimated_.end(), 0.0f);
     pos_ = 0;
     const unsigned length = ringLength();
@@ -399,6 +456,46 @@ void Synapse::decimateChunk(unsigned frames, const float* mono) noexcept
     std::copy(mono, mono + (groups * r - carried), x + carried);
     antiAlias_.ProcessBlock(groups * r, x, x);
     sumGroups(groups, first);
+}
+
+void Synapse::fullBandChunk(unsigned frames, const float* source) noexcept
+{
+    // Hop by hop, as the ring holds whole hops and a hop is a power of two: the offset taken from each hop
+    // moves on from where the last ended towards the newest estimate, and the estimate takes in each hop as
+    // it is completed. Whatever the chunks, every sample is worked out the same.
+    const unsigned length = ringLength();
+    float* const ring = fullBand_.data();
+    const float hop = float(hop_);
+    unsigned at = pos_;
+    for (unsigned i = 0; i < frames;) {
+        const unsigned k = at & (hop_ - 1);
+        const unsigned n = std::min(frames - i, hop_ - k);
+        float sum = 0;
+        if (k == 0 && n == hop_)
+            sum = subtractRampAndSum(source + i, ring + at, n, offsetStart_, offsetSlope_);
+        else
+            subtractRamp(source + i, ring + at, n, offsetStart_, offsetSlope_, k);
+        i += n;
+        at += n;
+        if (k + n == hop_) {
+            if (k != 0)
+                sum = sumOf(ring + at - hop_, hop_);
+            // The hop's mean as it came in: its samples here and the mean of what was taken from them.
+            const float mean = sum / hop + (offsetStart_ + offsetSlope_ * (0.5f * (hop - 1.0f)));
+            offset_ += offsetShare_ * (mean - offset_);
+            const float next = offsetStart_ + offsetSlope_ * hop;
+            if (std::fabs(offset_) < kFlushBelow && std::fabs(next) < kFlushBelow) {
+                offset_ = 0;
+                offsetStart_ = 0;
+                offsetSlope_ = 0;
+            } else {
+                offsetStart_ = next;
+                offsetSlope_ = (offset_ - next) / hop;
+            }
+        }
+        if (at == length)
+            at = 0;
+    }
 }
 
 bool Synapse::filterAndDecimateChunk(unsigned frames, const float* source, float* mono) noexcept
@@ -821,6 +918,8 @@ void Synapse::processChunk(unsigned frames, float* const* channels, const float*
         } else
             std::copy(channels[0], channels[0] + frames, mono);
     }
+    // The chunk goes into the full-band ring at once: the engine reads no further than its read position.
+    fullBandChunk(frames, source);
     // A hook may change the filters between samples, so with one each group is decimated as it completes.
     const bool decimatedAhead = !hook_;
     if (!decimatedAhead || !filterAndDecimateChunk(frames, source, mono)) {

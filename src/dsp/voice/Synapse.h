@@ -66,6 +66,10 @@ public:
     /// late read `samples` behind the others. Before processing.
     void setLateReading(unsigned samples) noexcept { lent_->setLateReading(samples); }
     void setVoiceReadsLate(unsigned voice, bool late) noexcept { lent_->setVoiceReadsLate(voice, late); }
+    /// On: the voice's grains are cut from the full-band ring, the input with only its offset taken out, in
+    /// place of the ring that the tracker and the marks read, which the input high-pass has passed. Before
+    /// processing.
+    void setVoiceReadsFullBand(unsigned voice, bool fullBand) noexcept { lent_->setVoiceReadsOwnRing(voice, fullBand); }
     /// The mean of the next block's two channels, `(left + right) / 2` as the owner already has it, for the
     /// summed stereo input to read in place of adding the channels again. It is read only by a block of
     /// exactly `frames` frames over exactly these channels; null, or any other block, sums them as usual.
@@ -140,6 +144,9 @@ private:
     unsigned correct(Engine& engine, unsigned left, unsigned pos, bool verdictsHeld, bool& verdictsTaken);
     float decimate() noexcept;
     void decimateChunk(unsigned frames, const float* mono) noexcept;
+    /// The full-band ring's next `frames` samples from `source`, at the write position: the input less its
+    /// offset. No noise is added: only grains read this ring, and a grain of silence is then silent.
+    void fullBandChunk(unsigned frames, const float* source) noexcept;
     /// The input high-pass from `source` into `mono`, the noise and decimateChunk in one pass; false where
     /// the filters' shapes need the passes one by one (nothing is then done).
     bool filterAndDecimateChunk(unsigned frames, const float* source, float* mono) noexcept;
@@ -176,6 +183,17 @@ private:
     unsigned pos_ = 0;
     unsigned readPos_ = 0;
     IIRFilter inputHighPass_;
+    /// The input with only its offset taken out, at the ring's positions, for the voices that read it (see
+    /// setVoiceReadsFullBand). The 40 Hz high-pass turns the phases of a low voice's first harmonics, and
+    /// the waveform it leaves peaks higher: up to 2.5 dB on a recorded man's vowels, 3 dB on a held vowel at
+    /// 110 Hz. The lead keeps its ring, and the marks are found there.
+    std::vector<float> fullBand_;
+    /// The input's offset as last estimated, what is taken from the current hop's first sample and how much
+    /// more from each after it, and the share of the distance to a hop's mean that the estimate moves by.
+    float offset_ = 0;
+    float offsetStart_ = 0;
+    float offsetSlope_ = 0;
+    float offsetShare_ = 0;
     std::vector<float> mono_;
     /// The noise, a sample at a time from the square wave's phase 0, for the one-pass input filters: a chunk
     /// reads it from its own phase on.

@@ -1037,6 +1037,67 @@ TEST(VocalElementVoices, AHarmonyOfRecordedSpeechPeaksNoHigherThanTheSpeaker)
     }
 }
 
+TEST(VocalElementVoices, AHarmonyOfAHeldVowelOrALowVoicePeaksNoHigherThanItsInput)
+{
+    // The harmony takes the singer's level, so its peaks are the singer's as long as its waveform is the
+    // singer's shape. Cut from input that had passed the 40 Hz high-pass, every grain carried that filter's
+    // phase turn at a low voice's first harmonics, and a waveform it turns peaks higher: a held vowel came
+    // out 1.2 to 2.4 dB above its own peak, and a low man's recorded lines 1.35 dB above his.
+    constexpr double kRate = 48000;
+    constexpr double kMostOverDb = 1.0;
+    const auto peakDb = [](const std::vector<float>& x, std::size_t from, std::size_t to) {
+        float p = 0;
+        for (std::size_t i = from; i < std::min(to, x.size()); ++i)
+            p = std::max(p, std::abs(x[i]));
+        return 20 * std::log10(double(p) + 1e-30);
+    };
+    for (const auto& [hz, range] : {std::pair{110.0, 0u}, {147.0, 0u}, {220.0, 1u}, {262.0, 1u}}) {
+        const auto input = heldVowel(hz, kRate, std::size_t(2 * kRate));
+        VocalRig rig(float(kRate), kMono, false);
+        harmonyAlone(rig, range);
+        const auto out = rig.run(input, 512);
+        // The last second, where the harmony has long settled on the vowel.
+        const std::size_t from = std::size_t(kRate), to = std::size_t(1.9 * kRate);
+        const double overDb = peakDb(out, from, to) - peakDb(input, from, to);
+        std::printf("[ figures  ] vowel held at %.0f Hz: harmony peaks %+.2f dB against the vowel's\n", hz, overDb);
+        EXPECT_LE(overDb, kMostOverDb) << hz << " Hz";
+    }
+    const auto input
+        = speech("sox $(ls -S /usr/share/games/fillets-ng/sound/*/cs/*-r-*.ogg) -t wav - trim 0 30", "corridor-lines");
+    ASSERT_GT(input.size(), 240000u) << "sox and fillets-ng-data-cs are needed";
+    VocalRig rig(float(kRate), kMono, false);
+    harmonyAlone(rig, 0);
+    const auto out = rig.run(input, 512);
+    const double overDb = peakDb(out, 0, out.size()) - peakDb(input, 0, input.size());
+    std::printf("[ figures  ] a low man's lines: harmony peaks %+.2f dB against his\n", overDb);
+    EXPECT_LE(overDb, kMostOverDb);
+}
+
+TEST(VocalElementVoices, AHarmonyOfAVoiceOnAnOffsetCarriesNoOffset)
+{
+    // The harmony's grains are cut from the input with only its offset taken out. An offset left in would
+    // come out of the overlapping grains as a buzz at the harmony's pitch, and as a step wherever it starts.
+    constexpr double kRate = 48000;
+    const auto harmonyMean = [&](float offset) {
+        std::vector<float> input = heldVowel(147.0, kRate, std::size_t(2 * kRate));
+        for (auto& v : input)
+            v += offset;
+        VocalRig rig(float(kRate), kMono, false);
+        harmonyAlone(rig, 0);
+        const auto out = rig.run(input, 512);
+        double sum = 0;
+        for (std::size_t i = std::size_t(kRate); i < std::size_t(1.9 * kRate); ++i)
+            sum += out[i];
+        return sum / (0.9 * kRate);
+    };
+    const double plain = harmonyMean(0.0f);
+    for (const float offset : {0.2f, -0.2f}) {
+        const double moved = harmonyMean(offset) - plain;
+        std::printf("[ figures  ] a vowel on an offset of %+.1f: the harmony's mean moves %+.5f\n", offset, moved);
+        EXPECT_LT(std::abs(moved), 0.02 * std::abs(offset)) << offset;
+    }
+}
+
 TEST(VocalElementVoices, AHarmonyOfAPlosiveAfterAPausePeaksNoHigherThanTheSinger)
 {
     // "pa" after a pause: a burst a few milliseconds long lifts the singer's level in a moment, and a level
